@@ -1,0 +1,31 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lumaro {
+
+// A moment in time. Microseconds rather than the clock's nanoseconds: saved dates reach the year 4001,
+// far beyond what 64-bit nanoseconds hold.
+using Date = std::chrono::time_point<std::chrono::system_clock, std::chrono::microseconds>;
+
+[[nodiscard]] Date now();
+
+[[nodiscard]] inline Date dateFromSeconds(std::int64_t secondsSince1970) {
+    return Date(std::chrono::seconds(secondsSince1970));
+}
+[[nodiscard]] inline std::int64_t secondsSince1970(Date d) {
+    return std::chrono::floor<std::chrono::seconds>(d.time_since_epoch()).count();
+}
+
+// Internet date-and-time text as saved files hold it: UTC, whole seconds, trailing "Z"
+// ("2026-12-17T10:53:14Z"). Parsing also takes a numeric offset ("+01:00") and refuses a fraction
+// of a second, a missing zone and anything out of range.
+namespace Iso8601 {
+[[nodiscard]] std::string format(Date date);
+[[nodiscard]] std::optional<Date> parse(std::string_view text);
+} // namespace Iso8601
+
+} // namespace lumaro

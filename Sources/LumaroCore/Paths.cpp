@@ -1,0 +1,92 @@
+#include "LumaroCore/Paths.h"
+
+#include "Platform/System/Sys.h"
+
+#include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace lumaro::Paths {
+namespace {
+
+std::string_view trimTrailingSlashes(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    return path;
+}
+
+} // namespace
+
+std::string canonical(const std::string& path) {
+    if (auto resolved = sys::calls().realpath(path.c_str())) return *resolved;
+    const std::string up = parent(path);
+    if (up.empty() || up == path) return path;
+    return appending(canonical(up), lastComponent(path));
+}
+
+std::string lastComponent(std::string_view path) {
+    path = trimTrailingSlashes(path);
+    if (path == "/") return "/";
+    const size_t slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string parent(std::string_view path) {
+    path = trimTrailingSlashes(path);
+    if (path == "/") return "/";
+    const size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) return "";
+    if (slash == 0) return "/";
+    return std::string(trimTrailingSlashes(path.substr(0, slash)));
+}
+
+std::string appending(std::string_view folder, std::string_view component) {
+    std::string out(folder);
+    if (out.empty()) return std::string(component);
+    if (out.back() != '/') out.push_back('/');
+    out.append(component);
+    return out;
+}
+
+std::string_view extension(std::string_view name) {
+    const size_t slash = name.rfind('/');
+    if (slash != std::string_view::npos) name = name.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return {};
+    return name.substr(dot + 1);
+}
+
+std::string_view stem(std::string_view name) {
+    const size_t slash = name.rfind('/');
+    if (slash != std::string_view::npos) name = name.substr(slash + 1);
+    const std::string_view ext = extension(name);
+    if (ext.empty()) return name;
+    return name.substr(0, name.size() - ext.size() - 1);
+}
+
+bool isSameOrInside(std::string_view path, std::string_view folder) {
+    folder = trimTrailingSlashes(folder);
+    path = trimTrailingSlashes(path);
+    if (path == folder) return true;
+    return isInside(path, folder);
+}
+
+bool isInside(std::string_view path, std::string_view folder) {
+    folder = trimTrailingSlashes(folder);
+    path = trimTrailingSlashes(path);
+    if (folder == "/") return path.size() > 1 && path.front() == '/';
+    return path.size() > folder.size() && path.substr(0, folder.size()) == folder &&
+           path[folder.size()] == '/';
+}
+
+std::string home() {
+    for (const char* name : {"LUMARO_HOME", "HOME"}) {
+        if (const char* value = std::getenv(name); value && *value) {
+            return std::string(trimTrailingSlashes(value));
+        }
+    }
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return "/";
+}
+
+} // namespace lumaro::Paths

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Path text as the file system holds it: bytes, compared byte for byte.
+namespace lumaro::Paths {
+
+// The form in which folder paths are compared: symbolic links and "." / ".." resolved. A path whose
+// end does not exist yet is resolved through its nearest existing ancestor, and the missing
+// components are kept as written. A relative name with no existing ancestor comes back unchanged.
+[[nodiscard]] std::string canonical(const std::string& path);
+
+// "/a/b.txt" → "b.txt"; trailing slashes are ignored; "/" → "/".
+[[nodiscard]] std::string lastComponent(std::string_view path);
+
+// "/a/b" → "/a", "/a" → "/", "a" → "", "/" → "/".
+[[nodiscard]] std::string parent(std::string_view path);
+
+// `folder` + "/" + `component`, without doubling the slash.
+[[nodiscard]] std::string appending(std::string_view folder, std::string_view component);
+
+// Text after the last "." of a name ("tar.gz" → "gz"); empty for no dot, a leading dot only
+// (".bashrc") or a trailing dot. Case is kept.
+[[nodiscard]] std::string_view extension(std::string_view name);
+
+// The name without "." + its extension ("report.pdf" → "report").
+[[nodiscard]] std::string_view stem(std::string_view name);
+
+// `path` is `folder` itself or lies below it (by whole components: "/a/bc" is not inside "/a/b").
+[[nodiscard]] bool isSameOrInside(std::string_view path, std::string_view folder);
+[[nodiscard]] bool isInside(std::string_view path, std::string_view folder);
+
+// The user's home folder: $LUMARO_HOME when set (tests and demos never touch the real home),
+// else $HOME, else the password database. No trailing slash.
+[[nodiscard]] std::string home();
+
+} // namespace lumaro::Paths

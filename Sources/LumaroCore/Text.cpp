@@ -1,0 +1,98 @@
+#include "LumaroCore/Text.h"
+
+#include <algorithm>
+#include <memory>
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
+namespace lumaro::Text {
+namespace {
+
+const icu::Normalizer2* nfcNormalizer() {
+    static const icu::Normalizer2* normalizer = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Normalizer2* n = icu::Normalizer2::getNFCInstance(status);
+        return U_SUCCESS(status) ? n : nullptr;
+    }();
+    return normalizer;
+}
+
+icu::UnicodeString unicode(std::string_view text) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+}
+
+std::string utf8(const icu::UnicodeString& text) {
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+icu::UnicodeString normalized(std::string_view text) {
+    icu::UnicodeString u = unicode(text);
+    const auto* normalizer = nfcNormalizer();
+    if (!normalizer) return u;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString out = normalizer->normalize(u, status);
+    return U_SUCCESS(status) ? out : u;
+}
+
+} // namespace
+
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::string nfc(std::string_view text) {
+    if (isAscii(text)) return std::string(text);
+    return utf8(normalized(text));
+}
+
+bool canonicallyEqual(std::string_view a, std::string_view b) {
+    if (a == b) return true;
+    if (isAscii(a) && isAscii(b)) return false;
+    return normalized(a) == normalized(b);
+}
+
+bool hasCanonicalPrefix(std::string_view text, std::string_view prefix) {
+    if (text.substr(0, prefix.size()) == prefix) {
+        // Byte match; still refuse when the next character combines with the prefix's last one
+        // (prefix "e" against "é" written as "e" + U+0301 is not a prefix under equivalence).
+        if (isAscii(text.substr(prefix.size(), 1))) return true;
+    } else if (isAscii(text) && isAscii(prefix)) {
+        return false;
+    }
+    const icu::UnicodeString t = normalized(text);
+    const icu::UnicodeString p = normalized(prefix);
+    return t.startsWith(p);
+}
+
+std::string lowercased(std::string_view text) {
+    if (isAscii(text)) {
+        std::string out(text);
+        for (char& c : out) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+        return out;
+    }
+    icu::UnicodeString u = unicode(text);
+    u.toLower(icu::Locale::getRoot());
+    return utf8(u);
+}
+
+std::size_t graphemeCount(std::string_view text) {
+    if (text.empty()) return 0;
+    const icu::UnicodeString u = unicode(text);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !it) return static_cast<std::size_t>(u.countChar32());
+    it->setText(u);
+    std::size_t count = 0;
+    for (int32_t pos = it->next(); pos != icu::BreakIterator::DONE; pos = it->next())
+        ++count;
+    return count;
+}
+
+} // namespace lumaro::Text

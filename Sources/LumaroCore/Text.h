@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Unicode text rules for names and words that people see and type. File names are bytes on Linux
+// and need not be valid UTF-8: invalid sequences read as U+FFFD here, so use these results for
+// comparing and counting only, never as a path.
+namespace lumaro::Text {
+
+// Canonical composition (NFC): a decomposed "é" and a precomposed one give the same bytes.
+[[nodiscard]] std::string nfc(std::string_view text);
+
+// Equal by canonical equivalence.
+[[nodiscard]] bool canonicallyEqual(std::string_view a, std::string_view b);
+
+// `text` begins with `prefix`, by canonical equivalence and case-sensitively.
+[[nodiscard]] bool hasCanonicalPrefix(std::string_view text, std::string_view prefix);
+
+// Full Unicode lower-casing, independent of the user's locale.
+[[nodiscard]] std::string lowercased(std::string_view text);
+
+// User-perceived characters (extended grapheme clusters).
+[[nodiscard]] std::size_t graphemeCount(std::string_view text);
+
+[[nodiscard]] bool isAscii(std::string_view text);
+
+} // namespace lumaro::Text

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The extended attributes we read from downloaded and captured files.
+namespace lumaro::Xattr {
+
+// Where browsers and download tools record a download: the file's URL and the page it came from.
+inline constexpr const char* originURL = "user.xdg.origin.url";
+inline constexpr const char* referrerURL = "user.xdg.referrer.url";
+// The same facts as another system records them (an array of strings, URL first), kept on files
+// copied from there.
+inline constexpr const char* whereFromsList = "user.com.apple.metadata:kMDItemWhereFroms";
+// Set by that system's screen capture (a boolean property list).
+inline constexpr const char* screenCapture = "user.com.apple.metadata:kMDItemIsScreenCapture";
+
+// The attribute's bytes, or nothing when it is missing, empty or unreadable. Links are followed.
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> data(const std::string& path, const char* name);
+
+// Download sources, URL first then page; empty when none can be read.
+[[nodiscard]] std::vector<std::string> whereFroms(const std::string& path);
+
+// False without the attribute; its boolean when it holds one; true when it holds anything else.
+[[nodiscard]] bool isScreenCapture(const std::string& path);
+
+} // namespace lumaro::Xattr

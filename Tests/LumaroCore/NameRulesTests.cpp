@@ -1,0 +1,95 @@
+#include "LumaroCore/Domain.h"
+#include "LumaroCore/PartialDownloads.h"
+#include "LumaroCore/Screenshots.h"
+#include "LumaroCore/Text.h"
+
+#include <gtest/gtest.h>
+
+using namespace lumaro;
+
+TEST(Domain, RegistrableKeepsTheSiteName) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"WWW.Example.COM", "example.com"},
+        {"www.www.example", "www.example"},
+        {"downloads.example.com", "example.com"},
+        {"a.b.example.co.uk", "example.co.uk"},
+        {"a.b.example.io", "example.io"},
+        {"example.co.uk", "example.co.uk"},
+        {"mirror.ac.uk", "mirror.ac.uk"},
+        {"localhost", "localhost"},
+        {"www.localhost", "localhost"},
+        {"..a..b.example.com.", "example.com"},
+        {"", ""},
+    };
+    for (const auto& [host, expected] : cases)
+        EXPECT_EQ(Domain::registrable(host), expected) << host;
+}
+
+TEST(Domain, UrlHostReadsTheAuthority) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"https://example.com/a", "example.com"},
+        {"https://u:p@example.com:8080/a?b#c", "example.com"},
+        {"http://[::1]:80/", "::1"},
+        {"https://example.com", "example.com"},
+        {"https:///path", ""},
+        {"example.com/a", ""},
+        {"https://exa mple.com/", ""},
+        {"1http://example.com", ""},
+    };
+    for (const auto& [url, expected] : cases)
+        EXPECT_EQ(Domain::urlHost(url), expected) << url;
+}
+
+TEST(PartialDownloads, UnfinishedHiddenAndLockFilesArePartial) {
+    const std::pair<const char*, bool> cases[] = {
+        {"movie.mkv.crdownload", true},
+        {"Movie.PART", true},
+        {"a.download", true},
+        {"x.opdownload", true},
+        {"f.!ut", true},
+        {"g.aria2", true},
+        {"h.tmp", true},
+        {".hidden.pdf", true},
+        {"~$report.docx", true},
+        {"partial report.pdf", false},
+        {"report.partial.pdf", false},
+        {"report.pdf", false},
+        {"~report.docx", false},
+    };
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(PartialDownloads::isPartial(name), expected) << name;
+}
+
+TEST(Screenshots, NamesWithAKnownPrefixAndItsSpaceLookLikeScreenshots) {
+    const std::string decomposed = "Capture d\u2019e\u0301cran 2026-01-01 a\u0300 10.00.00.png";
+    const std::pair<std::string, bool> cases[] = {
+        {"Screenshot 2026-01-02 at 10.11.12.png", true},
+        {"Screen Shot 2020-01-02 at 10.11.12.png", true},
+        {"Screen Recording 2026-01-02 at 10.11.12.mov", true},
+        {"Bildschirmfoto 2026-01-02 um 10.11.12.png", true},
+        {"Capture d'\u00e9cran 2026.png", true},
+        {decomposed, true},
+        {"Capture d'e\u0301cran 2026.png", true},
+        {"Captura de pantalla 2026.png", true},
+        {"Schermafbeelding 2026.png", true},
+        {"\u0421\u043d\u0438\u043c\u043e\u043a \u044d\u043a\u0440\u0430\u043d\u0430 2026.png", true},
+        {"Screenshot.png", false},
+        {"screenshot 2026.png", false},
+        {"My Screenshot 2026.png", false},
+        {"Capture d'ecran 2026.png", false},
+    };
+    for (const auto& [name, expected] : cases) {
+        EXPECT_EQ(Screenshots::looksLikeScreenshotName(name), expected) << name;
+    }
+}
+
+TEST(Text, CanonicalEquivalenceCaseAndGraphemes) {
+    EXPECT_TRUE(Text::canonicallyEqual("caf\u00e9", "cafe\u0301"));
+    EXPECT_FALSE(Text::canonicallyEqual("cafe", "caf\u00e9"));
+    EXPECT_EQ(Text::nfc("cafe\u0301"), "caf\u00e9");
+    EXPECT_TRUE(Text::hasCanonicalPrefix("cafe\u0301 au lait", "caf\u00e9 "));
+    EXPECT_FALSE(Text::hasCanonicalPrefix("cafe\u0301", "cafe")) << "the accent belongs to the last letter";
+    EXPECT_EQ(Text::lowercased("\u00c9T\u00c9 PDF"), "\u00e9t\u00e9 pdf");
+    EXPECT_EQ(Text::graphemeCount("e\u0301a\U0001F468\u200D\U0001F469\u200D\U0001F467"), 3u);
+    EXPECT_EQ(Text::graphemeCount(""), 0u);
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+// Shared pieces of the benchmark programs: a scratch folder below the current directory and a
+// reporter that prints the ratio of two benchmarks measured in the same run.
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <filesystem>
+#include <iomanip>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace lumaro::bench {
+
+// A fresh folder for generated files: $LUMARO_BENCH_TMP or ./bench-tmp, removed at the end.
+class Scratch {
+public:
+    explicit Scratch(const std::string& name) {
+        const char* root = std::getenv("LUMARO_BENCH_TMP");
+        path_ = std::filesystem::absolute(root && *root ? root : "bench-tmp") / name;
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~Scratch() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Prints the normal console table, then "ratio <a> / <b> = x.xx" for each requested pair,
+// using CPU-independent real time per iteration.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    explicit RatioReporter(std::vector<std::pair<std::string, std::string>> pairs)
+        : pairs_(std::move(pairs)) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& run : runs) {
+            if (run.iterations > 0)
+                seconds_[run.benchmark_name()] = run.real_accumulated_time / run.iterations;
+        }
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        for (const auto& [a, b] : pairs_) {
+            const auto ia = find(a), ib = find(b);
+            if (ia < 0 || ib <= 0) continue;
+            std::cout << "ratio " << a << " / " << b << " = " << std::fixed << std::setprecision(2) << ia / ib
+                      << "\n";
+        }
+    }
+
+private:
+    double find(const std::string& prefix) const {
+        for (const auto& [name, secs] : seconds_) {
+            if (name.rfind(prefix, 0) == 0) return secs;
+        }
+        return -1;
+    }
+    std::vector<std::pair<std::string, std::string>> pairs_;
+    std::map<std::string, double> seconds_;
+};
+
+inline int runWithRatios(int argc, char** argv, std::vector<std::pair<std::string, std::string>> pairs) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter(std::move(pairs));
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
+
+} // namespace lumaro::bench

@@ -1,0 +1,10 @@
+option(LUMARO_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(LUMARO_BUILD_TESTS "Build the GoogleTest executables" ON)
+option(LUMARO_BUILD_BENCH "Build the benchmark programs in bench/" ON)
+# CI sets CI=1 in the environment; warnings are errors there.
+if(DEFINED ENV{CI} AND NOT "$ENV{CI}" STREQUAL "" AND NOT "$ENV{CI}" STREQUAL "0")
+  set(LUMARO_WERROR_DEFAULT ON)
+else()
+  set(LUMARO_WERROR_DEFAULT OFF)
+endif()
+option(LUMARO_WERROR "Treat warnings as errors" ${LUMARO_WERROR_DEFAULT})

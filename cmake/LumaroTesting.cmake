@@ -1,0 +1,16 @@
+include(GoogleTest)
+
+# lumaro_add_test(<name> LIBS <targets...>): one GoogleTest executable from every .cpp in the
+# calling folder, its cases discovered for CTest. Test files write below the build tree, never /tmp.
+function(lumaro_add_test name)
+  cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} LumaroTestSupport GTest::gtest GTest::gmock GTest::gtest_main
+                        lumaro_warnings lumaro_sanitizers)
+  set(props ENVIRONMENT "LUMARO_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+  if(ARG_LABELS)
+    list(APPEND props LABELS "${ARG_LABELS}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+endfunction()
