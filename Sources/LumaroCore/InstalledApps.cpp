@@ -2,7 +2,6 @@
 
 #include "LumaroCore/Paths.h"
 #include "LumaroCore/Text.h"
-#include "Platform/System/FileStat.h"
 #include "Platform/System/Sys.h"
 #include "Platform/System/UniqueFd.h"
 
@@ -94,11 +93,10 @@ std::string unescaped(std::string_view value) {
 }
 
 std::optional<std::string> readSmallFile(const std::string& path) {
-    // Non-blocking, so that a FIFO left among the entries cannot stall the scan.
+    // Non-blocking, so that a FIFO left among the entries cannot stall the scan; the size cap keeps
+    // a device or an endless file from doing the same.
     sys::UniqueFd fd(sys::calls().open(path.c_str(), O_RDONLY | O_NONBLOCK, 0));
     if (!fd) return std::nullopt;
-    const auto stat = sys::statFd(fd.get());
-    if (!stat || !stat->isRegular()) return std::nullopt;
     std::string contents;
     char buffer[8192];
     while (contents.size() < kDesktopEntryLimit) {

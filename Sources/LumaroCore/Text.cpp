@@ -146,6 +146,11 @@ std::string utf8(std::u32string_view scalars) {
 }
 
 std::string lettersOnly(std::string_view text) {
+    if (isAscii(text)) {
+        std::string out(text);
+        std::erase_if(out, [](char c) { return !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')); });
+        return out;
+    }
     std::u32string letters = scalars(text);
     std::erase_if(letters, [](char32_t c) { return !u_isalpha(static_cast<UChar32>(c)); });
     return utf8(letters);
