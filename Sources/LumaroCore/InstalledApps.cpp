@@ -53,14 +53,6 @@ std::string joined(const std::vector<std::string_view>& pieces, std::string_view
     return out;
 }
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
 std::string unescaped(std::string_view value) {
     std::string out;
     for (size_t i = 0; i < value.size(); ++i) {
@@ -129,12 +121,12 @@ std::optional<std::string> applicationName(std::string_view contents) {
         }
         const size_t equals = line.find('=');
         if (!inEntry || equals == std::string_view::npos) continue;
-        const std::string_view key = trimmed(line.substr(0, equals));
+        const std::string_view key = Text::trimmed(line.substr(0, equals));
         std::optional<std::string>* slot = key == "Name"     ? &name
                                            : key == "Type"   ? &type
                                            : key == "Hidden" ? &hidden
                                                              : nullptr;
-        if (slot && !*slot) *slot = unescaped(trimmed(line.substr(equals + 1)));
+        if (slot && !*slot) *slot = unescaped(Text::trimmed(line.substr(equals + 1)));
     }
     if (!name || name->empty() || type != "Application" || hidden == "true") return std::nullopt;
     return name;

@@ -7,14 +7,6 @@ namespace {
 
 constexpr size_t kMostCharacters = 80;
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
 } // namespace
 
 std::string monthFolder(Date date) {
@@ -32,12 +24,12 @@ std::string safeName(std::string_view text) {
     }
     const size_t kept = scalars.find_first_not_of(U". ");
     scalars.erase(0, kept == std::u32string::npos ? scalars.size() : kept);
-    return std::string(trimmed(Text::graphemePrefix(Text::utf8(scalars), kMostCharacters)));
+    return std::string(Text::trimmed(Text::graphemePrefix(Text::utf8(scalars), kMostCharacters)));
 }
 
 std::optional<std::string> screenshotName(const FileFacts& facts, const std::optional<std::string>& appName) {
     if (!appName) return std::nullopt;
-    const std::string_view name = trimmed(*appName);
+    const std::string_view name = Text::trimmed(*appName);
     if (name.empty()) return std::nullopt;
     const std::string safe = safeName(name);
     if (safe.empty()) return std::nullopt;

@@ -97,6 +97,14 @@ std::size_t graphemeCount(std::string_view text) {
     return count;
 }
 
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
 std::string graphemePrefix(std::string_view text, std::size_t count) {
     if (isAscii(text)) return std::string(text.substr(0, count));
     const icu::UnicodeString u = unicode(text);

@@ -26,6 +26,9 @@ namespace lumaro::Text {
 
 [[nodiscard]] bool isAscii(std::string_view text);
 
+// The text without spaces and tabs at either end; line breaks stay.
+[[nodiscard]] std::string_view trimmed(std::string_view text);
+
 // The first `count` user-perceived characters.
 [[nodiscard]] std::string graphemePrefix(std::string_view text, std::size_t count);
 
