@@ -1,6 +1,11 @@
 #include "LumaroCore/Date.h"
 
 #include <cstdio>
+#include <ctime>
+#include <memory>
+#include <unicode/locid.h>
+#include <unicode/simpletz.h>
+#include <unicode/smpdtfmt.h>
 
 namespace lumaro {
 
@@ -67,4 +72,28 @@ std::optional<Date> parse(std::string_view text) {
 }
 
 } // namespace Iso8601
+
+std::string formatLocal(Date date, std::string_view pattern) {
+    // The C library knows every form of TZ (rule strings included) and picks up a changed one after
+    // tzset; its offset at this moment is all a pattern without zone fields needs.
+    const auto millis = std::chrono::floor<std::chrono::milliseconds>(date).time_since_epoch().count();
+    const std::time_t seconds = static_cast<std::time_t>(secondsSince1970(date));
+    ::tzset();
+    std::tm local{};
+    const long offset = ::localtime_r(&seconds, &local) ? local.tm_gmtoff : 0;
+
+    UErrorCode status = U_ZERO_ERROR;
+    const auto text =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), static_cast<int32_t>(pattern.size())));
+    icu::SimpleDateFormat formatter(text, icu::Locale("en_US_POSIX"), status);
+    if (U_FAILURE(status)) return {};
+    formatter.adoptTimeZone(
+        std::make_unique<icu::SimpleTimeZone>(static_cast<int32_t>(offset * 1000), "Local").release());
+    icu::UnicodeString out;
+    formatter.format(static_cast<UDate>(millis), out);
+    std::string result;
+    out.toUTF8String(result);
+    return result;
+}
+
 } // namespace lumaro

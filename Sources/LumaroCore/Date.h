@@ -28,4 +28,8 @@ namespace Iso8601 {
 [[nodiscard]] std::optional<Date> parse(std::string_view text);
 } // namespace Iso8601
 
+// The date written with an ICU date pattern ("yyyy-MM", "MMM d 'at' HH.mm.ss") in the fixed POSIX
+// locale, so month names never change with the user's language, and in the current local time zone.
+[[nodiscard]] std::string formatLocal(Date date, std::string_view pattern);
+
 } // namespace lumaro

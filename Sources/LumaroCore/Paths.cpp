@@ -89,4 +89,11 @@ std::string home() {
     return "/";
 }
 
+std::string dataHome(const std::string& home) {
+    const char* override = std::getenv("LUMARO_HOME");
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (!(override && *override) && xdg && xdg[0] == '/') return std::string(trimTrailingSlashes(xdg));
+    return appending(home, ".local/share");
+}
+
 } // namespace lumaro::Paths

@@ -35,4 +35,9 @@ namespace lumaro::Paths {
 // else $HOME, else the password database. No trailing slash.
 [[nodiscard]] std::string home();
 
+// The user's data folder belonging to `home`: $XDG_DATA_HOME when it is an absolute path, else
+// home + "/.local/share". With $LUMARO_HOME set the home is a stand-in and the variable is ignored,
+// so nothing reaches the real data folder.
+[[nodiscard]] std::string dataHome(const std::string& home);
+
 } // namespace lumaro::Paths

@@ -5,7 +5,9 @@
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utf8.h>
 
 namespace lumaro::Text {
 namespace {
@@ -93,6 +95,94 @@ std::size_t graphemeCount(std::string_view text) {
     for (int32_t pos = it->next(); pos != icu::BreakIterator::DONE; pos = it->next())
         ++count;
     return count;
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::string graphemePrefix(std::string_view text, std::size_t count) {
+    if (isAscii(text)) return std::string(text.substr(0, count));
+    const icu::UnicodeString u = unicode(text);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !it)
+        return utf8(u.tempSubString(0, u.moveIndex32(0, static_cast<int32_t>(count))));
+    it->setText(u);
+    int32_t end = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const int32_t next = it->next();
+        if (next == icu::BreakIterator::DONE) break;
+        end = next;
+    }
+    return utf8(u.tempSubString(0, end));
+}
+
+std::u32string scalars(std::string_view text) {
+    std::u32string out;
+    out.reserve(text.size());
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    for (int32_t i = 0; i < length;) {
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, length, c);
+        out.push_back(c < 0 ? U'\uFFFD' : static_cast<char32_t>(c));
+    }
+    return out;
+}
+
+std::string utf8(std::u32string_view scalars) {
+    std::string out;
+    out.reserve(scalars.size());
+    for (const char32_t c : scalars) {
+        uint8_t buffer[U8_MAX_LENGTH];
+        int32_t length = 0;
+        UBool error = false;
+        U8_APPEND(buffer, length, U8_MAX_LENGTH, static_cast<UChar32>(c), error);
+        if (error) {
+            length = 0;
+            U8_APPEND_UNSAFE(buffer, length, 0xFFFD);
+        }
+        out.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(length));
+    }
+    return out;
+}
+
+std::string lettersOnly(std::string_view text) {
+    if (isAscii(text)) {
+        std::string out(text);
+        std::erase_if(out, [](char c) { return !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')); });
+        return out;
+    }
+    std::u32string letters = scalars(text);
+    std::erase_if(letters, [](char32_t c) { return !u_isalpha(static_cast<UChar32>(c)); });
+    return utf8(letters);
+}
+
+bool hasNumeric(std::string_view text) {
+    const std::u32string all = scalars(text);
+    return std::any_of(all.begin(), all.end(), [](char32_t c) {
+        return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+    });
+}
+
+bool isControl(char32_t c) {
+    const auto category = u_charType(static_cast<UChar32>(c));
+    return category == U_CONTROL_CHAR || category == U_FORMAT_CHAR;
+}
+
+bool isIllegal(char32_t c) {
+    const auto code = static_cast<UChar32>(c);
+    if (u_hasBinaryProperty(code, UCHAR_NONCHARACTER_CODE_POINT)) return true;
+    UVersionInfo age{};
+    u_charAge(code, age);
+    const bool unassigned = age[0] == 0 && age[1] == 0;
+    return unassigned || age[0] > 3 || (age[0] == 3 && age[1] > 2);
 }
 
 } // namespace lumaro::Text

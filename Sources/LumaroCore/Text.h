@@ -26,4 +26,26 @@ namespace lumaro::Text {
 
 [[nodiscard]] bool isAscii(std::string_view text);
 
+// The text without spaces and tabs at either end; line breaks stay.
+[[nodiscard]] std::string_view trimmed(std::string_view text);
+
+// The first `count` user-perceived characters.
+[[nodiscard]] std::string graphemePrefix(std::string_view text, std::size_t count);
+
+// The Unicode scalars of the text, and back to UTF-8.
+[[nodiscard]] std::u32string scalars(std::string_view text);
+[[nodiscard]] std::string utf8(std::u32string_view scalars);
+
+// Only the letters of the text (general category L, of any script), in order.
+[[nodiscard]] std::string lettersOnly(std::string_view text);
+
+// The text holds a character with a numeric value: a digit of any script, "²", "Ⅻ", "五".
+[[nodiscard]] bool hasNumeric(std::string_view text);
+
+// General category Cc or Cf.
+[[nodiscard]] bool isControl(char32_t c);
+
+// A noncharacter, or a code point that Unicode 3.2 had not assigned yet.
+[[nodiscard]] bool isIllegal(char32_t c);
+
 } // namespace lumaro::Text

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
 #include <memory>
+#include <string_view>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -55,6 +57,22 @@ Calls makeSystemCalls() {
         std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path, nullptr), &std::free);
         if (!resolved) return std::nullopt;
         return std::string(resolved.get());
+    };
+    c.listDirectory = [](const char* path) -> std::optional<std::vector<std::string>> {
+        struct Closer {
+            void operator()(DIR* dir) const { ::closedir(dir); }
+        };
+        const std::unique_ptr<DIR, Closer> dir(::opendir(path));
+        if (!dir) return std::nullopt;
+        std::vector<std::string> names;
+        errno = 0;
+        while (const dirent* entry = ::readdir(dir.get())) {
+            const std::string_view name = entry->d_name;
+            if (name != "." && name != "..") names.emplace_back(name);
+            errno = 0;
+        }
+        if (errno != 0) return std::nullopt;
+        return names;
     };
     return c;
 }

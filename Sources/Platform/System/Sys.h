@@ -6,6 +6,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <vector>
 
 namespace lumaro::sys {
 
@@ -42,6 +43,9 @@ struct Calls {
         setxattr;
     // realpath(3) without a caller buffer; answers the resolved path or nothing (errno set).
     std::function<std::optional<std::string>(const char* path)> realpath;
+    // The names in a folder, without "." and "..", in the order the file system lists them; nothing
+    // when the folder cannot be listed (errno set).
+    std::function<std::optional<std::vector<std::string>>(const char* path)> listDirectory;
 };
 
 // The table in use. Never null; starts as the real system calls.
