@@ -5,7 +5,9 @@
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utf8.h>
 
 namespace lumaro::Text {
 namespace {
@@ -93,6 +95,46 @@ std::size_t graphemeCount(std::string_view text) {
     for (int32_t pos = it->next(); pos != icu::BreakIterator::DONE; pos = it->next())
         ++count;
     return count;
+}
+
+std::string trimmed(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    int32_t begin = 0;
+    while (begin < length) {
+        int32_t next = begin;
+        UChar32 c;
+        U8_NEXT(bytes, next, length, c);
+        if (c < 0 || !u_isUWhiteSpace(c)) break;
+        begin = next;
+    }
+    int32_t end = length;
+    while (end > begin) {
+        int32_t previous = end;
+        UChar32 c;
+        U8_PREV(bytes, begin, previous, c);
+        if (c < 0 || !u_isUWhiteSpace(c)) break;
+        end = previous;
+    }
+    return std::string(text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
+}
+
+std::string prefix(std::string_view text, std::size_t count) {
+    const icu::UnicodeString u = unicode(text);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !it)
+        return utf8(u.tempSubString(
+            0, u.moveIndex32(0, static_cast<int32_t>(std::min<std::size_t>(count, INT32_MAX)))));
+    it->setText(u);
+    int32_t end = 0;
+    for (std::size_t n = 0; n < count; ++n) {
+        const int32_t next = it->next();
+        if (next == icu::BreakIterator::DONE) break;
+        end = next;
+    }
+    return utf8(u.tempSubString(0, end));
 }
 
 } // namespace lumaro::Text

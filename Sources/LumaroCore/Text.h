@@ -26,4 +26,10 @@ namespace lumaro::Text {
 
 [[nodiscard]] bool isAscii(std::string_view text);
 
+// Without the white space and line breaks (Unicode White_Space) at either end.
+[[nodiscard]] std::string trimmed(std::string_view text);
+
+// The first `count` user-perceived characters, never splitting one.
+[[nodiscard]] std::string prefix(std::string_view text, std::size_t count);
+
 } // namespace lumaro::Text
