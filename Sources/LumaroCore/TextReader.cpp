@@ -26,7 +26,11 @@ OperationQueue& thumbnailQueue() {
 } // namespace
 
 OperationQueue& queue() {
-    static OperationQueue textReader("lumaro.textreader", 2, OperationQueue::Priority::utility);
+    static OperationQueue textReader = [] {
+        // Its threads' engines go when the queue does, at exit: what they share must outlive it.
+        sys::TextRecognition::prepare();
+        return OperationQueue("lumaro.textreader", 2, OperationQueue::Priority::utility);
+    }();
     return textReader;
 }
 

@@ -8,11 +8,12 @@
 namespace lumaro::sys::TextRecognition {
 namespace {
 
+std::mutex loading;
+bool quieted = false;
+
 std::unique_ptr<tesseract::TessBaseAPI> loadEngine() {
     // The engine's debug output target is shared by every engine in the process; set it once, before
     // any engine runs, so that its chatter about each page never reaches the terminal.
-    static std::mutex loading;
-    static bool quieted = false;
     std::lock_guard lock(loading);
     const std::vector<std::string> names{"debug_file"};
     const std::vector<std::string> values{"/dev/null"};
@@ -56,6 +57,12 @@ std::optional<std::vector<std::string>> lines(const Image& image) {
     it.reset();
     engine->Clear();
     return found;
+}
+
+void prepare() {
+    // Creates the library's dictionary cache, which engines hand their dictionaries back to when
+    // they are destroyed.
+    tesseract::TessBaseAPI::ClearPersistentCache();
 }
 
 } // namespace lumaro::sys::TextRecognition

@@ -14,4 +14,8 @@ namespace lumaro::sys::TextRecognition {
 // the image shows no text. Nothing when the engine cannot be loaded or fails on the image.
 [[nodiscard]] std::optional<std::vector<std::string>> lines(const Image& image);
 
+// Sets up the state the engines share across the process. Call it before making an object that owns
+// recognising threads and joins them when it is destroyed, so that this state is torn down after it.
+void prepare();
+
 } // namespace lumaro::sys::TextRecognition
