@@ -11,9 +11,9 @@
 namespace lumaro::TextReader {
 namespace {
 
-// Stands in for the shared pool of background threads that decodes images before they queue for
-// recognition. Made after `queue()`, so it is torn down first and never hands work to a queue that
-// is gone.
+// Images are decoded here, before they queue for recognition, so a file that cannot be read never
+// takes a place on `queue()`. Made after `queue()`, so it is torn down first and never hands work to
+// a queue that is gone.
 OperationQueue& thumbnailQueue() {
     static OperationQueue pool = [] {
         (void)queue();

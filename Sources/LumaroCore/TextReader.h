@@ -30,7 +30,8 @@ using Completion = std::function<void(std::optional<std::string>)>;
 // Reads the image at `path` off the caller's thread and hands the text to `done`, exactly once, on a
 // background thread: nothing when the file cannot be read, is too small or too large, or shows no
 // text. The thumbnail is made first; only a readable image takes a place on `queue()`. An empty
-// `recognizer` means the system's text recognition.
+// `recognizer` means the system's text recognition. `done` must not throw; reads still waiting when
+// the process exits are dropped without an answer.
 void read(std::string path, Completion done, Recognizer recognizer = {});
 
 // The image at `path` reduced for reading: nothing when it cannot be read, when a side is below

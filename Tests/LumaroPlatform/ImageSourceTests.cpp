@@ -153,12 +153,17 @@ TEST(ImageSource, FilesThatAreNoReadableImageOpenToNothing) {
     const std::string png = test::encode(pix.get(), ImageFormat::png);
     const std::string jpeg = test::encode(pix.get(), ImageFormat::jpeg);
     const std::string webp = test::encode(pix.get(), ImageFormat::webp);
+    l_uint8* gifData = nullptr;
+    size_t gifSize = 0;
+    ASSERT_EQ(pixWriteMemGif(&gifData, &gifSize, pix.get()), 0);
+    const std::string gif(reinterpret_cast<const char*>(gifData), gifSize);
+    lept_free(gifData);
     std::string zeroWidth = png;
     zeroWidth.replace(16, 4, std::string(4, '\0'));
     const std::pair<const char*, std::string> cases[] = {
         {"empty", ""},
         {"text", "This is not a picture, only some words in a file."},
-        {"gif", "GIF89a\x14\x00\x0a\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00,"},
+        {"gif, whose decoder reads every frame before its size can be checked", gif},
         {"png signature only", png.substr(0, 8)},
         {"png of zero width", zeroWidth},
         {"jpeg without a frame header", jpeg.substr(0, 2) + "\xff\xd9"},
