@@ -97,6 +97,28 @@ std::size_t graphemeCount(std::string_view text) {
     return count;
 }
 
+std::string trimmedWhitespaceAndNewlines(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    int32_t begin = 0;
+    while (begin < length) {
+        int32_t next = begin;
+        UChar32 c;
+        U8_NEXT(bytes, next, length, c);
+        if (c < 0 || !u_isUWhiteSpace(c)) break;
+        begin = next;
+    }
+    int32_t end = length;
+    while (end > begin) {
+        int32_t previous = end;
+        UChar32 c;
+        U8_PREV(bytes, begin, previous, c);
+        if (c < 0 || !u_isUWhiteSpace(c)) break;
+        end = previous;
+    }
+    return std::string(text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
+}
+
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
         text.remove_prefix(1);
@@ -106,7 +128,8 @@ std::string_view trimmed(std::string_view text) {
 }
 
 std::string graphemePrefix(std::string_view text, std::size_t count) {
-    if (isAscii(text)) return std::string(text.substr(0, count));
+    // Plain ASCII is one character per byte, except a CR LF pair, which counts as one.
+    if (isAscii(text) && text.find('\r') == std::string_view::npos) return std::string(text.substr(0, count));
     const icu::UnicodeString u = unicode(text);
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::BreakIterator> it(

@@ -48,4 +48,7 @@ namespace lumaro::Text {
 // A noncharacter, or a code point that Unicode 3.2 had not assigned yet.
 [[nodiscard]] bool isIllegal(char32_t c);
 
+// Without the white space and line breaks (Unicode White_Space) at either end.
+[[nodiscard]] std::string trimmedWhitespaceAndNewlines(std::string_view text);
+
 } // namespace lumaro::Text

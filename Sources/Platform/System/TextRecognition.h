@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Platform/System/Image.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// Text recognition on this computer: Tesseract's LSTM engine with its English data. Each thread that
+// asks keeps its own engine, loaded on first use, so several threads can read at once.
+namespace lumaro::sys::TextRecognition {
+
+// The lines of text found on the image, in reading order, each without its line break; empty when
+// the image shows no text. Nothing when the engine cannot be loaded or fails on the image.
+[[nodiscard]] std::optional<std::vector<std::string>> lines(const Image& image);
+
+// Sets up the state the engines share across the process. Call it before making an object that owns
+// recognising threads and joins them when it is destroyed, so that this state is torn down after it.
+void prepare();
+
+} // namespace lumaro::sys::TextRecognition
