@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Unicode text rules for names and words that people see and type. File names are bytes on Linux
 // and need not be valid UTF-8: invalid sequences read as U+FFFD here, so use these results for
@@ -25,5 +26,13 @@ namespace lumaro::Text {
 [[nodiscard]] std::size_t graphemeCount(std::string_view text);
 
 [[nodiscard]] bool isAscii(std::string_view text);
+
+// `text` without white space and line breaks (Unicode White_Space) at either end; the bytes in
+// between are kept exactly.
+[[nodiscard]] std::string trimmed(std::string_view text);
+
+// The user-perceived characters of `text` in canonical composition, one string each, so that two
+// canonically equivalent characters compare equal byte for byte.
+[[nodiscard]] std::vector<std::string> graphemes(std::string_view text);
 
 } // namespace lumaro::Text
