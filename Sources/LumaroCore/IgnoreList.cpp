@@ -4,6 +4,7 @@
 #include "LumaroCore/Text.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace lumaro::IgnoreList {
 namespace {
