@@ -1,7 +1,7 @@
 #include "LumaroCore/IgnoreList.h"
 
-#include "LumaroCore/LinuxWording.h"
 #include "LumaroCore/Text.h"
+#include "LumaroCore/Wording.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -57,13 +57,13 @@ std::string_view Problem::message() const {
     case hasFolder:
         return "Ignore entries are file names, not folders: leave out / and :.";
     case matchesEverything:
-        return LinuxWording::ignoreMatchesEverything;
+        return Wording::ignoreMatchesEverything;
     }
     return {};
 }
 
 std::variant<std::string, Problem> normalize(std::string_view typed) {
-    std::string entry = Text::trimmed(typed);
+    std::string entry(Text::trimmedWhitespaceAndNewlines(typed));
     Characters characters = Text::graphemes(entry);
     // "*.log" means the extension; "*.lo?" and "*.*" stay patterns.
     if (characters.size() >= 2 && characters[0] == "*" && characters[1] == "." &&

@@ -97,7 +97,7 @@ std::size_t graphemeCount(std::string_view text) {
     return count;
 }
 
-std::string trimmed(std::string_view text) {
+std::string_view trimmedWhitespaceAndNewlines(std::string_view text) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
     const auto length = static_cast<int32_t>(text.size());
     int32_t begin = 0;
@@ -116,7 +116,7 @@ std::string trimmed(std::string_view text) {
         if (c < 0 || !u_isUWhiteSpace(c)) break;
         end = previous;
     }
-    return std::string(text.substr(static_cast<size_t>(begin), static_cast<size_t>(end - begin)));
+    return text.substr(static_cast<size_t>(begin), static_cast<size_t>(end - begin));
 }
 
 std::vector<std::string> graphemes(std::string_view text) {

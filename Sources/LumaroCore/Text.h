@@ -27,9 +27,9 @@ namespace lumaro::Text {
 
 [[nodiscard]] bool isAscii(std::string_view text);
 
-// `text` without white space and line breaks (Unicode White_Space) at either end; the bytes in
-// between are kept exactly.
-[[nodiscard]] std::string trimmed(std::string_view text);
+// `text` without any white space or line break (Unicode White_Space: tabs, no-break and ideographic
+// spaces, line separators, ...) at either end; the bytes in between are kept exactly.
+[[nodiscard]] std::string_view trimmedWhitespaceAndNewlines(std::string_view text);
 
 // The user-perceived characters of `text` in canonical composition, one string each, so that two
 // canonically equivalent characters compare equal byte for byte.

@@ -167,8 +167,8 @@ TEST(MoveError, EveryCaseHasItsSentence) {
         {MoveError::driveNotConnected("/media/ada/Backup"), "The drive “Backup” isn't connected."},
         {MoveError::notPermitted("/home/ada/Private"),
          "The system didn't let Lumaro use “Private”. Check its permissions in your file manager."},
-        {MoveError::unsafeDestination("“etc” is a system folder. {name} stays."),
-         "“etc” is a system folder. {name} stays."},
+        {MoveError::unsafeDestination("“etc” is a system folder. ‹name› stays."),
+         "“etc” is a system folder. ‹name› stays."},
         {MoveError::noTrash("/media/ada/Card/IMG_0001.JPG"),
          "The drive holding “IMG_0001.JPG” has no Trash, so Lumaro left it alone."},
         {MoveError::cancelled("/home/ada/Downloads/film.mkv"),
@@ -176,8 +176,8 @@ TEST(MoveError, EveryCaseHasItsSentence) {
         {MoveError::nameTaken("/home/ada/Documents/Invoice.pdf"), "“Invoice.pdf” is already in Documents."},
         {MoveError::failed("/media/ada/Backup/Film.mov", ENOSPC),
          "Couldn't move “Film.mov”: no space left on device."},
-        {MoveError::failed("/home/ada/{reason}.txt", EACCES),
-         "Couldn't move “{reason}.txt”: permission denied."},
+        {MoveError::failed("/home/ada/‹reason›.txt", EACCES),
+         "Couldn't move “‹reason›.txt”: permission denied."},
         {MoveError::failed("/x/y", 9999), "Couldn't move “y”: unknown error 9999."},
     };
     for (const auto& [error, sentence] : cases) {
