@@ -20,6 +20,10 @@ using Date = std::chrono::time_point<std::chrono::system_clock, std::chrono::mic
     return std::chrono::floor<std::chrono::seconds>(d.time_since_epoch()).count();
 }
 
+// The fixed far-future instant, 4001-01-01T00:00:00Z: a pause until then lasts until resumed by hand.
+inline constexpr Date distantFuture{std::chrono::duration_cast<std::chrono::microseconds>(
+    std::chrono::sys_days{std::chrono::year{4001} / std::chrono::January / 1}.time_since_epoch())};
+
 // Internet date-and-time text as saved files hold it: UTC, whole seconds, trailing "Z"
 // ("2026-12-17T10:53:14Z"). Parsing also takes a numeric offset ("+01:00") and refuses a fraction
 // of a second, a missing zone and anything out of range.

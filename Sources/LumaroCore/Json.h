@@ -100,6 +100,10 @@ template <>
 inline std::optional<int> as<int>(const Json& j) {
     return detail::integer<int>(j);
 }
+template <>
+inline std::optional<std::uint32_t> as<std::uint32_t>(const Json& j) {
+    return detail::integer<std::uint32_t>(j);
+}
 
 template <class T>
 std::optional<T> as(const Json& j) {
@@ -144,6 +148,27 @@ T jsonRequire(const Json& object, std::string_view key) {
     auto value = jsonField<T>(object, key);
     if (!value) throw DecodeError("missing or invalid \"" + std::string(key) + "\"");
     return std::move(*value);
+}
+
+// The value under `key` when it is there; nothing when the key is missing or holds null. A value of
+// the wrong shape throws DecodeError naming the key: an optional field may be left out, not damaged.
+template <class T>
+std::optional<T> jsonOptional(const Json& object, std::string_view key) {
+    if (!object.is_object()) throw DecodeError("expected an object");
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null()) return std::nullopt;
+    auto value = JsonValue::as<T>(*it);
+    if (!value) throw DecodeError("invalid \"" + std::string(key) + "\"");
+    return value;
+}
+
+// An enumeration saved as its raw word: exactly one of `T::fromRaw`'s words, else DecodeError.
+template <class T>
+T decodeRawWord(const Json& j, std::string_view what) {
+    const auto raw = JsonValue::as<std::string>(j);
+    const std::optional<T> parsed = raw ? T::fromRaw(*raw) : std::nullopt;
+    if (!parsed) throw DecodeError("unknown " + std::string(what));
+    return *parsed;
 }
 
 [[nodiscard]] inline Json dateJson(Date date) {

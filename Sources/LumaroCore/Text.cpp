@@ -97,13 +97,13 @@ std::size_t graphemeCount(std::string_view text) {
     return count;
 }
 
-std::string trimmedWhitespaceAndNewlines(std::string_view text) {
+std::string_view trimmedWhitespaceAndNewlines(std::string_view text) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
     const auto length = static_cast<int32_t>(text.size());
     int32_t begin = 0;
     while (begin < length) {
         int32_t next = begin;
-        UChar32 c;
+        UChar32 c = 0;
         U8_NEXT(bytes, next, length, c);
         if (c < 0 || !u_isUWhiteSpace(c)) break;
         begin = next;
@@ -111,12 +111,12 @@ std::string trimmedWhitespaceAndNewlines(std::string_view text) {
     int32_t end = length;
     while (end > begin) {
         int32_t previous = end;
-        UChar32 c;
+        UChar32 c = 0;
         U8_PREV(bytes, begin, previous, c);
         if (c < 0 || !u_isUWhiteSpace(c)) break;
         end = previous;
     }
-    return std::string(text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
+    return text.substr(static_cast<size_t>(begin), static_cast<size_t>(end - begin));
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -206,6 +206,34 @@ bool isIllegal(char32_t c) {
     u_charAge(code, age);
     const bool unassigned = age[0] == 0 && age[1] == 0;
     return unassigned || age[0] > 3 || (age[0] == 3 && age[1] > 2);
+}
+
+std::vector<std::string> graphemes(std::string_view text) {
+    std::vector<std::string> out;
+    if (isAscii(text)) {
+        // In ASCII only a carriage return followed by a line feed joins into one character.
+        out.reserve(text.size());
+        for (size_t i = 0; i < text.size(); ++i) {
+            const size_t length = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
+            out.emplace_back(text.substr(i, length));
+            i += length - 1;
+        }
+        return out;
+    }
+    const icu::UnicodeString u = normalized(text);
+    UErrorCode status = U_ZERO_ERROR;
+    thread_local std::unique_ptr<icu::BreakIterator> it(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (!it) {
+        for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1))
+            out.push_back(utf8(u.tempSubStringBetween(i, u.moveIndex32(i, 1))));
+        return out;
+    }
+    it->setText(u);
+    int32_t start = it->first();
+    for (int32_t end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next())
+        out.push_back(utf8(u.tempSubStringBetween(start, end)));
+    return out;
 }
 
 } // namespace lumaro::Text

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Unicode text rules for names and words that people see and type. File names are bytes on Linux
 // and need not be valid UTF-8: invalid sequences read as U+FFFD here, so use these results for
@@ -48,7 +49,12 @@ namespace lumaro::Text {
 // A noncharacter, or a code point that Unicode 3.2 had not assigned yet.
 [[nodiscard]] bool isIllegal(char32_t c);
 
-// Without the white space and line breaks (Unicode White_Space) at either end.
-[[nodiscard]] std::string trimmedWhitespaceAndNewlines(std::string_view text);
+// `text` without any white space or line break (Unicode White_Space: tabs, no-break and ideographic
+// spaces, line separators, ...) at either end; the bytes in between are kept exactly.
+[[nodiscard]] std::string_view trimmedWhitespaceAndNewlines(std::string_view text);
+
+// The user-perceived characters of `text` in canonical composition, one string each, so that two
+// canonically equivalent characters compare equal byte for byte.
+[[nodiscard]] std::vector<std::string> graphemes(std::string_view text);
 
 } // namespace lumaro::Text

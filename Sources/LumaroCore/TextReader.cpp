@@ -51,7 +51,7 @@ std::optional<std::string> recognize(const sys::Image& image, const Recognizer& 
         if (i > 0) joined += '\n';
         joined += (*lines)[i];
     }
-    std::string text = Text::trimmedWhitespaceAndNewlines(joined);
+    std::string text(Text::trimmedWhitespaceAndNewlines(joined));
     if (text.empty()) return std::nullopt;
     return Text::graphemePrefix(text, maximumCharacters);
 }

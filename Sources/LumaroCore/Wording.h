@@ -9,6 +9,12 @@ namespace lumaro::Wording {
 
 inline constexpr std::string_view anotherUsersFolder = "“‹name›” belongs to another user on this computer.";
 inline constexpr std::string_view appDataFolder = "“‹name›” is inside a folder where apps keep their data.";
+inline constexpr std::string_view lockedFile =
+    "“‹name›” is locked. Remove its immutable attribute to move it.";
+inline constexpr std::string_view notPermitted =
+    "The system didn't let Lumaro use “‹name›”. Check its permissions in your file manager.";
+inline constexpr std::string_view ignoreMatchesEverything =
+    "That would ignore every file. To stop sorting for a while, use Pause in the tray menu.";
 
 // The sentence with its "‹name›" replaced by `name`.
 [[nodiscard]] std::string with(std::string_view sentence, std::string_view name);
