@@ -191,19 +191,21 @@ TEST_F(InotifyStreamTest, WatchLimitIsLoggedAndTheWatchedFoldersKeepReporting) {
 TEST_F(InotifyStreamTest, VanishedRootIsReportedAndWatchedAgainWhenTheMountsChange) {
     test::TempDir elsewhere;
     const std::string drive = elsewhere.mkdirs("In");
-    int mountinfoFd = -1;
+    // The fakes outlive this body (the stream's thread runs until the fixture ends), so they own
+    // what they share with it.
+    auto mountinfoFd = std::make_shared<std::atomic<int>>(-1);
     auto mountsChanged = std::make_shared<std::atomic<bool>>(false);
     fakes.emplace();
-    (*fakes)->open = [&mountinfoFd](const char* path, int flags, mode_t mode) {
+    (*fakes)->open = [mountinfoFd](const char* path, int flags, mode_t mode) {
         const int fd = systemCalls().open(path, flags, mode);
-        if (std::string(path) == "/proc/self/mountinfo") mountinfoFd = fd;
+        if (std::string(path) == "/proc/self/mountinfo") *mountinfoFd = fd;
         return fd;
     };
-    (*fakes)->poll = [&mountinfoFd, mountsChanged](pollfd* fds, nfds_t count, int timeout) {
+    (*fakes)->poll = [mountinfoFd, mountsChanged](pollfd* fds, nfds_t count, int timeout) {
         int ready = systemCalls().poll(fds, count, timeout);
         if (ready >= 0 && mountsChanged->exchange(false)) {
             for (nfds_t i = 0; i < count; ++i) {
-                if (fds[i].fd == mountinfoFd) {
+                if (fds[i].fd == *mountinfoFd) {
                     fds[i].revents |= POLLPRI;
                     ++ready;
                 }
