@@ -27,8 +27,8 @@ bool isHidden(std::string_view path) {
     while (start < path.size()) {
         size_t end = path.find('/', start);
         if (end == std::string_view::npos) end = path.size();
-        const std::string_view piece = path.substr(start, end - start);
-        if (!piece.empty() && piece.front() == '.' && piece != "..") return true;
+        const std::string_view component = path.substr(start, end - start);
+        if (!component.empty() && component.front() == '.' && component != "..") return true;
         start = end + 1;
     }
     return false;

@@ -17,8 +17,8 @@ public:
 
     explicit EventBatcher(Clock::duration latency) : latency_(latency) {}
 
-    // Queues an event seen at `now`. An exact repeat of the last queued event (a file written in many
-    // small pieces) is folded into it.
+    // Queues an event seen at `now`. An exact repeat of the last queued event (a file written
+    // in many small writes) is folded into it.
     void add(EventStream::Event event, Clock::time_point now);
 
     // The queued events when they are due at `now`, else nothing (an empty list).
