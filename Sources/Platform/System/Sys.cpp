@@ -5,6 +5,9 @@
 #include <dirent.h>
 #include <memory>
 #include <string_view>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -74,6 +77,15 @@ Calls makeSystemCalls() {
         if (errno != 0) return std::nullopt;
         return names;
     };
+    c.inotifyInit1 = [](int flags) { return ::inotify_init1(flags | IN_CLOEXEC); };
+    c.inotifyAddWatch = [](int fd, const char* path, std::uint32_t mask) {
+        return ::inotify_add_watch(fd, path, mask);
+    };
+    c.inotifyRmWatch = [](int fd, int wd) { return ::inotify_rm_watch(fd, wd); };
+    c.eventfd = [](unsigned initial, int flags) { return ::eventfd(initial, flags | EFD_CLOEXEC); };
+    c.poll = [](struct pollfd* fds, nfds_t count, int timeoutMs) { return ::poll(fds, count, timeoutMs); };
+    c.getdents64 = [](int fd, void* buf, size_t count) { return ::getdents64(fd, buf, count); };
+    c.ioctl = [](int fd, unsigned long request, void* arg) { return ::ioctl(fd, request, arg); };
     return c;
 }
 

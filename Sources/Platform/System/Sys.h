@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <fcntl.h>
 #include <functional>
 #include <optional>
+#include <poll.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -46,6 +48,15 @@ struct Calls {
     // The names in a folder, without "." and "..", in the order the file system lists them; nothing
     // when the folder cannot be listed (errno set).
     std::function<std::optional<std::vector<std::string>>(const char* path)> listDirectory;
+    // The event stream's calls: its inotify descriptor, its wake-up descriptor, the wait on both, the
+    // directory listing of its crawl and the ioctl that asks a file system for its UUID.
+    std::function<int(int flags)> inotifyInit1;
+    std::function<int(int fd, const char* path, std::uint32_t mask)> inotifyAddWatch;
+    std::function<int(int fd, int wd)> inotifyRmWatch;
+    std::function<int(unsigned initial, int flags)> eventfd;
+    std::function<int(struct pollfd* fds, nfds_t count, int timeoutMs)> poll;
+    std::function<ssize_t(int fd, void* buf, size_t count)> getdents64;
+    std::function<int(int fd, unsigned long request, void* arg)> ioctl;
 };
 
 // The table in use. Never null; starts as the real system calls.

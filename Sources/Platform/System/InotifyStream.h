@@ -1,0 +1,88 @@
+#pragma once
+
+#include "Platform/System/EventBatcher.h"
+#include "Platform/System/EventStream.h"
+#include "Platform/System/UniqueFd.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <unordered_map>
+
+struct inotify_event;
+
+namespace lumaro::sys {
+
+// The event stream over inotify. One descriptor, read by the stream's own thread "lumaro.events".
+// The watched folders and the roots get their watches before `open` returns; the thread then crawls
+// the roots in the background, between reads, giving every folder that is neither hidden nor excluded
+// a watch for items moved in and out and for new folders, and gives new folders theirs as they appear.
+// Watches stop at half the user's max_user_watches, so other programs keep theirs; reaching that, or
+// the system refusing more, is logged and the crawl ends there.
+class InotifyStream final : public EventStream {
+public:
+    // Nothing, with errno set, when the system gives no inotify descriptor.
+    [[nodiscard]] static std::unique_ptr<InotifyStream> open(Options options);
+
+    ~InotifyStream() override;
+    InotifyStream(const InotifyStream&) = delete;
+    InotifyStream& operator=(const InotifyStream&) = delete;
+
+    [[nodiscard]] std::uint64_t latestEventId() const override { return latest_.load(); }
+
+private:
+    struct Watch {
+        std::map<std::string, int>::iterator path;
+        std::uint32_t mask = 0;
+        bool listed = false; // its sub-folders were looked at
+    };
+
+    InotifyStream(Options options, UniqueFd inotify, UniqueFd wake);
+
+    void run();
+    void readEvents();
+    void handle(const inotify_event& raw, const std::string& name);
+    void folderAppeared(const std::string& path);
+    void folderMovedIn(std::uint32_t cookie, const std::string& path);
+    void rootLost(const std::string& root);
+    void recoverRoots();
+    void crawlSome();
+    void crawl(const std::string& folder, std::deque<std::string>& into);
+    void deliverDue();
+    void report(std::string path, std::uint32_t flags);
+
+    [[nodiscard]] std::uint32_t maskFor(const std::string& path) const;
+    [[nodiscard]] bool mayWatch(const std::string& path) const;
+    bool addWatch(const std::string& path);
+    void forget(int wd, bool unwatch);
+    void forgetBelow(const std::string& folder);
+    void moveBelow(const std::string& from, const std::string& to);
+    void limitReached();
+
+    Options options_;
+    UniqueFd inotify_;
+    UniqueFd wake_;
+    UniqueFd mounts_; // /proc/self/mountinfo, which signals mounts and unmounts
+    std::set<std::string> roots_;
+    std::set<std::string> watched_;
+    std::set<std::string> lostRoots_;
+    std::map<std::string, int> paths_;
+    std::unordered_map<int, Watch> watches_;
+    std::unordered_map<std::uint32_t, std::string> movedOut_; // folder moves seen from their old side
+    std::deque<std::string> crawl_; // the roots' folders, looked at a slice of time at a time
+    std::deque<std::string> fresh_; // folders that appeared meanwhile, looked at before any delivery
+    std::size_t limit_ = 0;
+    bool limitLogged_ = false;
+    bool crawlAnnounced_ = false;
+    EventBatcher::Clock::time_point crawlStarted_{};
+    EventBatcher batcher_;
+    std::atomic<std::uint64_t> latest_{noEvent};
+    std::thread thread_;
+};
+
+} // namespace lumaro::sys

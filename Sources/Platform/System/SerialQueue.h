@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace lumaro::sys {
+
+// One named thread that runs posted tasks one at a time, in the order they were posted.
+class SerialQueue final {
+public:
+    // Starts the thread at once; `name` is what the system shows for it (at most 15 bytes are kept).
+    explicit SerialQueue(std::string name);
+    ~SerialQueue(); // closes
+    SerialQueue(const SerialQueue&) = delete;
+    SerialQueue& operator=(const SerialQueue&) = delete;
+
+    // Queues a task. Answers false, dropping the task, once the queue is closed.
+    bool post(std::function<void()> task);
+
+    // Refuses further tasks, drops those still waiting, lets a running one finish and joins the thread.
+    // Called from one of its own tasks it cannot wait for itself: the thread then ends after that task.
+    void close();
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+    std::thread thread_;
+};
+
+} // namespace lumaro::sys
