@@ -1,5 +1,6 @@
 #include "Platform/System/InotifyStream.h"
 
+#include "Platform/System/CurrentThread.h"
 #include "Platform/System/EventService.h"
 #include "Platform/System/FileReading.h"
 #include "Platform/System/FileStat.h"
@@ -87,7 +88,7 @@ InotifyStream::InotifyStream(Options options, UniqueFd inotify, UniqueFd wake)
         report("", historyDone);
     }
     thread_ = std::thread([this] {
-        ::pthread_setname_np(::pthread_self(), "lumaro.events");
+        CurrentThread::setName("lumaro.events");
         run();
     });
 }

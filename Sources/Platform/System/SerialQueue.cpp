@@ -1,5 +1,7 @@
 #include "Platform/System/SerialQueue.h"
 
+#include "Platform/System/CurrentThread.h"
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -18,7 +20,7 @@ struct SerialQueue::State {
 
 SerialQueue::SerialQueue(std::string name) : state_(std::make_shared<State>()) {
     thread_ = std::thread([state = state_, name = std::move(name)] {
-        ::pthread_setname_np(::pthread_self(), name.substr(0, 15).c_str());
+        CurrentThread::setName(name);
         std::unique_lock lock(state->mutex);
         for (;;) {
             state->wake.wait(lock, [&] { return state->closed || !state->tasks.empty(); });
