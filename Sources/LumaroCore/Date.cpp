@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <unicode/locid.h>
 #include <unicode/simpletz.h>
@@ -82,11 +83,19 @@ std::string formatLocal(Date date, std::string_view pattern) {
     std::tm local{};
     const long offset = ::localtime_r(&seconds, &local) ? local.tm_gmtoff : 0;
 
-    UErrorCode status = U_ZERO_ERROR;
-    const auto text =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), static_cast<int32_t>(pattern.size())));
-    icu::SimpleDateFormat formatter(text, icu::Locale("en_US_POSIX"), status);
-    if (U_FAILURE(status)) return {};
+    // Building a formatter costs far more than formatting; each thread keeps the ones it has built
+    // (a formatter may not be shared between threads). The planner formats once per file.
+    thread_local std::map<std::string, std::unique_ptr<icu::SimpleDateFormat>, std::less<>> formatters;
+    auto found = formatters.find(pattern);
+    if (found == formatters.end()) {
+        UErrorCode status = U_ZERO_ERROR;
+        const auto text = icu::UnicodeString::fromUTF8(
+            icu::StringPiece(pattern.data(), static_cast<int32_t>(pattern.size())));
+        auto made = std::make_unique<icu::SimpleDateFormat>(text, icu::Locale("en_US_POSIX"), status);
+        if (U_FAILURE(status)) return {};
+        found = formatters.emplace(std::string(pattern), std::move(made)).first;
+    }
+    icu::SimpleDateFormat& formatter = *found->second;
     formatter.adoptTimeZone(
         std::make_unique<icu::SimpleTimeZone>(static_cast<int32_t>(offset * 1000), "Local").release());
     icu::UnicodeString out;

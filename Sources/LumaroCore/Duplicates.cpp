@@ -6,6 +6,7 @@
 #include "Platform/System/Sys.h"
 #include "Platform/System/UniqueFd.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <vector>
@@ -40,8 +41,9 @@ std::optional<std::vector<char>> readAt(int fd, std::int64_t offset, std::int64_
     return block;
 }
 
-bool sameWholeContents(int a, int b) {
-    constexpr std::int64_t chunk = 1024 * 1024;
+bool sameWholeContents(int a, int b, std::int64_t size) {
+    // A small file gets a small buffer: one byte more than its size still finds its end at once.
+    const std::int64_t chunk = std::min<std::int64_t>(1024 * 1024, std::max<std::int64_t>(size, 0) + 1);
     for (std::int64_t offset = 0;; offset += chunk) {
         const auto left = readAt(a, offset, chunk);
         const auto right = readAt(b, offset, chunk);
@@ -66,6 +68,11 @@ bool sameSamples(int a, int b, std::int64_t size) {
 std::optional<std::string> original(const FileFacts& facts) {
     const std::string stem = facts.stem();
     const std::string ext = facts.ext();
+    // Every copy name ends in ")" or " copy" or has a "-" before its number; most names have none
+    // of these, and need no pattern at all.
+    if (!stem.ends_with(')') && !stem.ends_with(" copy") && stem.find('-') == std::string::npos) {
+        return std::nullopt;
+    }
     const std::string folder = Paths::parent(facts.path);
     for (const Regex& pattern : duplicatePatterns()) {
         const auto groups = pattern.matchWhole(stem);
@@ -98,7 +105,7 @@ bool sameBytes(const std::string& a, const std::string& b, std::int64_t size) {
     if (!left) return false;
     const sys::UniqueFd right(sys::calls().open(b.c_str(), O_RDONLY, 0));
     if (!right) return false;
-    if (size <= fullCompareLimit) return sameWholeContents(left.get(), right.get());
+    if (size <= fullCompareLimit) return sameWholeContents(left.get(), right.get(), size);
     return sameSamples(left.get(), right.get(), size);
 }
 

@@ -54,8 +54,13 @@ std::string key(std::string_view parent, std::string_view prefix, std::string_vi
 }
 
 std::vector<Member> members(const std::string& parent, std::string_view prefix, std::string_view suffix) {
+    return listedMembers(parent, prefix, suffix).value_or(std::vector<Member>{});
+}
+
+std::optional<std::vector<Member>> listedMembers(const std::string& parent, std::string_view prefix,
+                                                 std::string_view suffix) {
     const auto names = sys::calls().listDirectory(parent.c_str());
-    if (!names) return {};
+    if (!names) return std::nullopt;
     std::vector<Member> found;
     for (const std::string& entry : *names) {
         const auto parts = split(entry);

@@ -52,6 +52,11 @@ struct Member {
 [[nodiscard]] std::vector<Member> members(const std::string& parent, std::string_view prefix,
                                           std::string_view suffix);
 
+// As `members`, but nothing when `parent` cannot be listed, so that an unreadable series is not
+// taken for an empty one.
+[[nodiscard]] std::optional<std::vector<Member>>
+listedMembers(const std::string& parent, std::string_view prefix, std::string_view suffix);
+
 // Some visible item of `folder` has `kind` by its name alone (a screenshot counts as an image).
 [[nodiscard]] bool containsKind(FileKind kind, const std::string& folder);
 
