@@ -3,32 +3,12 @@
 #include "LumaroCore/Json.h"
 #include "LumaroCore/Paths.h"
 #include "LumaroCore/Store.h"
+#include "Platform/System/FileContents.h"
 #include "Platform/System/FileStat.h"
 #include "Platform/System/Sys.h"
-#include "Platform/System/UniqueFd.h"
-
-#include <cerrno>
-#include <fcntl.h>
 
 namespace lumaro {
 namespace {
-
-std::optional<std::string> readText(const std::string& path) {
-    auto& c = sys::calls();
-    sys::UniqueFd fd(c.open(path.c_str(), O_RDONLY, 0));
-    if (!fd) return std::nullopt;
-    std::string text;
-    char buffer[1 << 14];
-    for (;;) {
-        const ssize_t n = c.read(fd.get(), buffer, sizeof buffer);
-        if (n == 0) return text;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::nullopt;
-        }
-        text.append(buffer, static_cast<size_t>(n));
-    }
-}
 
 bool isLeftover(const InflightJournal::Entry& entry, const sys::FileStat& file) {
     if (!file.isRegular()) return false;
@@ -60,7 +40,7 @@ void from_json(const nlohmann::json& j, InflightJournal::Entry& e) {
 
 InflightJournal::InflightJournal(std::optional<std::string> url) : url_(std::move(url)) {
     if (!url_) return;
-    const auto text = readText(*url_);
+    const auto text = sys::readContents(*url_);
     if (!text) return;
     const Json j = Json::parse(*text, nullptr, false);
     const auto entries = j.is_discarded() ? std::nullopt : JsonValue::arrayOf<Entry>(j);

@@ -3,6 +3,7 @@
 #include "LumaroCore/Date.h"
 #include "LumaroCore/Paths.h"
 #include "LumaroCore/Uuid.h"
+#include "Platform/System/FileContents.h"
 #include "Platform/System/FileStat.h"
 #include "Platform/System/Sys.h"
 #include "Platform/System/UniqueFd.h"
@@ -15,30 +16,6 @@ namespace {
 
 constexpr std::string_view kStateName = "state.json";
 constexpr std::string_view kBackupPrefix = "state-unreadable-";
-
-struct ReadResult {
-    std::optional<std::string> bytes;
-    int error = 0;
-};
-
-ReadResult readAll(const std::string& path) {
-    auto& c = sys::calls();
-    sys::UniqueFd fd(c.open(path.c_str(), O_RDONLY, 0));
-    if (!fd) return {std::nullopt, errno};
-    std::string bytes;
-    if (const auto stat = sys::statFd(fd.get()); stat && stat->size > 0)
-        bytes.reserve(static_cast<size_t>(stat->size));
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = c.read(fd.get(), buffer, sizeof buffer);
-        if (n == 0) return {std::move(bytes), 0};
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return {std::nullopt, errno};
-        }
-        bytes.append(buffer, static_cast<size_t>(n));
-    }
-}
 
 bool writeAll(int fd, std::string_view bytes) {
     auto& c = sys::calls();
@@ -65,12 +42,12 @@ bool removeAndFail(sys::UniqueFd& fd, const std::string& path) {
 
 // A copy that never replaces anything: it fails when `to` exists, and leaves no part-copy behind.
 bool copyExclusively(const std::string& from, const std::string& to) {
-    const ReadResult read = readAll(from);
-    if (!read.bytes) return false;
+    const auto bytes = sys::readContents(from);
+    if (!bytes) return false;
     auto& c = sys::calls();
     sys::UniqueFd fd(c.open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
     if (!fd) return false;
-    if (!writeAll(fd.get(), *read.bytes) || c.fsync(fd.get()) != 0 || fd.close() != 0)
+    if (!writeAll(fd.get(), *bytes) || c.fsync(fd.get()) != 0 || fd.close() != 0)
         return removeAndFail(fd, to);
     return true;
 }
@@ -107,7 +84,7 @@ std::unique_ptr<Store> Store::standard() {
     const std::string target = Paths::appending(folder, kStateName);
     if (sys::statPath(legacy, true) && !exists(target)) {
         makePrivateDirectory(folder);
-        if (const ReadResult read = readAll(legacy); read.bytes) (void)writePrivately(*read.bytes, target);
+        if (const auto bytes = sys::readContents(legacy)) (void)writePrivately(*bytes, target);
     }
     return std::make_unique<Store>(folder, standardDelay);
 }
@@ -117,15 +94,15 @@ std::string Store::directory() const {
 }
 
 LumaroState Store::load(const std::string& home) {
-    const ReadResult read = readAll(url_);
-    if (!read.bytes) {
-        if (read.error != ENOENT) {
+    const auto bytes = sys::readContents(url_);
+    if (!bytes) {
+        if (errno != ENOENT) {
             protectsExisting_ = true;
             (void)backUp();
         }
         return LumaroState::fresh(home);
     }
-    if (auto state = LumaroState::decoded(*read.bytes)) return std::move(*state);
+    if (auto state = LumaroState::decoded(*bytes)) return std::move(*state);
     if (!backUp()) protectsExisting_ = true;
     return LumaroState::fresh(home);
 }
@@ -148,7 +125,7 @@ void Store::save(LumaroState state) {
         pending_ = std::move(state);
         if (scheduled_) return;
         scheduled_ = true;
-        queue_.asyncAfter(std::chrono::duration_cast<SerialQueue::Clock::duration>(delay_),
+        queue_.asyncAfter(std::chrono::duration_cast<SerialWorker::Clock::duration>(delay_),
                           [this] { writePending(); });
     });
 }

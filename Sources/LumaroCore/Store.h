@@ -1,7 +1,7 @@
 #pragma once
 
 #include "LumaroCore/LumaroState.h"
-#include "LumaroCore/SerialQueue.h"
+#include "LumaroCore/SerialWorker.h"
 
 #include <atomic>
 #include <chrono>
@@ -51,8 +51,9 @@ public:
     [[nodiscard]] std::vector<std::string> backups() const;
     void deleteBackups();
 
-    // Told, on the store's worker, the error number of every write that failed. The failed state stays
-    // pending and is written by the next save or flush.
+    // Told, on the store's worker, the error number of every write that failed; it must not wait for
+    // the store (a flush from there would never return). The failed state stays pending and is
+    // written by the next save or flush.
     void onWriteFailure(std::function<void(int error)> handler);
 
     // Puts exactly `bytes` at `target`, or leaves whatever was there untouched: a hidden owner-only
@@ -73,7 +74,7 @@ private:
     std::function<void(int)> writeFailed_; // worker only
     std::optional<std::string> recoveredFrom_;
     std::atomic<bool> protectsExisting_ = false;
-    SerialQueue queue_; // last: its thread ends before the fields it uses go away
+    SerialWorker queue_; // last: its thread ends before the fields it uses go away
 };
 
 } // namespace lumaro

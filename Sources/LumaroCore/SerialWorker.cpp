@@ -1,12 +1,12 @@
-#include "LumaroCore/SerialQueue.h"
+#include "LumaroCore/SerialWorker.h"
 
 #include "Platform/System/CurrentThread.h"
 
 namespace lumaro {
 
-SerialQueue::SerialQueue(std::string name) : name_(std::move(name)), thread_([this] { run(); }) {}
+SerialWorker::SerialWorker(std::string name) : name_(std::move(name)), thread_([this] { run(); }) {}
 
-SerialQueue::~SerialQueue() {
+SerialWorker::~SerialWorker() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -15,7 +15,7 @@ SerialQueue::~SerialQueue() {
     thread_.join();
 }
 
-void SerialQueue::async(std::function<void()> work) {
+void SerialWorker::async(std::function<void()> work) {
     {
         std::lock_guard lock(mutex_);
         ready_.push_back(std::move(work));
@@ -23,7 +23,7 @@ void SerialQueue::async(std::function<void()> work) {
     wake_.notify_all();
 }
 
-void SerialQueue::asyncAfter(Clock::duration delay, std::function<void()> work) {
+void SerialWorker::asyncAfter(Clock::duration delay, std::function<void()> work) {
     {
         std::lock_guard lock(mutex_);
         delayed_.emplace(Clock::now() + delay, std::move(work));
@@ -31,7 +31,7 @@ void SerialQueue::asyncAfter(Clock::duration delay, std::function<void()> work) 
     wake_.notify_all();
 }
 
-void SerialQueue::sync(const std::function<void()>& work) {
+void SerialWorker::sync(const std::function<void()>& work) {
     std::mutex doneMutex;
     std::condition_variable doneSignal;
     bool done = false;
@@ -45,7 +45,7 @@ void SerialQueue::sync(const std::function<void()>& work) {
     doneSignal.wait(lock, [&] { return done; });
 }
 
-void SerialQueue::run() {
+void SerialWorker::run() {
     sys::CurrentThread::setName(name_);
     std::unique_lock lock(mutex_);
     for (;;) {

@@ -13,15 +13,15 @@ namespace lumaro {
 
 // One named thread that runs work strictly one piece at a time, in the order it was queued. Delayed
 // work joins the end of the queue when its time comes.
-class SerialQueue final {
+class SerialWorker final {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit SerialQueue(std::string name);
+    explicit SerialWorker(std::string name);
     // Work already queued still runs; delayed work whose time has not come is dropped.
-    ~SerialQueue();
-    SerialQueue(const SerialQueue&) = delete;
-    SerialQueue& operator=(const SerialQueue&) = delete;
+    ~SerialWorker();
+    SerialWorker(const SerialWorker&) = delete;
+    SerialWorker& operator=(const SerialWorker&) = delete;
 
     void async(std::function<void()> work);
     void asyncAfter(Clock::duration delay, std::function<void()> work);
