@@ -40,8 +40,9 @@ public:
 
     // A move is about to create the file at `path`. Replaces any earlier entry for it.
     void begin(const std::string& path, bool placeholder);
-    // Records the identity of the file a move has just created. The file is rewritten even when
-    // there is no entry for `path`.
+    // Records the identity of the file a move has just created, temporary copy or placeholder alike:
+    // a file whose entry never got its identity is never swept. The file is rewritten even when there
+    // is no entry for `path`.
     void identify(const std::string& path, std::uint64_t device, std::uint64_t inode);
     // The file at `path` is gone or has become the real file.
     void end(const std::string& path);
