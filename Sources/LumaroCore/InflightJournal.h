@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumaro {
+
+// The files an unfinished move has created on disk (a temporary copy, or an empty placeholder that
+// reserves a name), kept in a file for exactly as long as each exists, so that the next launch can
+// remove what an interrupted move left behind and nothing else. Shared by every thread.
+class InflightJournal final {
+public:
+    struct Entry {
+        std::string path;
+        bool placeholder = false; // false: a temporary copy
+        // The file's identity once it exists: `sys::FileStat::device` and `fileID`.
+        std::optional<std::uint64_t> device;
+        std::optional<std::uint64_t> inode;
+
+        bool operator==(const Entry&) const = default;
+    };
+
+    // Temporary copies carry this name: prefix, a new UUID, suffix.
+    static constexpr std::string_view temporaryPrefix = ".lumaro-";
+    static constexpr std::string_view temporarySuffix = ".partial";
+
+    // Reads the file at `url`; a missing, unreadable or malformed file gives an empty journal. Without
+    // a url the journal lives in memory only. Writes nothing.
+    explicit InflightJournal(std::optional<std::string> url);
+    InflightJournal(const InflightJournal&) = delete;
+    InflightJournal& operator=(const InflightJournal&) = delete;
+
+    // A move is about to create the file at `path`. Replaces any earlier entry for it.
+    void begin(const std::string& path, bool placeholder);
+    // Records the identity of the file a move has just created, temporary copy or placeholder alike:
+    // a file whose entry never got its identity is never swept. The file is rewritten even when there
+    // is no entry for `path`.
+    void identify(const std::string& path, std::uint64_t device, std::uint64_t inode);
+    // The file at `path` is gone or has become the real file.
+    void end(const std::string& path);
+    [[nodiscard]] std::vector<Entry> pending() const;
+
+    // Removes what interrupted moves left and closes every entry that was open; answers how many
+    // files it removed. A file is removed only when it is a regular file, still the very file the move
+    // created (same device and file number) and looks like one: a temporary copy by its name, a
+    // placeholder by being empty. Anything else at a listed path is left alone.
+    std::ptrdiff_t sweep();
+
+    [[nodiscard]] const std::optional<std::string>& url() const { return url_; }
+
+private:
+    void write() const; // with mutex_ held
+
+    const std::optional<std::string> url_;
+    std::map<std::string, Entry> entries_;
+    mutable std::mutex mutex_;
+};
+
+void to_json(nlohmann::json& j, const InflightJournal::Entry& entry); // identity only when known
+void from_json(const nlohmann::json& j, InflightJournal::Entry& entry);
+
+} // namespace lumaro
+
+template <>
+struct std::hash<lumaro::InflightJournal::Entry> {
+    size_t operator()(const lumaro::InflightJournal::Entry& entry) const noexcept;
+};

@@ -1,0 +1,271 @@
+#include "LumaroCore/InflightJournal.h"
+#include "LumaroCore/Json.h"
+#include "LumaroCore/Uuid.h"
+#include "Platform/System/FileStat.h"
+#include "Platform/System/Sys.h"
+#include "Support/TempDir.h"
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <sys/stat.h>
+#include <thread>
+#include <unordered_set>
+
+using namespace lumaro;
+using test::readFile;
+using test::TempDir;
+using Entry = InflightJournal::Entry;
+
+namespace {
+
+std::string temporaryName() {
+    return ".lumaro-" + Uuid::random().string() + ".partial";
+}
+
+// The identity the mover records for a file it has just created.
+void identify(InflightJournal& journal, const std::string& path) {
+    const auto stat = sys::statPath(path, false);
+    ASSERT_TRUE(stat) << path;
+    journal.identify(path, stat->device, stat->fileID);
+}
+
+std::unordered_set<Entry> asSet(const std::vector<Entry>& entries) {
+    return {entries.begin(), entries.end()};
+}
+
+// Counts the journal's file writes.
+struct RenameCounter {
+    explicit RenameCounter(sys::ScopedCalls& calls) {
+        calls->rename = [this, real = sys::systemCalls().rename](const char* from, const char* to) {
+            ++count;
+            return real(from, to);
+        };
+    }
+    std::atomic<int> count = 0;
+};
+
+} // namespace
+
+TEST(InflightJournal, DamagedOrMissingFileGivesAnEmptyJournalThatTheFirstChangeRepairs) {
+    const char* const files[] = {"",
+                                 "{\"path\": \"/a\", \"placeholder\": false}",
+                                 "not json",
+                                 "[{\"path\": 5, \"placeholder\": false}]",
+                                 "[{\"path\": \"/a\"}]",
+                                 "[{\"path\": \"/a\", \"placeholder\": true, \"inode\": -1}]",
+                                 nullptr};
+    for (const char* contents : files) {
+        SCOPED_TRACE(contents ? contents : "no file");
+        TempDir tmp;
+        const std::string url = tmp / "inflight.json";
+        if (contents) tmp.write("inflight.json", contents);
+        InflightJournal journal(url);
+        EXPECT_TRUE(journal.pending().empty());
+        EXPECT_EQ(std::filesystem::exists(url), contents != nullptr) << "reading wrote the file";
+        if (contents) {
+            EXPECT_EQ(readFile(url), contents);
+        }
+
+        journal.begin(tmp / "x", false);
+        EXPECT_EQ(Json::parse(readFile(url)),
+                  Json::parse(R"([{"path": ")" + tmp / "x" + R"(", "placeholder": false}])"));
+    }
+}
+
+TEST(InflightJournal, EveryChangeIsInTheFileBeforeItReturns) {
+    TempDir tmp;
+    const std::string url = tmp / "data/inflight.json";
+    sys::ScopedCalls calls;
+    RenameCounter writes(calls);
+    InflightJournal journal(url);
+    EXPECT_EQ(journal.url(), url);
+
+    journal.begin("/m/.lumaro-1.partial", false);
+    journal.begin("/m/Report.pdf", true);
+    journal.identify("/m/Report.pdf", 0x1234'0000'0001ULL, 1ULL << 62);
+    EXPECT_EQ(writes.count, 3);
+    const std::unordered_set<Entry> expected = {
+        {.path = "/m/.lumaro-1.partial", .placeholder = false, .device = std::nullopt, .inode = std::nullopt},
+        {.path = "/m/Report.pdf", .placeholder = true, .device = 0x1234'0000'0001ULL, .inode = 1ULL << 62}};
+    EXPECT_EQ(asSet(journal.pending()), expected);
+    EXPECT_EQ(asSet(InflightJournal(url).pending()), expected) << "the file lags the table";
+    const Json written = Json::parse(readFile(url));
+    for (const Json& element : written)
+        EXPECT_EQ(element.contains("inode"), element["placeholder"].get<bool>());
+
+    // Identifying a path without an entry writes the file but adds nothing; ending one writes nothing.
+    journal.identify("/m/other", 1, 2);
+    EXPECT_EQ(writes.count, 4);
+    journal.end("/m/other");
+    EXPECT_EQ(writes.count, 4);
+    EXPECT_EQ(asSet(InflightJournal(url).pending()), expected);
+
+    // A path begun again starts over, without identity.
+    journal.begin("/m/Report.pdf", false);
+    EXPECT_FALSE(InflightJournal(url).pending().empty());
+    for (const auto& entry : InflightJournal(url).pending())
+        EXPECT_FALSE(entry.inode);
+
+    journal.end("/m/.lumaro-1.partial");
+    journal.end("/m/Report.pdf");
+    EXPECT_EQ(readFile(url), "[]");
+    struct stat st {};
+    ASSERT_EQ(::stat(url.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat((tmp / "data").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST(InflightJournal, ListedTwiceTheLaterElementWins) {
+    TempDir tmp;
+    tmp.write("inflight.json", R"([{"path": "/a", "placeholder": false},
+                                   {"path": "/a", "placeholder": true, "device": 3, "inode": null}])");
+    const InflightJournal journal(tmp / "inflight.json");
+    const Entry later{.path = "/a", .placeholder = true, .device = 3, .inode = std::nullopt};
+    EXPECT_EQ(journal.pending(), std::vector<Entry>{later});
+}
+
+// What the next launch finds at each listed path, and whether the sweep may remove it: only the very
+// file an interrupted move created, still looking as that move left it.
+TEST(InflightJournal, SweepRemovesOnlyLeftoversThatAreStillOurs) {
+    namespace fs = std::filesystem;
+    using Arrange = std::function<void(InflightJournal&, const std::string&)>;
+    struct Case {
+        const char* what;
+        std::string name;
+        bool placeholder;
+        Arrange arrange; // what the move left at the path, after `begin`
+        bool removed;
+    };
+    const auto file = [](std::string contents, bool identified) -> Arrange {
+        return [=](InflightJournal& journal, const std::string& path) {
+            test::writeFile(path, contents);
+            if (identified) identify(journal, path);
+        };
+    };
+    // Ours was made and identified, then went; another file took the name. Both exist for a moment,
+    // so the newcomer cannot be handed the same inode.
+    const auto replacedBy = [](std::string ours, std::string theirs) -> Arrange {
+        return [=](InflightJournal& journal, const std::string& path) {
+            test::writeFile(path, ours);
+            identify(journal, path);
+            fs::rename(path, path + ".gone");
+            test::writeFile(path, theirs);
+            fs::remove(path + ".gone");
+        };
+    };
+    TempDir tmp;
+    const std::string target = tmp.write("elsewhere/kept.txt", "kept");
+    const Case cases[] = {
+        {"temporary copy", temporaryName(), false, file("half a copy", true), true},
+        {"empty placeholder", "Report.pdf", true, file("", true), true},
+        {"temporary never identified", temporaryName(), false, file("half", false), false},
+        {"placeholder never identified", "Notes.txt", true, file("", false), false},
+        {"temporary entry whose file is named otherwise", "Holiday.jpg", false, file("photo", true), false},
+        {"placeholder now holding data", "Invoice.pdf", true, file("the moved file", true), false},
+        {"another file under the temporary's name", temporaryName(), false, replacedBy("ours", "theirs"),
+         false},
+        {"another empty file under the placeholder's name", "Letter.odt", true, replacedBy("", ""), false},
+        {"the moved file in the placeholder's place", "Minutes.odt", true, replacedBy("", "minutes"), false},
+        {"folder under a temporary's name", temporaryName(), false,
+         [](InflightJournal& journal, const std::string& path) {
+             test::makeFolders(path);
+             identify(journal, path);
+         },
+         false},
+        {"symbolic link under a temporary's name", temporaryName(), false,
+         [&](InflightJournal& journal, const std::string& path) {
+             fs::create_symlink(target, path);
+             identify(journal, path);
+         },
+         false},
+        {"nothing there any more", temporaryName(), false, [](InflightJournal&, const std::string&) {},
+         false},
+    };
+
+    const std::string url = tmp / "inflight.json";
+    const std::string folder = tmp.mkdirs("Destination");
+    {
+        InflightJournal interrupted(url);
+        for (const Case& c : cases) {
+            interrupted.begin(folder + "/" + c.name, c.placeholder);
+            c.arrange(interrupted, folder + "/" + c.name);
+        }
+    }
+    std::map<std::string, std::string> contentsBefore;
+    for (const Case& c : cases) {
+        const std::string path = folder + "/" + c.name;
+        if (fs::is_regular_file(fs::symlink_status(path))) contentsBefore[path] = readFile(path);
+    }
+
+    InflightJournal nextLaunch(url);
+    ASSERT_EQ(nextLaunch.pending().size(), std::size(cases));
+    EXPECT_EQ(nextLaunch.sweep(), 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder + "/" + c.name;
+        if (c.removed) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
+        } else if (contentsBefore.count(path)) {
+            EXPECT_EQ(readFile(path), contentsBefore[path]);
+        }
+    }
+    EXPECT_TRUE(fs::is_directory(folder + "/" + cases[9].name));
+    EXPECT_TRUE(fs::is_symlink(folder + "/" + cases[10].name));
+    EXPECT_EQ(readFile(target), "kept");
+    EXPECT_TRUE(nextLaunch.pending().empty());
+    EXPECT_EQ(readFile(url), "[]");
+}
+
+TEST(InflightJournal, SweepOfAnEmptyJournalWritesNothing) {
+    TempDir tmp;
+    InflightJournal journal(tmp / "inflight.json");
+    EXPECT_EQ(journal.sweep(), 0);
+    EXPECT_FALSE(std::filesystem::exists(tmp / "inflight.json"));
+}
+
+TEST(InflightJournal, WithoutAFileItKeepsTheSameTableAndWritesNothing) {
+    TempDir tmp;
+    sys::ScopedCalls calls;
+    RenameCounter writes(calls);
+    InflightJournal journal(std::nullopt);
+    EXPECT_FALSE(journal.url());
+    const std::string leftover = tmp.write(temporaryName(), "partial");
+    journal.begin(leftover, false);
+    identify(journal, leftover);
+    journal.begin(tmp / "Kept.pdf", true);
+    EXPECT_EQ(journal.pending().size(), 2u);
+    EXPECT_EQ(journal.sweep(), 1);
+    EXPECT_FALSE(std::filesystem::exists(leftover));
+    EXPECT_TRUE(journal.pending().empty());
+    EXPECT_EQ(writes.count, 0);
+}
+
+// Moves on several threads open and close entries at once; the file always ends as the table ends.
+TEST(InflightJournal, ChangesFromManyThreadsKeepTableAndFileTogether) {
+    TempDir tmp;
+    const std::string url = tmp / "inflight.json";
+    InflightJournal journal(url);
+    std::vector<std::thread> movers;
+    for (int t = 0; t < 6; ++t) {
+        movers.emplace_back([&journal, t] {
+            for (int i = 0; i < 15; ++i) {
+                const std::string path = "/d/" + std::to_string(t) + "-" + std::to_string(i);
+                journal.begin(path, i % 2 == 0);
+                journal.identify(path, static_cast<std::uint64_t>(t), static_cast<std::uint64_t>(i));
+                (void)journal.pending();
+                if (i % 3 != 0) journal.end(path);
+            }
+        });
+    }
+    for (auto& mover : movers)
+        mover.join();
+    const auto open = asSet(journal.pending());
+    EXPECT_EQ(open.size(), 6u * 5u);
+    EXPECT_EQ(asSet(InflightJournal(url).pending()), open);
+    for (const Entry& entry : open)
+        EXPECT_TRUE(entry.device && entry.inode);
+}

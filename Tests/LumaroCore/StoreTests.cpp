@@ -1,0 +1,414 @@
+#include "Helpers/NumberedStates.h"
+#include "LumaroCore/Date.h"
+#include "LumaroCore/Store.h"
+#include "Platform/System/Sys.h"
+#include "Support/TempDir.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace lumaro;
+using namespace std::chrono_literals;
+using test::numberedState;
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+namespace {
+
+constexpr auto kNever = std::chrono::hours(1);
+
+mode_t modeOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return 0;
+    return st.st_mode & 07777;
+}
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Counts the renames that put a state file in place, and lets a test wait for them.
+class WriteCounter final {
+public:
+    explicit WriteCounter(sys::ScopedCalls& calls) {
+        calls->rename = [this, real = sys::systemCalls().rename](const char* from, const char* to) {
+            const int result = real(from, to);
+            if (result == 0 && std::string_view(to).ends_with("/state.json")) {
+                std::lock_guard lock(mutex_);
+                ++count_;
+                changed_.notify_all();
+            }
+            return result;
+        };
+    }
+    int count() {
+        std::lock_guard lock(mutex_);
+        return count_;
+    }
+    // Waits (boundedly: a failing test must still end) until `n` writes have happened.
+    bool waitFor(int n) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 20s, [&] { return count_ >= n; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int count_ = 0;
+};
+
+} // namespace
+
+TEST(Store, MissingFileGivesTheFreshStateAndNothingIsWrittenUntilTheFirstSave) {
+    TempDir tmp;
+    const std::string folder = tmp / "share/Lumaro";
+    Store store(folder, kNever);
+    EXPECT_EQ(store.url(), folder + "/state.json");
+    EXPECT_EQ(store.directory(), folder);
+
+    const LumaroState state = store.load("/home/ada");
+    const LumaroState fresh = LumaroState::fresh("/home/ada");
+    EXPECT_EQ(state.settings, fresh.settings);
+    ASSERT_EQ(state.routes.size(), 4u);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(state.routes[i].matcher, fresh.routes[i].matcher);
+    EXPECT_TRUE(state.history.empty());
+    EXPECT_FALSE(store.recoveredFrom());
+    EXPECT_FALSE(store.protectsExisting());
+    EXPECT_FALSE(std::filesystem::exists(tmp / "share")) << "loading wrote something";
+
+    store.save(state);
+    store.flush();
+    EXPECT_EQ(readFile(store.url()), state.encoded());
+    // Every folder the store had to make, and the file, are the owner's alone.
+    EXPECT_EQ(modeOf(tmp / "share"), 0700u);
+    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(modeOf(store.url()), 0600u);
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"state.json"});
+}
+
+TEST(Store, UndecodableFileIsCopiedAsideAndReplacedByTheNextSave) {
+    for (const char* bytes : {"", "{}", "{\"settings\": 5}", "[1, 2]", "\x89PNG\r\n"}) {
+        SCOPED_TRACE(bytes);
+        TempDir tmp;
+        writeFile(tmp / "state.json", bytes);
+        ASSERT_EQ(::chmod((tmp / "state.json").c_str(), 0644), 0);
+        Store store(tmp.path(), kNever);
+        const auto before = secondsSince1970(now());
+        const LumaroState state = store.load("/home/ada");
+        const auto after = secondsSince1970(now());
+
+        EXPECT_EQ(state.routes.size(), 4u);
+        EXPECT_FALSE(store.protectsExisting());
+        ASSERT_TRUE(store.recoveredFrom());
+        const std::string name = std::filesystem::path(*store.recoveredFrom()).filename();
+        const std::string seconds = name.substr(17, name.size() - 17 - 5);
+        EXPECT_TRUE(name.starts_with("state-unreadable-") && name.ends_with(".json")) << name;
+        EXPECT_GE(std::stoll(seconds), before);
+        EXPECT_LE(std::stoll(seconds), after);
+        EXPECT_EQ(*store.recoveredFrom(), tmp / name);
+        EXPECT_EQ(readFile(*store.recoveredFrom()), bytes);
+        EXPECT_EQ(modeOf(*store.recoveredFrom()), 0600u);
+        EXPECT_EQ(store.backups(), std::vector<std::string>{*store.recoveredFrom()});
+
+        const LumaroState next = numberedState(3);
+        store.save(next);
+        store.flush();
+        EXPECT_EQ(readFile(store.url()), next.encoded());
+
+        store.deleteBackups();
+        EXPECT_TRUE(store.backups().empty());
+        EXPECT_FALSE(store.recoveredFrom());
+        EXPECT_EQ(namesIn(tmp.path()), std::vector<std::string>{"state.json"});
+    }
+}
+
+// When no copy of an unusable file can be kept, or the file cannot even be read, the file is left
+// exactly as it is for the whole run, however often the model saves.
+TEST(Store, FileThatCannotBeReadOrCopiedIsNeverOverwritten) {
+    struct Case {
+        const char* what;
+        std::function<void(const TempDir&, sys::ScopedCalls&)> arrange;
+    };
+    const Case cases[] = {
+        {"a folder in its place",
+         [](const TempDir& tmp, sys::ScopedCalls&) {
+             std::filesystem::remove(tmp / "state.json");
+             test::makeFolders(tmp / "state.json");
+         }},
+        {"opening it is refused",
+         [](const TempDir&, sys::ScopedCalls& calls) {
+             calls->open = [](const char*, int, mode_t) { return errno = EACCES, -1; };
+         }},
+        {"reading it fails",
+         [](const TempDir&, sys::ScopedCalls& calls) {
+             calls->read = [](int, void*, size_t) -> ssize_t { return errno = EIO, -1; };
+         }},
+        {"undecodable, and a copy of this second already exists",
+         [](const TempDir& tmp, sys::ScopedCalls&) {
+             writeFile(tmp / "state.json", "{broken");
+             // Whatever second the load lands in is already taken.
+             const auto seconds = secondsSince1970(now());
+             for (auto s = seconds - 1; s <= seconds + 30; ++s)
+                 writeFile(tmp / ("state-unreadable-" + std::to_string(s) + ".json"), "older copy");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir tmp;
+        writeFile(tmp / "state.json", numberedState(1).encoded());
+        std::optional<Store> store;
+        {
+            sys::ScopedCalls calls;
+            c.arrange(tmp, calls);
+            store.emplace(tmp.path(), kNever);
+            const LumaroState state = store->load("/home/ada");
+            EXPECT_EQ(state.routes.size(), 4u);
+        }
+        EXPECT_TRUE(store->protectsExisting());
+        EXPECT_FALSE(store->recoveredFrom());
+        const auto before = namesIn(tmp.path());
+        const std::string bytes = std::filesystem::is_directory(store->url()) ? "" : readFile(store->url());
+
+        store->save(numberedState(2));
+        store->flush();
+        store->save(numberedState(3));
+        store.reset(); // a store going away writes what is pending, unless it protects the file
+
+        EXPECT_EQ(namesIn(tmp.path()), before);
+        if (!bytes.empty()) {
+            EXPECT_EQ(readFile(tmp / "state.json"), bytes);
+        }
+        for (const auto& name : before) {
+            if (name.starts_with("state-unreadable-")) {
+                EXPECT_EQ(readFile(tmp / name), "older copy");
+            }
+        }
+    }
+}
+
+TEST(Store, KeepsEveryHistoryEntryItReadsAndWritesOnlyTheNewest2000) {
+    TempDir tmp;
+    LumaroState big = numberedState(0);
+    const MoveRecord model = numberedState(36).history.front();
+    for (std::uint64_t i = 0; i < 2500; ++i) {
+        MoveRecord record = model;
+        record.fileID = i;
+        big.history.push_back(record);
+    }
+    writeFile(tmp / "state.json", big.encoded());
+
+    Store store(tmp.path(), kNever);
+    LumaroState state = store.load("/home/ada");
+    ASSERT_EQ(state.history.size(), 2500u);
+    store.save(state);
+    store.flush();
+    const auto written = LumaroState::decoded(readFile(store.url()));
+    ASSERT_TRUE(written);
+    ASSERT_EQ(written->history.size(), LumaroState::historyLimit);
+    EXPECT_EQ(written->history.front().fileID, 500u);
+    EXPECT_EQ(written->history.back().fileID, 2499u);
+}
+
+// Many saves inside the delay reach the disk as one write of the newest state, once the delay after
+// the first has passed; a flush writes at once and leaves the delayed write nothing to do.
+TEST(Store, SavesWithinTheDelayBecomeOneWriteOfTheNewestState) {
+    TempDir tmp;
+    sys::ScopedCalls calls;
+    WriteCounter writes(calls);
+    constexpr auto delay = 300ms;
+    Store store(tmp.path(), delay);
+
+    const auto first = std::chrono::steady_clock::now();
+    for (std::uint64_t n = 1; n <= 30; ++n)
+        store.save(numberedState(n));
+    ASSERT_TRUE(writes.waitFor(1));
+    EXPECT_GE(std::chrono::steady_clock::now() - first, delay);
+    EXPECT_EQ(readFile(store.url()), numberedState(30).encoded());
+    store.flush();
+    EXPECT_EQ(writes.count(), 1);
+
+    // The clock starts again with the next change.
+    store.save(numberedState(31));
+    store.save(numberedState(32));
+    ASSERT_TRUE(writes.waitFor(2));
+    EXPECT_EQ(readFile(store.url()), numberedState(32).encoded());
+
+    store.save(numberedState(33));
+    store.flush();
+    EXPECT_EQ(writes.count(), 3);
+    EXPECT_EQ(readFile(store.url()), numberedState(33).encoded());
+    std::this_thread::sleep_for(delay * 2); // the delayed write of that save comes due, and finds nothing
+    store.flush();
+    EXPECT_EQ(writes.count(), 3);
+}
+
+TEST(Store, DataFolderIsMadeOwnerOnlyAgainAtEveryWrite) {
+    TempDir tmp;
+    const std::string folder = tmp.mkdirs("Lumaro");
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    writeFile(folder + "/state.json", numberedState(1).encoded());
+    ASSERT_EQ(::chmod((folder + "/state.json").c_str(), 0644), 0);
+    Store store(folder, kNever);
+    (void)store.load("/home/ada");
+    EXPECT_EQ(modeOf(folder), 0755u) << "loading changed the folder";
+
+    store.save(numberedState(2));
+    store.flush();
+    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(modeOf(store.url()), 0600u);
+
+    ASSERT_EQ(::chmod(folder.c_str(), 0775), 0);
+    store.save(numberedState(3));
+    store.flush();
+    EXPECT_EQ(modeOf(folder), 0700u);
+}
+
+// A write that fails at any step (the disk refused the data, the flush or the close reported an error,
+// the rename was refused) leaves the previous file whole and no temporary behind, and says why.
+TEST(Store, PrivateWriteThatFailsAtAnyStepLeavesTheOldFileWhole) {
+    struct Case {
+        const char* what;
+        std::function<void(sys::Calls&)> inject;
+        int error;
+    };
+    const Case cases[] = {
+        {"temporary cannot be created",
+         [](sys::Calls& c) { c.open = [](const char*, int, mode_t) { return errno = EACCES, -1; }; }, EACCES},
+        {"disk full",
+         [](sys::Calls& c) {
+             c.write = [](int, const void*, size_t) -> ssize_t { return errno = ENOSPC, -1; };
+         },
+         ENOSPC},
+        {"short write, then nothing more",
+         [](sys::Calls& c) {
+             c.write = [n = 0](int fd, const void* buf, size_t size) mutable -> ssize_t {
+                 return n++ == 0 ? ::write(fd, buf, std::min<size_t>(size, 5)) : 0;
+             };
+         },
+         EIO},
+        {"flush fails", [](sys::Calls& c) { c.fsync = [](int) { return errno = EIO, -1; }; }, EIO},
+        {"close fails",
+         [](sys::Calls& c) {
+             c.close = [](int fd) {
+                 ::close(fd);
+                 return errno = EIO, -1;
+             };
+         },
+         EIO},
+        {"rename refused",
+         [](sys::Calls& c) { c.rename = [](const char*, const char*) { return errno = EXDEV, -1; }; }, EXDEV},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir tmp;
+        const std::string target = tmp.write("state.json", "old, complete content");
+        bool ok = true;
+        int error = 0;
+        {
+            sys::ScopedCalls calls;
+            c.inject(*calls);
+            ok = Store::writePrivately("the new content, which is longer", target);
+            error = errno;
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(readFile(target), "old, complete content");
+        EXPECT_EQ(namesIn(tmp.path()), std::vector<std::string>{"state.json"});
+    }
+}
+
+TEST(Store, PrivateWriteReplacesTheTargetWholeAndRefusesAMissingFolder) {
+    TempDir tmp;
+    const std::string target = tmp / "routes.json";
+    writeFile(target, std::string(4096, 'x'));
+    ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
+    ASSERT_TRUE(Store::writePrivately("short", target));
+    EXPECT_EQ(readFile(target), "short");
+    EXPECT_EQ(modeOf(target), 0600u);
+    ASSERT_TRUE(Store::writePrivately("", target));
+    EXPECT_EQ(readFile(target), "");
+
+    EXPECT_FALSE(Store::writePrivately("x", tmp / "missing/routes.json"));
+    EXPECT_FALSE(std::filesystem::exists(tmp / "missing"));
+    EXPECT_EQ(namesIn(tmp.path()), std::vector<std::string>{"routes.json"});
+}
+
+// The owner hears of each failed write; the state is not lost but written by the next save or flush.
+TEST(Store, FailedFlushKeepsTheOldStateAndALaterSaveSucceeds) {
+    TempDir tmp;
+    Store store(tmp.path(), kNever);
+    std::mutex mutex;
+    std::vector<int> failures;
+    store.onWriteFailure([&](int error) {
+        std::lock_guard lock(mutex);
+        failures.push_back(error);
+    });
+    store.save(numberedState(1));
+    store.flush();
+    {
+        sys::ScopedCalls calls;
+        calls->fsync = [](int) { return errno = EIO, -1; };
+        store.save(numberedState(2));
+        store.flush();
+        store.flush(); // a flush retries what is pending
+    }
+    EXPECT_EQ(readFile(store.url()), numberedState(1).encoded());
+    EXPECT_EQ(namesIn(tmp.path()), std::vector<std::string>{"state.json"});
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(failures, (std::vector<int>{EIO, EIO}));
+    }
+
+    store.flush();
+    EXPECT_EQ(readFile(store.url()), numberedState(2).encoded());
+    store.save(numberedState(3));
+    store.flush();
+    EXPECT_EQ(readFile(store.url()), numberedState(3).encoded());
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(failures.size(), 2u);
+}
+
+TEST(Store, GoingAwayWritesWhatIsPending) {
+    TempDir tmp;
+    {
+        Store store(tmp.path(), kNever);
+        store.save(numberedState(1));
+        store.save(numberedState(2));
+    }
+    EXPECT_EQ(readFile(tmp / "state.json"), numberedState(2).encoded());
+}
+
+TEST(Store, StandardStoreCopiesALegacyStateOnceAndLeavesTheLegacyFile) {
+    TempDir tmp;
+    const test::ScopedEnv home("LUMARO_HOME", tmp.path().c_str());
+    const std::string share = tmp / ".local/share";
+    const std::string legacy = tmp.write(".local/share/Tavrel/state.json", "legacy bytes, read later");
+    ASSERT_EQ(::chmod(legacy.c_str(), 0644), 0);
+
+    const auto store = Store::standard();
+    EXPECT_EQ(store->url(), share + "/Lumaro/state.json");
+    EXPECT_EQ(readFile(store->url()), "legacy bytes, read later");
+    EXPECT_EQ(modeOf(store->url()), 0600u);
+    EXPECT_EQ(modeOf(share + "/Lumaro"), 0700u);
+    EXPECT_EQ(readFile(legacy), "legacy bytes, read later");
+    EXPECT_EQ(modeOf(legacy), 0644u);
+
+    writeFile(legacy, "changed legacy bytes");
+    (void)Store::standard();
+    EXPECT_EQ(readFile(share + "/Lumaro/state.json"), "legacy bytes, read later");
+}
