@@ -2,6 +2,7 @@
 
 #include "LumaroCore/Paths.h"
 #include "LumaroCore/Text.h"
+#include "Platform/System/FileContents.h"
 #include "Platform/System/Sys.h"
 #include "Platform/System/UniqueFd.h"
 
@@ -84,24 +85,6 @@ std::string unescaped(std::string_view value) {
     return out;
 }
 
-std::optional<std::string> readSmallFile(const std::string& path) {
-    // Non-blocking, so that a FIFO left among the entries cannot stall the scan; the size cap keeps
-    // a device or an endless file from doing the same.
-    sys::UniqueFd fd(sys::calls().open(path.c_str(), O_RDONLY | O_NONBLOCK, 0));
-    if (!fd) return std::nullopt;
-    std::string contents;
-    char buffer[8192];
-    while (contents.size() < kDesktopEntryLimit) {
-        const ssize_t n = sys::calls().read(fd.get(), buffer,
-                                            std::min(sizeof buffer, kDesktopEntryLimit - contents.size()));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::nullopt;
-        if (n == 0) break;
-        contents.append(buffer, static_cast<size_t>(n));
-    }
-    return contents;
-}
-
 // The Name of a desktop entry that describes an application, not hidden.
 std::optional<std::string> applicationName(std::string_view contents) {
     std::optional<std::string> name, type, hidden;
@@ -148,7 +131,7 @@ InstalledApps InstalledApps::scanning(const std::vector<std::string>& folders) {
         for (const std::string& entry : *names) {
             const std::string_view file = entry;
             if (file.size() > kDesktopSuffix.size() && file.ends_with(kDesktopSuffix)) {
-                const auto contents = readSmallFile(Paths::appending(folder, file));
+                const auto contents = sys::readContents(Paths::appending(folder, file), kDesktopEntryLimit);
                 const auto name = contents ? applicationName(*contents) : std::nullopt;
                 if (!name) continue;
                 apps[normalise(*name)] = *name;

@@ -2,7 +2,7 @@
 
 #include "LumaroCore/Paths.h"
 #include "LumaroCore/Watcher.h"
-#include "Platform/System/FileReading.h"
+#include "Platform/System/FileContents.h"
 #include "Platform/System/Sys.h"
 #include "Support/Inbox.h"
 #include "Support/TempDir.h"
@@ -79,7 +79,7 @@ protected:
 std::vector<std::string> threadNames() {
     std::vector<std::string> names;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        if (auto name = sys::readSmallFile(task.path() / "comm")) {
+        if (auto name = sys::readContents(task.path() / "comm")) {
             if (!name->empty() && name->back() == '\n') name->pop_back();
             names.push_back(*name);
         }
@@ -136,7 +136,7 @@ TEST_F(WatcherOnInotify, HiddenFilesAndFilesBelowHiddenFoldersNeverPass) {
 }
 
 TEST_F(WatcherOnInotify, QueueOverflowGivesExactlyOneRescanLastInItsBatch) {
-    const auto queued = sys::readSmallFile("/proc/sys/fs/inotify/max_queued_events");
+    const auto queued = sys::readContents("/proc/sys/fs/inotify/max_queued_events");
     ASSERT_TRUE(queued);
     const long limit = std::stol(*queued);
     if (limit > 1'000'000) GTEST_SKIP() << "max_queued_events is " << limit << ", too many events to force";

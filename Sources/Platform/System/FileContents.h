@@ -1,12 +1,16 @@
 #pragma once
 
+#include <cstddef>
+#include <limits>
 #include <optional>
 #include <string>
 
 namespace lumaro::sys {
 
-// All bytes of the file at `path` (following links), read through the system-call table. Nothing on
-// failure, with errno telling why (ENOENT: there is no such file).
-[[nodiscard]] std::optional<std::string> readContents(const std::string& path);
+// The bytes of the file at `path` (following links), at most `maxBytes` of them, read through the
+// system-call table. Opened non-blocking, so a FIFO found where a file was expected cannot stall the
+// caller. Nothing on failure, with errno telling why (ENOENT: there is no such file).
+[[nodiscard]] std::optional<std::string>
+readContents(const std::string& path, std::size_t maxBytes = std::numeric_limits<std::size_t>::max());
 
 } // namespace lumaro::sys

@@ -34,20 +34,4 @@ std::optional<std::vector<DirectoryEntry>> readDirectory(int fd) {
     }
 }
 
-std::optional<std::string> readSmallFile(const std::string& path) {
-    UniqueFd fd(calls().open(path.c_str(), O_RDONLY, 0));
-    if (!fd) return std::nullopt;
-    std::string text;
-    std::array<char, 4096> chunk;
-    for (;;) {
-        const ssize_t got = calls().read(fd.get(), chunk.data(), chunk.size());
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return std::nullopt;
-        }
-        if (got == 0) return text;
-        text.append(chunk.data(), static_cast<size_t>(got));
-    }
-}
-
 } // namespace lumaro::sys

@@ -16,7 +16,4 @@ struct DirectoryEntry {
 // The entries of an open directory, without "." and "..". Nothing when listing fails (errno set).
 [[nodiscard]] std::optional<std::vector<DirectoryEntry>> readDirectory(int fd);
 
-// The whole of a small file such as one below /proc. Nothing when it cannot be read (errno set).
-[[nodiscard]] std::optional<std::string> readSmallFile(const std::string& path);
-
 } // namespace lumaro::sys

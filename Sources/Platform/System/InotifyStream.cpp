@@ -2,6 +2,7 @@
 
 #include "Platform/System/CurrentThread.h"
 #include "Platform/System/EventService.h"
+#include "Platform/System/FileContents.h"
 #include "Platform/System/FileReading.h"
 #include "Platform/System/FileStat.h"
 #include "Platform/System/Sys.h"
@@ -44,7 +45,7 @@ bool isSameOrBelow(const std::string& path, const std::string& folder) {
 }
 
 std::size_t maxUserWatches() {
-    if (const auto text = readSmallFile("/proc/sys/fs/inotify/max_user_watches")) {
+    if (const auto text = readContents("/proc/sys/fs/inotify/max_user_watches")) {
         try {
             return std::stoul(*text);
         } catch (const std::exception&) {

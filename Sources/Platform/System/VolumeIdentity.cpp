@@ -1,5 +1,6 @@
 #include "Platform/System/VolumeIdentity.h"
 
+#include "Platform/System/FileContents.h"
 #include "Platform/System/FileReading.h"
 #include "Platform/System/Sys.h"
 #include "Platform/System/UniqueFd.h"
@@ -113,7 +114,7 @@ std::optional<std::string> volumeUUID(const std::string& path) {
         // A block file system's device number is its device's; btrfs and others use an anonymous
         // number, and then the mount source names the device.
         std::set<std::uint64_t> devices{device};
-        if (const auto mountinfo = readSmallFile("/proc/self/mountinfo")) {
+        if (const auto mountinfo = readContents("/proc/self/mountinfo")) {
             if (const auto source = mountSource(*mountinfo, device)) {
                 if (const auto sx = statFollowing(*source); sx && S_ISBLK(sx->stx_mode))
                     devices.insert(makedev(sx->stx_rdev_major, sx->stx_rdev_minor));
