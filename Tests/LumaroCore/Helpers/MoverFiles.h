@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -32,13 +31,15 @@ inline std::string pathOf(int fd) {
     return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
 }
 
-// Bytes told apart by `seed`, quick to make for large sizes.
+// Bytes told apart by `seed`, quick to make for large sizes even in a debug build.
 inline std::string patternBytes(size_t size, std::uint64_t seed) {
-    std::mt19937_64 random(seed);
     std::string bytes(size, '\0');
+    std::uint64_t state = seed * 0x9E3779B97F4A7C15ull + 1;
     for (size_t at = 0; at < size; at += 8) {
-        const std::uint64_t word = random();
-        std::memcpy(bytes.data() + at, &word, std::min<size_t>(8, size - at));
+        state ^= state << 13; // xorshift64
+        state ^= state >> 7;
+        state ^= state << 17;
+        std::memcpy(bytes.data() + at, &state, std::min<size_t>(8, size - at));
     }
     return bytes;
 }
