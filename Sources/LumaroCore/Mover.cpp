@@ -87,16 +87,19 @@ bool makeFolders(const std::string& path) {
     return false;
 }
 
-void prepare(const std::string& folder, const std::optional<std::string>& base) {
+// Makes sure `folder` is there to move into and answers what it is.
+sys::FileStat prepare(const std::string& folder, const std::optional<std::string>& base) {
     if (const auto stat = sys::statPath(folder, true)) {
-        if (stat->isDirectory()) return;
+        if (stat->isDirectory()) return *stat;
         throw MoveError::destinationMissing(folder);
     }
     if (base && !sys::statPath(*base, true)) {
         if (const auto volume = unmountedVolume(*base)) throw MoveError::driveNotConnected(*volume);
         throw MoveError::destinationMissing(*base);
     }
-    if (makeFolders(folder)) return;
+    if (makeFolders(folder)) {
+        if (const auto stat = sys::statPath(folder, true)) return *stat;
+    }
     if (errno == EACCES || errno == EPERM) throw MoveError::notPermitted(folder);
     throw MoveError::failed(folder, errno == 0 ? EIO : errno);
 }
@@ -308,12 +311,12 @@ std::string copyAcross(const std::string& source, const std::string& folder, con
     return *placed;
 }
 
-// Puts the file at `source` (examined as `stat`) into `folder` as `name`: a rename on the same
-// volume, a copy to any other.
+// Puts the file at `source` (examined as `stat`) into `folder` as `name`: a rename when `target`
+// (what lies where it goes) is on the same device, else a copy.
 std::string place(const std::string& source, const sys::FileStat& stat, const std::string& folder,
                   const std::string& name, bool keepBoth, InflightJournal* journal, MoveProgress* progress,
-                  const Hooks& hooks, const std::string& deviceProbe) {
-    if (deviceOf(deviceProbe) == stat.device) {
+                  const Hooks& hooks, std::optional<std::uint64_t> targetDevice) {
+    if (targetDevice == stat.device) {
         if (auto placed = commit(source, folder, name, keepBoth, journal, hooks)) return *placed;
     }
     return copyAcross(source, folder, name, keepBoth, stat, journal, progress, hooks);
@@ -331,10 +334,10 @@ std::string move(const std::string& source, const std::string& folder,
     // A name that is not one path component would put the file somewhere other than the folder
     // that was checked and chosen.
     if (!isSingleName(name)) throw MoveError::failed(source, EINVAL);
-    prepare(folder, base);
+    const sys::FileStat target = prepare(folder, base);
     if (!keepBoth && sys::statPath(Paths::appending(folder, name), false))
         throw MoveError::nameTaken(Paths::appending(folder, name));
-    return place(source, *stat, folder, name, keepBoth, journal, progress, hooks, folder);
+    return place(source, *stat, folder, name, keepBoth, journal, progress, hooks, target.device);
 }
 
 bool crossesVolumes(const std::string& source, const std::string& folder) {
@@ -360,9 +363,9 @@ std::string undo(const MoveRecord& record, InflightJournal* journal, MoveProgres
     if (isLocked(*stat)) throw MoveError::locked(record.to);
     const std::string folder = Paths::parent(record.from);
     const std::string name = Paths::lastComponent(record.from);
-    prepare(folder, std::nullopt);
-    const std::string placed =
-        place(record.to, *stat, folder, name, true, journal, progress, hooks, Paths::appending(folder, name));
+    (void)prepare(folder, std::nullopt);
+    const std::string placed = place(record.to, *stat, folder, name, true, journal, progress, hooks,
+                                     deviceOf(Paths::appending(folder, name)));
     if (record.toTrash) Trash::forget(record.to, record.from);
     return placed;
 }
