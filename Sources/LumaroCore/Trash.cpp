@@ -43,10 +43,11 @@ void makeFolders(const std::string& path) {
 }
 
 // A folder of a Trash, created owner-only when missing. On a drive shared with other users it must be
-// a real folder of the running user: a link or someone else's folder there could catch the files.
+// a real folder of the running user: a link or someone else's folder there could catch the files. The
+// user's own Trash may be a link the user made.
 bool usableFolder(const std::string& path, bool onDrive) {
     if (sys::calls().mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    const auto stat = sys::statPath(path, false);
+    const auto stat = sys::statPath(path, !onDrive);
     return stat && stat->isDirectory() && (!onDrive || stat->owner == ::getuid());
 }
 

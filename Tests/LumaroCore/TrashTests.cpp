@@ -93,31 +93,62 @@ TEST(Trash, PutsAFileInTheHomeTrashWithItsInfoAndUndoTakesItOutAgain) {
     EXPECT_TRUE(namesIn(h.trash + "/files").empty());
 }
 
+// A shared ".Trash" at the top of a drive is used only when it is a real folder with the sticky bit;
+// otherwise the user's own ".Trash-<uid>" beside it.
 TEST(Trash, UsesTheTrashAtTheTopOfAnotherDrive) {
     if (const auto why = test::OtherDeviceDir::unavailable()) GTEST_SKIP() << *why;
+    const std::string top = "/dev/shm", shared = top + "/.Trash";
+    if (std::filesystem::exists(shared) || std::filesystem::is_symlink(shared))
+        GTEST_SKIP() << "/dev/shm has a shared .Trash already";
     TrashHome h;
     test::OtherDeviceDir other;
-    const std::string top = "/dev/shm";
     const std::string uid = std::to_string(::getuid());
-    if (std::filesystem::exists(top + "/.Trash")) GTEST_SKIP() << "/dev/shm has a shared .Trash already";
-    const std::string trash = top + "/.Trash-" + uid;
-    const bool made = !std::filesystem::exists(trash);
-    const std::string name = "lumaro-" + Uuid::random().string() + ".txt";
-    const std::string file = other / name;
-    test::writeFile(file, "on the drive");
+    enum class Shared { none, sticky, notSticky, link };
+    struct Case {
+        const char* name;
+        Shared shared;
+        std::string trash;
+    };
+    const Case cases[] = {
+        {"no shared Trash", Shared::none, top + "/.Trash-" + uid},
+        {"a shared sticky Trash", Shared::sticky, shared + "/" + uid},
+        {"a shared Trash without the sticky bit", Shared::notSticky, top + "/.Trash-" + uid},
+        {"a link to a sticky folder", Shared::link, top + "/.Trash-" + uid},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        const bool made = !std::filesystem::exists(each.trash);
+        if (each.shared == Shared::link) {
+            test::makeFolders(other / "sticky");
+            ::chmod((other / "sticky").c_str(), 01777);
+            ASSERT_EQ(::symlink((other / "sticky").c_str(), shared.c_str()), 0);
+        } else if (each.shared != Shared::none) {
+            ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
+            ::chmod(shared.c_str(), each.shared == Shared::sticky ? 01777 : 0777);
+        }
+        const std::string name = "lumaro-" + Uuid::random().string() + ".txt";
+        const std::string file = other / name;
+        test::writeFile(file, "on the drive");
 
-    const std::string placed = Mover::trash(file);
-    EXPECT_EQ(placed, trash + "/files/" + name);
-    EXPECT_EQ(readFile(placed), "on the drive");
-    // Written relative to the drive's top, so it holds wherever the drive is mounted next.
-    EXPECT_EQ(pathLine(trash + "/info/" + name + ".trashinfo"),
-              Trash::escaped(std::filesystem::path(other.path()).filename().string() + "/" + name));
-    EXPECT_EQ(Mover::undo(trashRecord(file, placed), nullptr, nullptr), file);
-    EXPECT_EQ(readFile(file), "on the drive");
-    EXPECT_FALSE(std::filesystem::exists(trash + "/info/" + name + ".trashinfo"));
-    if (made) {
-        for (const char* folder : {"/files", "/info", ""})
-            ::rmdir((trash + folder).c_str()); // only while empty: another run may be using it
+        const std::string placed = Mover::trash(file);
+        EXPECT_EQ(placed, each.trash + "/files/" + name);
+        EXPECT_EQ(readFile(placed), "on the drive");
+        // Written relative to the drive's top, so it holds wherever the drive is mounted next.
+        EXPECT_EQ(pathLine(each.trash + "/info/" + name + ".trashinfo"),
+                  Trash::escaped(std::filesystem::path(other.path()).filename().string() + "/" + name));
+        EXPECT_EQ(Mover::undo(trashRecord(file, placed), nullptr, nullptr), file);
+        EXPECT_EQ(readFile(file), "on the drive");
+        EXPECT_FALSE(std::filesystem::exists(each.trash + "/info/" + name + ".trashinfo"));
+
+        if (made) {
+            for (const char* folder : {"/files", "/info", ""})
+                ::rmdir((each.trash + folder).c_str()); // only while empty: another run may be using it
+        }
+        if (each.shared == Shared::link) {
+            ::unlink(shared.c_str());
+        } else if (each.shared != Shared::none) {
+            ::rmdir(shared.c_str());
+        }
     }
 }
 
