@@ -64,6 +64,13 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// Makes a new directory entry durable. A file system that offers no such flush is no failure.
+bool flushFolder(const std::string& folder) {
+    sys::UniqueFd fd(sys::calls().open(folder.c_str(), O_RDONLY | O_DIRECTORY, 0));
+    if (!fd || sys::calls().fsync(fd.get()) == 0) return true;
+    return errno == EINVAL || errno == EROFS || errno == ENOSYS || errno == EOPNOTSUPP;
+}
+
 void removeIfSame(const std::string& path, const sys::FileStat& made) {
     const auto now = sys::statPath(path, false);
     if (now && now->device == made.device && now->fileID == made.fileID)
@@ -104,9 +111,9 @@ Attempt tryIn(const Location& at, const std::string& path, const std::string& or
             (void)c.unlink(infoPath.c_str());
             throw MoveError::failed(path, error);
         }
-        // The info file must be on disk before the file is in the Trash, or a crash could leave a
-        // trashed file that no one can put back.
-        if (!writeAll(fd.get(), text) || c.fsync(fd.get()) != 0 || fd.close() != 0) {
+        // The info file must be on disk, name and all, before the file is in the Trash, or a crash
+        // could leave a trashed file that no one can put back.
+        if (!writeAll(fd.get(), text) || c.fsync(fd.get()) != 0 || fd.close() != 0 || !flushFolder(info)) {
             const int error = errno;
             fd.reset();
             removeIfSame(infoPath, *made);

@@ -25,8 +25,9 @@ std::string mountTop(const std::string& folder) {
     if (!here) return at;
     while (at != "/") {
         const std::string up = Paths::parent(at);
+        if (up.empty()) break;
         const auto above = sys::statPath(up, true);
-        if (up.empty() || !above || !sameMount(*here, *above)) break;
+        if (!above || !sameMount(*here, *above)) break;
         at = up;
     }
     return at;
