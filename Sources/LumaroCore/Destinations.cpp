@@ -115,4 +115,8 @@ std::optional<std::string> enclosingPackage(const std::string&) {
     return std::nullopt;
 }
 
+std::vector<std::string> driveLists() {
+    return driveListsOf(userName());
+}
+
 } // namespace lumaro::Destinations

@@ -29,4 +29,7 @@ inline constexpr std::array<std::string_view, 23> systemPrefixes{
 // managers show every folder as a folder, so there never is one.
 [[nodiscard]] std::optional<std::string> enclosingPackage(const std::string& path);
 
+// The folders one level below which drives are mounted, for the running user.
+[[nodiscard]] std::vector<std::string> driveLists();
+
 } // namespace lumaro::Destinations

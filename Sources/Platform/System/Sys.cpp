@@ -86,6 +86,9 @@ Calls makeSystemCalls() {
     c.poll = [](struct pollfd* fds, nfds_t count, int timeoutMs) { return ::poll(fds, count, timeoutMs); };
     c.getdents64 = [](int fd, void* buf, size_t count) { return ::getdents64(fd, buf, count); };
     c.ioctl = [](int fd, unsigned long request, void* arg) { return ::ioctl(fd, request, arg); };
+    c.linkat = [](int oldDir, const char* from, int newDir, const char* to, int flags) {
+        return ::linkat(oldDir, from, newDir, to, flags);
+    };
     return c;
 }
 

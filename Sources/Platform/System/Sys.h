@@ -57,6 +57,8 @@ struct Calls {
     std::function<int(struct pollfd* fds, nfds_t count, int timeoutMs)> poll;
     std::function<ssize_t(int fd, void* buf, size_t count)> getdents64;
     std::function<int(int fd, unsigned long request, void* arg)> ioctl;
+    // The mover's calls: linking a file created without a name (O_TMPFILE) into its folder.
+    std::function<int(int oldDir, const char* from, int newDir, const char* to, int flags)> linkat;
 };
 
 // The table in use. Never null; starts as the real system calls.

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The desktop's Trash, shared with the file managers: the user's own Trash in the data folder for
+// files on its file system; for files on other drives, the Trash at the top of that drive
+// (".Trash/<uid>" when the drive offers a shared sticky ".Trash", else ".Trash-<uid>"). Each trashed
+// file has an info file beside the Trash's files that says where it came from and when.
+namespace lumaro::Trash {
+
+// The user's own Trash folder: "Trash" in the data folder.
+[[nodiscard]] std::string home();
+
+// Moves the file at `path` into the Trash of its file system and answers where it is there. The
+// info file is written first and exclusively, so it claims the name; then the file is renamed in.
+// A taken name gets a number. Throws `MoveError`: `sourceMissing`, `notPermitted` (the file's
+// folder refused), `noTrash` (no Trash can be used on that file system), `failed`.
+[[nodiscard]] std::string put(const std::string& path);
+
+// The file trashed as `trashed` has been taken out and put back at `original` (or a numbered name
+// beside it): removes its info file, when that still says it came from `original`.
+void forget(const std::string& trashed, const std::string& original);
+
+// The path as an info file holds it: every byte but unreserved letters, digits, "-._~" and "/" as
+// "%XX".
+[[nodiscard]] std::string escaped(std::string_view path);
+// Nothing for a malformed escape.
+[[nodiscard]] std::optional<std::string> unescaped(std::string_view text);
+
+} // namespace lumaro::Trash

@@ -1,0 +1,24 @@
+// Moves one file into a folder with a crash journal, for the crash test that kills it at random
+// moments. Writes "s" on standard output once the journal is open and the move begins, "d" once
+// the move has returned.
+
+#include "LumaroCore/InflightJournal.h"
+#include "LumaroCore/MoveError.h"
+#include "LumaroCore/Mover.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+    if (argc != 4) return 2;
+    lumaro::InflightJournal journal{std::string(argv[3])};
+    lumaro::MoveProgress progress;
+    if (::write(STDOUT_FILENO, "s", 1) != 1) return 1;
+    try {
+        (void)lumaro::Mover::move(argv[1], argv[2], std::nullopt, std::nullopt, true, &journal, &progress);
+    } catch (const lumaro::MoveError& error) {
+        std::fprintf(stderr, "%s\n", error.sentence().c_str());
+        return 3;
+    }
+    return ::write(STDOUT_FILENO, "d", 1) == 1 ? 0 : 1;
+}

@@ -1,0 +1,438 @@
+#include "Helpers/MoverFiles.h"
+#include "LumaroCore/MoveError.h"
+#include "LumaroCore/Mover.h"
+#include "Platform/System/FileCopy.h"
+#include "Platform/System/FileStat.h"
+#include "Platform/System/Sys.h"
+#include "Support/OtherDevice.h"
+#include "Support/TempDir.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+using namespace lumaro;
+using test::namesIn;
+using test::readFile;
+using test::TempDir;
+
+namespace {
+
+template <typename Action>
+MoveError thrownBy(Action action) {
+    try {
+        action();
+    } catch (const MoveError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no MoveError thrown";
+    return MoveError::failed("", 0);
+}
+
+bool isTemporaryName(const std::string& name) {
+    return name.starts_with(".lumaro-") && name.ends_with(".partial");
+}
+
+// Three chunks of the buffered copy and then some.
+const size_t kSize = (3u << 20) + 4321;
+
+} // namespace
+
+TEST(MoverAcrossDevices, CopiesWithProgressKeepsWhatTheFileCarriesAndRemovesTheSource) {
+    if (const auto why = test::OtherDeviceDir::unavailable()) GTEST_SKIP() << *why;
+    TempDir tmp;
+    test::OtherDeviceDir other;
+    const std::string contents = test::patternBytes(kSize, 7);
+    const std::string source = tmp.write("Downloads/Holiday.mov", contents);
+    ::chmod(source.c_str(), 0640);
+    const bool hasAttributes =
+        ::setxattr(source.c_str(), "user.xdg.origin.url", "https://a.example/h", 19, 0) == 0;
+    const timespec times[2] = {{1'600'000'000, 5}, {1'500'000'000, 123'456'789}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
+    test::writeFile(other / "Videos/Holiday.mov", "already there");
+    InflightJournal journal(tmp / "data/inflight.json");
+    MoveProgress progress;
+
+    const std::string placed =
+        Mover::move(source, other / "Videos", std::nullopt, std::nullopt, true, &journal, &progress);
+
+    EXPECT_EQ(placed, other / "Videos/Holiday 2.mov");
+    EXPECT_TRUE(readFile(placed) == contents) << "the copy differs from the source";
+    EXPECT_FALSE(std::filesystem::exists(source));
+    EXPECT_EQ(readFile(other / "Videos/Holiday.mov"), "already there");
+    EXPECT_EQ(namesIn(other / "Videos"), (std::vector<std::string>{"Holiday 2.mov", "Holiday.mov"}));
+    const auto stat = sys::statPath(placed);
+    ASSERT_TRUE(stat);
+    EXPECT_EQ(stat->mode & 07777, 0640u);
+    EXPECT_EQ(stat->modified.tv_sec, 1'500'000'000);
+    EXPECT_EQ(stat->modified.tv_nsec, 123'456'789);
+    if (hasAttributes) {
+        char value[64];
+        const ssize_t n = ::getxattr(placed.c_str(), "user.xdg.origin.url", value, sizeof value);
+        EXPECT_EQ(std::string(value, static_cast<size_t>(std::max<ssize_t>(n, 0))), "https://a.example/h");
+    }
+    EXPECT_EQ(progress.total(), static_cast<std::int64_t>(kSize));
+    EXPECT_EQ(progress.copied(), static_cast<std::int64_t>(kSize));
+    EXPECT_EQ(progress.fraction(), 1.0);
+    EXPECT_TRUE(journal.pending().empty());
+    EXPECT_EQ(readFile(tmp / "data/inflight.json"), "[]");
+
+    // And back again by undo, to the folder it came from.
+    MoveRecord record;
+    record.from = source;
+    record.to = placed;
+    record.fileID = stat->fileID;
+    record.device = stat->device;
+    MoveProgress back;
+    EXPECT_EQ(Mover::undo(record, &journal, &back), source);
+    EXPECT_TRUE(readFile(source) == contents);
+    EXPECT_FALSE(std::filesystem::exists(placed));
+    EXPECT_EQ(back.fraction(), 1.0);
+    EXPECT_TRUE(journal.pending().empty());
+}
+
+TEST(MoverAcrossDevices, ACancelStopsTheCopyAndLeavesTheSourceWhereItWas) {
+    if (const auto why = test::OtherDeviceDir::unavailable()) GTEST_SKIP() << *why;
+    for (const bool beforeStart : {false, true}) {
+        SCOPED_TRACE(beforeStart ? "cancelled before the copy began" : "cancelled after the first chunk");
+        TempDir tmp;
+        test::OtherDeviceDir other;
+        const std::string contents = test::patternBytes(kSize, 8);
+        const std::string source = tmp.write("Downloads/Holiday.mov", contents);
+        InflightJournal journal(tmp / "data/inflight.json");
+        MoveProgress progress;
+        if (beforeStart) progress.cancel();
+        int chunks = 0;
+        sys::ScopedCalls calls;
+        // The user presses Stop while the first chunk is on its way.
+        calls->pwrite = [&, real = sys::systemCalls().pwrite](int fd, const void* buf, size_t n, off_t off) {
+            const ssize_t wrote = real(fd, buf, n, off);
+            if (wrote > 0 && ++chunks == 1) progress.cancel();
+            return wrote;
+        };
+        calls->copyFileRange = [&, real = sys::systemCalls().copyFileRange](
+                                   int in, off_t* offIn, int out, off_t* offOut, size_t len, unsigned flags) {
+            const ssize_t wrote = real(in, offIn, out, offOut, std::min<size_t>(len, 1u << 20), flags);
+            if (wrote > 0 && ++chunks == 1) progress.cancel();
+            return wrote;
+        };
+
+        EXPECT_EQ(thrownBy([&] {
+                      (void)Mover::move(source, other / "Videos", std::nullopt, std::nullopt, true, &journal,
+                                        &progress);
+                  }),
+                  MoveError::cancelled(source));
+        EXPECT_EQ(chunks, 1) << "the copy stops at the report after the first chunk";
+        EXPECT_LT(progress.copied(), progress.total());
+        EXPECT_TRUE(readFile(source) == contents);
+        EXPECT_TRUE(namesIn(other / "Videos").empty());
+        EXPECT_TRUE(journal.pending().empty());
+        EXPECT_EQ(readFile(tmp / "data/inflight.json"), "[]");
+    }
+}
+
+// The temporary is in the journal, with its identity, for as long as it exists under its name.
+TEST(MoverAcrossDevices, TheJournalListsTheIdentifiedTemporaryWhileItIsWritten) {
+    TempDir tmp;
+    const std::string source = tmp.write("Downloads/a.txt", "data");
+    const std::string folder = tmp.mkdirs("Documents");
+    InflightJournal journal(tmp / "data/inflight.json");
+    std::vector<InflightJournal::Entry> seen;
+    std::optional<sys::FileStat> temporary;
+    Mover::Hooks hooks;
+    hooks.copy = [&](int in, int out) {
+        seen = journal.pending();
+        if (seen.size() == 1) temporary = sys::statPath(seen[0].path);
+        return sys::copyFile(in, out, nullptr);
+    };
+    sys::ScopedCalls calls;
+    // Another mount of the same file system, as far as the rename is concerned.
+    calls->renameat2 = [&, real = sys::systemCalls().renameat2](int a, const char* from, int b,
+                                                                const char* to, unsigned flags) {
+        if (std::string_view(from) == source) {
+            errno = EXDEV;
+            return -1;
+        }
+        return real(a, from, b, to, flags);
+    };
+    EXPECT_EQ(Mover::move(source, folder, std::nullopt, std::nullopt, true, &journal, nullptr, hooks),
+              folder + "/a.txt");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_FALSE(seen[0].placeholder);
+    EXPECT_EQ(std::filesystem::path(seen[0].path).parent_path(), folder);
+    EXPECT_TRUE(isTemporaryName(std::filesystem::path(seen[0].path).filename().string())) << seen[0].path;
+    ASSERT_TRUE(temporary) << "the temporary exists under its name while written";
+    EXPECT_EQ(seen[0].device, temporary->device);
+    EXPECT_EQ(seen[0].inode, temporary->fileID);
+    EXPECT_EQ(Mover::identity(folder + "/a.txt")->inode, temporary->fileID)
+        << "the temporary became the file";
+    EXPECT_TRUE(journal.pending().empty());
+}
+
+// Whatever fails, and whenever: the source stays as it is, nothing of the move is left in the
+// destination folder, the journal is empty, and the error says what went wrong.
+TEST(MoverAcrossDevices, EveryFailureKeepsTheSourceAndLeavesNoTemporary) {
+    struct Setting {
+        std::string source, folder, journalFile, contents;
+        InflightJournal* journal;
+        MoveProgress* progress;
+    };
+    // A call on a descriptor in the destination folder (the temporary), or on the folder itself.
+    const auto inFolder = [](const Setting& s, int fd) {
+        return test::pathOf(fd).starts_with(s.folder + "/");
+    };
+    const auto isFolder = [](const Setting& s, int fd) { return test::pathOf(fd) == s.folder; };
+    const auto& real = sys::systemCalls();
+    using Install = std::function<void(sys::Calls&, const Setting&, Mover::Hooks&)>;
+    using Expect = std::function<MoveError(const Setting&)>;
+    struct Case {
+        const char* name;
+        Install install;
+        Expect error;
+        const char* sourceAfter = nullptr; // what the source path holds afterwards, when not the source
+    };
+    // Writes into the destination folder fail once `after` bytes went in.
+    const auto diskFullAfter = [&real](sys::Calls& c, const Setting& s, size_t after) {
+        auto done = std::make_shared<size_t>(0);
+        c.pwrite = [&real, done, after, folder = s.folder](int fd, const void* buf, size_t n,
+                                                           off_t off) -> ssize_t {
+            if (!test::pathOf(fd).starts_with(folder + "/")) return real.pwrite(fd, buf, n, off);
+            if (*done >= after) {
+                errno = ENOSPC;
+                return -1;
+            }
+            const ssize_t wrote = real.pwrite(fd, buf, n, off);
+            if (wrote > 0) *done += static_cast<size_t>(wrote);
+            return wrote;
+        };
+        c.copyFileRange = [&real, done, after](int in, off_t* offIn, int out, off_t* offOut, size_t len,
+                                               unsigned flags) -> ssize_t {
+            if (*done >= after) {
+                errno = ENOSPC;
+                return -1;
+            }
+            const ssize_t wrote =
+                real.copyFileRange(in, offIn, out, offOut, std::min<size_t>(len, 1u << 19), flags);
+            if (wrote > 0) *done += static_cast<size_t>(wrote);
+            return wrote;
+        };
+    };
+    const Case cases[] = {
+        {"the disk fills up midway",
+         [&](sys::Calls& c, const Setting& s, Mover::Hooks&) { diskFullAfter(c, s, 1u << 20); },
+         [](const Setting& s) { return MoveError::failed(s.folder, ENOSPC); }},
+        {"no temporary can be made",
+         [&real](sys::Calls& c, const Setting& s, Mover::Hooks&) {
+             c.open = [&real, folder = s.folder](const char* path, int flags, mode_t mode) {
+                 if (std::string_view(path).starts_with(folder) && (flags & (O_CREAT | O_TMPFILE))) {
+                     errno = ENOSPC;
+                     return -1;
+                 }
+                 return real.open(path, flags, mode);
+             };
+         },
+         [](const Setting& s) { return MoveError::failed(s.folder, ENOSPC); }},
+        {"the copy does not reach the disk",
+         [&](sys::Calls& c, const Setting& s, Mover::Hooks&) {
+             c.fsync = [&, s](int fd) {
+                 if (inFolder(s, fd)) {
+                     errno = EIO;
+                     return -1;
+                 }
+                 return real.fsync(fd);
+             };
+         },
+         [](const Setting& s) { return MoveError::failed(s.folder, EIO); }},
+        {"closing the copy fails",
+         [&](sys::Calls& c, const Setting& s, Mover::Hooks&) {
+             c.close = [&, s](int fd) {
+                 const bool ours = inFolder(s, fd);
+                 const int result = real.close(fd);
+                 if (!ours) return result;
+                 errno = EIO;
+                 return -1;
+             };
+         },
+         [](const Setting& s) { return MoveError::failed(s.folder, EIO); }},
+        {"the copy fails without saying why",
+         [](sys::Calls&, const Setting&, Mover::Hooks& hooks) {
+             hooks.copy = [](int, int) {
+                 errno = 0;
+                 return -1;
+             };
+         },
+         [](const Setting& s) { return MoveError::failed(s.folder, EIO); }},
+        {"the copy is refused",
+         [](sys::Calls&, const Setting&, Mover::Hooks& hooks) {
+             hooks.copy = [](int, int) {
+                 errno = EACCES;
+                 return -1;
+             };
+         },
+         [](const Setting& s) { return MoveError::notPermitted(s.folder); }},
+        {"the source grows while it is copied",
+         [](sys::Calls&, const Setting& s, Mover::Hooks& hooks) {
+             hooks.copy = [s](int in, int out) {
+                 const int result = sys::copyFile(in, out, nullptr);
+                 test::writeFile(s.source, s.contents + "more");
+                 return result;
+             };
+         },
+         [](const Setting& s) { return MoveError::changed(s.source); }, "grown"},
+        {"the copy is stopped",
+         [](sys::Calls&, const Setting& s, Mover::Hooks& hooks) {
+             hooks.copy = [s](int in, int out) {
+                 s.progress->cancel();
+                 return sys::copyFile(in, out, nullptr);
+             };
+         },
+         [](const Setting& s) { return MoveError::cancelled(s.source); }},
+        {"the source is swapped before it is opened",
+         [&real](sys::Calls& c, const Setting& s, Mover::Hooks&) {
+             c.open = [&real, s](const char* path, int flags, mode_t mode) {
+                 if (std::string_view(path) == s.source) {
+                     test::writeFile(s.source + ".new", "replacement");
+                     std::filesystem::rename(s.source + ".new", s.source);
+                 }
+                 return real.open(path, flags, mode);
+             };
+         },
+         [](const Setting& s) { return MoveError::changed(s.source); }, "replacement"},
+        {"the name cannot be taken",
+         [&real](sys::Calls& c, const Setting& s, Mover::Hooks&) {
+             c.renameat2 = [&real, s](int a, const char* from, int b, const char* to, unsigned flags) {
+                 if (std::string_view(from) == s.source) {
+                     errno = EXDEV;
+                     return -1;
+                 }
+                 if (std::string_view(to).starts_with(s.folder + "/")) {
+                     errno = EIO;
+                     return -1;
+                 }
+                 return real.renameat2(a, from, b, to, flags);
+             };
+         },
+         [](const Setting& s) { return MoveError::failed(s.folder + "/Report.pdf", EIO); }},
+        {"the name is not ours to take",
+         [&real](sys::Calls& c, const Setting& s, Mover::Hooks&) {
+             c.renameat2 = [&real, s](int a, const char* from, int b, const char* to, unsigned flags) {
+                 if (std::string_view(from) == s.source) {
+                     errno = EXDEV;
+                     return -1;
+                 }
+                 if (std::string_view(to).starts_with(s.folder + "/")) {
+                     errno = EACCES;
+                     return -1;
+                 }
+                 return real.renameat2(a, from, b, to, flags);
+             };
+         },
+         [](const Setting& s) { return MoveError::notPermitted(s.folder + "/Report.pdf"); }},
+        {"the folder does not reach the disk",
+         [&](sys::Calls& c, const Setting& s, Mover::Hooks&) {
+             c.fsync = [&, s](int fd) {
+                 if (isFolder(s, fd)) {
+                     errno = EIO;
+                     return -1;
+                 }
+                 return real.fsync(fd);
+             };
+         },
+         [](const Setting& s) { return MoveError::failed(s.folder, EIO); }},
+        {"the source is modified after it was checked",
+         [](sys::Calls&, const Setting& s, Mover::Hooks& hooks) {
+             hooks.beforeCommit = [s](const std::string&) {
+                 if (s.journal->pending().empty()) return; // the rename tried first, before any copy
+                 const int fd = ::open(s.source.c_str(), O_WRONLY | O_CLOEXEC);
+                 (void)!::pwrite(fd, "X", 1, 0);
+                 ::close(fd);
+             };
+         },
+         [](const Setting& s) { return MoveError::changed(s.source); }, "first byte changed"},
+        {"the source is replaced after it was checked",
+         [](sys::Calls&, const Setting& s, Mover::Hooks& hooks) {
+             hooks.beforeCommit = [s](const std::string&) {
+                 if (s.journal->pending().empty()) return;
+                 test::writeFile(s.source + ".new", "replacement");
+                 std::filesystem::rename(s.source + ".new", s.source);
+             };
+         },
+         [](const Setting& s) { return MoveError::changed(s.source); }, "replacement"},
+        {"the source cannot be deleted",
+         [&real](sys::Calls& c, const Setting& s, Mover::Hooks&) {
+             c.unlink = [&real, s](const char* path) {
+                 if (std::string_view(path) == s.source) {
+                     errno = EPERM;
+                     return -1;
+                 }
+                 return real.unlink(path);
+             };
+         },
+         [](const Setting& s) { return MoveError::locked(s.source); }},
+        {"deleting the source fails",
+         [&real](sys::Calls& c, const Setting& s, Mover::Hooks&) {
+             c.unlink = [&real, s](const char* path) {
+                 if (std::string_view(path) == s.source) {
+                     errno = EBUSY;
+                     return -1;
+                 }
+                 return real.unlink(path);
+             };
+         },
+         [](const Setting& s) { return MoveError::failed(s.source, EBUSY); }},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        TempDir tmp;
+        InflightJournal journal(tmp / "data/inflight.json");
+        MoveProgress progress;
+        Setting s{.source = tmp / "Downloads/Report.pdf",
+                  .folder = tmp.mkdirs("Documents"),
+                  .journalFile = tmp / "data/inflight.json",
+                  .contents = test::patternBytes(kSize, 9),
+                  .journal = &journal,
+                  .progress = &progress};
+        test::writeFile(s.source, s.contents);
+        Mover::Hooks hooks;
+        sys::ScopedCalls calls;
+        // The destination counts as another volume: the rename of the source refuses.
+        calls->renameat2 = [&real, source = s.source](int a, const char* from, int b, const char* to,
+                                                      unsigned f) {
+            if (std::string_view(from) == source) {
+                errno = EXDEV;
+                return -1;
+            }
+            return real.renameat2(a, from, b, to, f);
+        };
+        each.install(*calls, s, hooks);
+
+        const MoveError error = thrownBy([&] {
+            (void)Mover::move(s.source, s.folder, std::nullopt, std::nullopt, true, &journal, &progress,
+                              hooks);
+        });
+        calls->close = real.close; // back to honest calls before looking
+        calls->open = real.open;
+        EXPECT_EQ(error, each.error(s)) << error.sentence();
+        const std::string now = readFile(s.source);
+        if (!each.sourceAfter) {
+            EXPECT_TRUE(now == s.contents) << "the source was changed";
+        } else if (std::string_view(each.sourceAfter) == "grown") {
+            EXPECT_TRUE(now == s.contents + "more");
+        } else if (std::string_view(each.sourceAfter) == "first byte changed") {
+            EXPECT_TRUE(now == "X" + s.contents.substr(1));
+        } else {
+            EXPECT_EQ(now, each.sourceAfter);
+        }
+        EXPECT_TRUE(namesIn(s.folder).empty())
+            << "left behind: " << ::testing::PrintToString(namesIn(s.folder));
+        EXPECT_TRUE(journal.pending().empty());
+        if (std::filesystem::exists(s.journalFile)) {
+            EXPECT_EQ(readFile(s.journalFile), "[]");
+        }
+    }
+}

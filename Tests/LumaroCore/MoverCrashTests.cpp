@@ -1,0 +1,165 @@
+#include "Helpers/MoverFiles.h"
+#include "LumaroCore/InflightJournal.h"
+#include "Support/OtherDevice.h"
+#include "Support/TempDir.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <random>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace lumaro;
+using test::namesIn;
+using test::readFile;
+
+namespace {
+
+struct Child {
+    pid_t pid = -1;
+    int output = -1; // read end of its standard output
+};
+
+Child startMove(const std::string& source, const std::string& folder, const std::string& journal) {
+    int fds[2];
+    if (::pipe(fds) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    char* argv[] = {const_cast<char*>(LUMARO_MOVER_CHILD), const_cast<char*>(source.c_str()),
+                    const_cast<char*>(folder.c_str()), const_cast<char*>(journal.c_str()), nullptr};
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, LUMARO_MOVER_CHILD, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (spawned != 0) {
+        ::close(fds[0]);
+        return {};
+    }
+    return {pid, fds[0]};
+}
+
+// The file holds exactly `contents`; read in large blocks, since the files are big.
+bool holds(const std::string& path, const std::string& contents) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::string buffer(1u << 20, '\0');
+    size_t at = 0;
+    bool same = true;
+    for (ssize_t n; same && (n = ::read(fd, buffer.data(), buffer.size())) > 0; at += static_cast<size_t>(n))
+        same = at + static_cast<size_t>(n) <= contents.size() &&
+               contents.compare(at, static_cast<size_t>(n), buffer, 0, static_cast<size_t>(n)) == 0;
+    ::close(fd);
+    return same && at == contents.size();
+}
+
+// The next byte the child wrote, or 0 at the end of its output.
+char nextReport(int fd) {
+    char c = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        return n == 1 ? c : 0;
+    }
+}
+
+} // namespace
+
+// A process copying a large file to another device is killed at random moments. Each time, the next
+// launch's sweep leaves no temporary behind, and the file is whole: still at its source, at its
+// destination, or (killed between the commit and the removal of the source) at both.
+TEST(MoverCrash, AKilledCopyLeavesNothingAfterTheSweepAndTheFileWhole) {
+    if (const auto why = test::OtherDeviceDir::unavailable()) GTEST_SKIP() << *why;
+    test::TempDir tmp;
+    test::OtherDeviceDir other;
+    const std::string journalFile = tmp / "data/inflight.json";
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    constexpr size_t kSize = 24u << 20;
+    constexpr int kRounds = 30;
+
+    // Both ways: to the memory-backed device (the copy is quick) and from it to the disk (the flush
+    // takes long). One uninterrupted move each way measures how long a move takes.
+    struct Way {
+        std::string from, to;
+        std::chrono::microseconds takes{0};
+    };
+    Way ways[2] = {{tmp / "src", other / "dest"}, {other / "src", tmp / "dest"}};
+    for (Way& way : ways) {
+        test::makeFolders(way.from);
+        test::makeFolders(way.to);
+        test::writeFile(way.from + "/big.bin", test::patternBytes(kSize, 0));
+        const auto started = std::chrono::steady_clock::now();
+        const Child child = startMove(way.from + "/big.bin", way.to, journalFile);
+        ASSERT_GT(child.pid, 0) << "cannot start " << LUMARO_MOVER_CHILD;
+        while (nextReport(child.output) != 0) {
+        }
+        int status = 0;
+        ::waitpid(child.pid, &status, 0);
+        ::close(child.output);
+        way.takes =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "an uninterrupted move failed: " << status;
+        ASSERT_EQ(namesIn(way.to), std::vector<std::string>{"big.bin"});
+        std::filesystem::remove(way.to + "/big.bin");
+    }
+
+    int killedMidway = 0, sweptFiles = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const Way& way = ways[round % 2];
+        const std::string contents = test::patternBytes(kSize, static_cast<std::uint64_t>(round) + 1);
+        const std::string source = way.from + "/big.bin", target = way.to + "/big.bin";
+        test::writeFile(source, contents);
+
+        const Child child = startMove(source, way.to, journalFile);
+        ASSERT_GT(child.pid, 0);
+        ASSERT_EQ(nextReport(child.output), 's');
+        std::uniform_int_distribution<std::int64_t> pause(0, way.takes.count() * 11 / 10);
+        std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
+        ::kill(child.pid, SIGKILL);
+        int status = 0;
+        ::waitpid(child.pid, &status, 0);
+        const bool finished = nextReport(child.output) == 'd';
+        ::close(child.output);
+        if (!finished) ++killedMidway;
+        ASSERT_TRUE(finished || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) << status;
+
+        InflightJournal journal(journalFile);
+        sweptFiles += static_cast<int>(journal.sweep());
+        EXPECT_EQ(readFile(journalFile), "[]");
+        const auto sourceNames = namesIn(way.from), targetNames = namesIn(way.to);
+        EXPECT_TRUE(sourceNames.empty() || sourceNames == std::vector<std::string>{"big.bin"})
+            << ::testing::PrintToString(sourceNames);
+        EXPECT_TRUE(targetNames.empty() || targetNames == std::vector<std::string>{"big.bin"})
+            << "left in the destination: " << ::testing::PrintToString(targetNames);
+        ASSERT_FALSE(sourceNames.empty() && targetNames.empty()) << "the file is gone";
+        if (!sourceNames.empty()) {
+            EXPECT_TRUE(holds(source, contents)) << "the source is damaged";
+        }
+        if (!targetNames.empty()) {
+            EXPECT_TRUE(holds(target, contents)) << "the moved file is damaged";
+        }
+        if (finished) {
+            EXPECT_TRUE(sourceNames.empty() && !targetNames.empty());
+        }
+        std::filesystem::remove(source);
+        std::filesystem::remove(target);
+    }
+    RecordProperty("killedMidway", killedMidway);
+    RecordProperty("sweptFiles", sweptFiles);
+    EXPECT_GT(killedMidway, 0) << "no kill landed during a move";
+}

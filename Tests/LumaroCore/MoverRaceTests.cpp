@@ -1,0 +1,164 @@
+#include "Helpers/MoverFiles.h"
+#include "LumaroCore/MoveError.h"
+#include "LumaroCore/Mover.h"
+#include "Platform/System/Sys.h"
+#include "Support/OtherDevice.h"
+#include "Support/TempDir.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <unistd.h>
+
+using namespace lumaro;
+using test::namesIn;
+using test::readFile;
+using test::TempDir;
+
+namespace {
+
+// Another program that keeps taking the same names in a folder: it creates a file under one of them,
+// exclusively, with contents only it knows, and later removes it again, but only after checking that
+// the contents are still its own. Plain system calls, not the mover's table.
+class NameTaker final {
+public:
+    NameTaker(std::string folder, std::vector<std::string> names)
+        : folder_(std::move(folder)), names_(std::move(names)), thread_([this] { run(); }) {}
+    ~NameTaker() { stop(); }
+    NameTaker(const NameTaker&) = delete;
+    NameTaker& operator=(const NameTaker&) = delete;
+
+    void stop() {
+        stopping_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    // Files of its own whose contents someone else replaced. After `stop`.
+    [[nodiscard]] int overwritten() const { return overwritten_; }
+    // The files it holds now, by name, with their contents. After `stop`.
+    [[nodiscard]] const std::map<std::string, std::string>& owned() const { return owned_; }
+    [[nodiscard]] int taken() const { return taken_; }
+
+private:
+    void run() {
+        std::mt19937 random(std::random_device{}());
+        std::uniform_int_distribution<size_t> pick(0, names_.size() - 1);
+        for (std::uint64_t sequence = 0; !stopping_; ++sequence) {
+            const std::string name = names_[pick(random)];
+            const std::string path = folder_ + "/" + name;
+            if (const auto it = owned_.find(name); it != owned_.end()) {
+                if (readFile(path) != it->second) {
+                    ++overwritten_; // leave the evidence where it is
+                } else {
+                    ::unlink(path.c_str());
+                }
+                owned_.erase(it);
+                continue;
+            }
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd < 0) continue;
+            const std::string contents = "taker " + std::to_string(sequence);
+            const bool written = ::write(fd, contents.data(), contents.size()) == ssize_t(contents.size());
+            ::close(fd);
+            if (written) {
+                owned_[name] = contents;
+                ++taken_;
+            }
+        }
+        for (const auto& [name, contents] : owned_) {
+            if (readFile(folder_ + "/" + name) != contents) ++overwritten_;
+        }
+    }
+
+    const std::string folder_;
+    const std::vector<std::string> names_;
+    std::atomic<bool> stopping_ = false;
+    int overwritten_ = 0;
+    int taken_ = 0;
+    std::map<std::string, std::string> owned_;
+    std::thread thread_;
+};
+
+} // namespace
+
+// Moves keep aiming at names that another program keeps taking: nothing is ever overwritten, each
+// move either lands whole under a free (numbered) name or, when both may not be kept, fails with
+// nameTaken and leaves its source; no temporary or placeholder remains.
+TEST(MoverRace, NothingIsOverwrittenWhileAnotherProgramKeepsTakingTheNames) {
+    enum class Way { rename, placeholder, copy };
+    constexpr int kMoves = 200;
+    for (const Way way : {Way::rename, Way::placeholder, Way::copy}) {
+        for (const bool keepBoth : {true, false}) {
+            SCOPED_TRACE(std::string(way == Way::rename        ? "exclusive rename"
+                                     : way == Way::placeholder ? "placeholders"
+                                                               : "copies to another device") +
+                         (keepBoth ? ", keeping both" : ", refusing clashes"));
+            if (way == Way::copy && test::OtherDeviceDir::unavailable()) {
+                std::cout << "copies skipped: " << *test::OtherDeviceDir::unavailable() << "\n";
+                continue;
+            }
+            TempDir tmp;
+            std::optional<test::OtherDeviceDir> other;
+            if (way == Way::copy) other.emplace();
+            const std::string area = other ? other->path() : tmp.path();
+            const std::string folder = area + "/Documents";
+            const std::string kept = area + "/kept";
+            test::makeFolders(folder);
+            test::makeFolders(kept);
+            InflightJournal journal(std::nullopt);
+            sys::ScopedCalls calls;
+            if (way == Way::placeholder) {
+                calls->renameat2 = [](int, const char*, int, const char*, unsigned) {
+                    errno = EINVAL;
+                    return -1;
+                };
+            }
+
+            std::vector<std::string> names;
+            for (int n = 1; n <= (keepBoth ? 4 : 1); ++n)
+                names.push_back(Mover::numbered("Report.pdf", n));
+            // Names no move wants: they stretch the spells in which a wanted name stays free or taken.
+            for (const char* decoy : {"a", "b", "c", "d"})
+                names.emplace_back(decoy);
+            NameTaker taker(folder, names);
+            int landed = 0, refused = 0;
+            for (int i = 0; i < kMoves; ++i) {
+                const std::string contents = "move " + std::to_string(i);
+                const std::string source =
+                    tmp.write("Downloads/" + std::to_string(i) + "/Report.pdf", contents);
+                try {
+                    const std::string placed =
+                        Mover::move(source, folder, std::nullopt, std::nullopt, keepBoth, &journal, nullptr);
+                    ++landed;
+                    ASSERT_EQ(readFile(placed), contents);
+                    ASSERT_FALSE(std::filesystem::exists(source));
+                    // Out of the way, so the next move races for the same few names.
+                    std::filesystem::rename(placed, kept + "/" + std::to_string(i));
+                } catch (const MoveError& error) {
+                    ASSERT_FALSE(keepBoth) << error.sentence();
+                    ASSERT_EQ(error, MoveError::nameTaken(folder + "/Report.pdf"));
+                    ASSERT_EQ(readFile(source), contents) << "a refused move keeps its source";
+                    ++refused;
+                }
+            }
+            taker.stop();
+            EXPECT_EQ(taker.overwritten(), 0);
+            EXPECT_EQ(landed + refused, kMoves);
+            for (const std::string& name : namesIn(kept))
+                EXPECT_EQ(readFile(kept + "/" + name), "move " + name);
+            std::vector<std::string> left;
+            for (const auto& [name, contents] : taker.owned())
+                left.push_back(name);
+            EXPECT_EQ(namesIn(folder), left) << "only the other program's files are left";
+            EXPECT_TRUE(journal.pending().empty());
+            ::testing::Test::RecordProperty(std::to_string(static_cast<int>(way)) + (keepBoth ? "k" : "r"),
+                                            std::to_string(refused) + " refused, " +
+                                                std::to_string(taker.taken()) + " names taken by the other");
+        }
+    }
+}

@@ -1,0 +1,375 @@
+#include "Helpers/MoverFiles.h"
+#include "LumaroCore/MoveError.h"
+#include "LumaroCore/Mover.h"
+#include "LumaroCore/Uuid.h"
+#include "Platform/System/FileStat.h"
+#include "Platform/System/Sys.h"
+#include "Support/OtherDevice.h"
+#include "Support/TempDir.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace lumaro;
+using test::namesIn;
+using test::readFile;
+using test::TempDir;
+
+namespace {
+
+// Runs `action` and answers the MoveError it threw; fails the test when it threw none.
+template <typename Action>
+MoveError thrownBy(Action action) {
+    try {
+        action();
+    } catch (const MoveError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no MoveError thrown";
+    return MoveError::failed("", 0);
+}
+
+std::string moveInto(const std::string& source, const std::string& folder, bool keepBoth,
+                     const std::optional<std::string>& rename = std::nullopt,
+                     const std::optional<std::string>& base = std::nullopt,
+                     InflightJournal* journal = nullptr, const Mover::Hooks& hooks = {}) {
+    return Mover::move(source, folder, rename, base, keepBoth, journal, nullptr, hooks);
+}
+
+MoveRecord recordOf(const std::string& from, const std::string& to) {
+    MoveRecord record;
+    record.id = Uuid::random();
+    record.name = std::filesystem::path(to).filename().string();
+    record.from = from;
+    record.to = to;
+    if (const auto identity = Mover::identity(to)) {
+        record.fileID = identity->inode;
+        record.device = identity->device;
+    }
+    return record;
+}
+
+} // namespace
+
+TEST(Mover, NumberedNamesKeepTheLastExtensionAndUniqueURLSkipsTakenNames) {
+    struct Case {
+        const char* name;
+        int n;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Report.pdf", 1, "Report.pdf"}, {"Report.pdf", 2, "Report 2.pdf"},
+        {"Makefile", 3, "Makefile 3"},   {"archive.tar.gz", 2, "archive.tar 2.gz"},
+        {".bashrc", 2, ".bashrc 2"},     {"Invoice 2024.pdf", 10000, "Invoice 2024 10000.pdf"},
+        {"Report.pdf", 0, "Report.pdf"},
+    };
+    for (const Case& each : cases)
+        EXPECT_EQ(Mover::numbered(each.name, each.n), each.expected) << each.name << " " << each.n;
+
+    TempDir tmp;
+    EXPECT_EQ(Mover::uniqueURL(tmp.path(), "a.txt"), tmp / "a.txt");
+    tmp.write("a.txt");
+    tmp.write("a 2.txt");
+    EXPECT_EQ(Mover::uniqueURL(tmp.path(), "a.txt"), tmp / "a 3.txt");
+    // A link to nothing does not count as a file there.
+    ASSERT_EQ(::symlink("nowhere", (tmp / "a 3.txt").c_str()), 0);
+    EXPECT_EQ(Mover::uniqueURL(tmp.path(), "a.txt"), tmp / "a 3.txt");
+}
+
+TEST(Mover, RenamesWithinAVolumeAndNumbersOrRefusesAClash) {
+    TempDir tmp;
+    const std::string folder = tmp.mkdirs("Documents");
+    tmp.write("Documents/Report.pdf", "old");
+    InflightJournal journal(tmp / "data/inflight.json");
+
+    const std::string first = tmp.write("Downloads/Report.pdf", "first");
+    const auto before = Mover::identity(first);
+    EXPECT_EQ(moveInto(first, folder, true, std::nullopt, std::nullopt, &journal), folder + "/Report 2.pdf");
+    EXPECT_EQ(Mover::identity(folder + "/Report 2.pdf"), before) << "a rename keeps the file itself";
+    EXPECT_EQ(moveInto(tmp.write("Downloads/Report.pdf", "second"), folder, true), folder + "/Report 3.pdf");
+
+    const std::string third = tmp.write("Downloads/Report.pdf", "third");
+    EXPECT_EQ(thrownBy([&] { (void)moveInto(third, folder, false); }),
+              MoveError::nameTaken(folder + "/Report.pdf"));
+    EXPECT_EQ(readFile(third), "third");
+
+    // A new name is used as given, and numbered like any other.
+    tmp.write("Documents/Invoice 2024.pdf", "taken");
+    EXPECT_EQ(moveInto(third, folder, true, "Invoice 2024.pdf"), folder + "/Invoice 2024 2.pdf");
+
+    EXPECT_EQ(readFile(folder + "/Report.pdf"), "old");
+    EXPECT_EQ(readFile(folder + "/Report 2.pdf"), "first");
+    EXPECT_EQ(readFile(folder + "/Report 3.pdf"), "second");
+    EXPECT_EQ(readFile(folder + "/Invoice 2024 2.pdf"), "third");
+    EXPECT_EQ(readFile(folder + "/Invoice 2024.pdf"), "taken");
+    EXPECT_TRUE(namesIn(tmp / "Downloads").empty());
+    EXPECT_FALSE(std::filesystem::exists(tmp / "data/inflight.json")) << "a rename needs no journal";
+}
+
+TEST(Mover, GivesUpWithEEXISTWhenEveryNumberedNameIsTaken) {
+    TempDir tmp;
+    const std::string source = tmp.write("Downloads/Report.pdf", "mine");
+    const std::string folder = tmp.mkdirs("Documents");
+    sys::ScopedCalls calls;
+    calls->renameat2 = [](int, const char*, int, const char*, unsigned) {
+        errno = EEXIST;
+        return -1;
+    };
+    int attempts = 0;
+    Mover::Hooks hooks;
+    hooks.beforeCommit = [&](const std::string&) { ++attempts; };
+    EXPECT_EQ(
+        thrownBy([&] { (void)moveInto(source, folder, true, std::nullopt, std::nullopt, nullptr, hooks); }),
+        MoveError::failed(source, EEXIST));
+    EXPECT_EQ(attempts, Mover::maxNumber);
+    EXPECT_EQ(readFile(source), "mine");
+}
+
+TEST(Mover, RefusesALockedFileBeforeCreatingAnyFolder) {
+    for (const unsigned attribute : {STATX_ATTR_IMMUTABLE, STATX_ATTR_APPEND}) {
+        SCOPED_TRACE(attribute);
+        TempDir tmp;
+        const std::string source = tmp.write("Downloads/Report.pdf", "mine");
+        sys::ScopedCalls calls;
+        test::reportLocked(*calls, source, attribute);
+        EXPECT_EQ(thrownBy([&] { (void)moveInto(source, tmp / "Documents/New", true); }),
+                  MoveError::locked(source));
+        EXPECT_FALSE(std::filesystem::exists(tmp / "Documents"));
+        EXPECT_EQ(thrownBy([&] { (void)Mover::trash(source); }), MoveError::locked(source));
+        EXPECT_EQ(thrownBy([&] {
+                      (void)Mover::undo(recordOf(tmp / "Desktop/Report.pdf", source), nullptr, nullptr);
+                  }),
+                  MoveError::locked(source));
+        EXPECT_EQ(readFile(source), "mine");
+    }
+}
+
+TEST(Mover, PreparesTheDestinationFolderOrSaysWhyItCannot) {
+    const std::string absentDrive = "/mnt/lumaro-absent-" + Uuid::random().string();
+    struct Case {
+        const char* name;
+        std::function<void(const TempDir&)> arrange;
+        const char* folder;
+        std::optional<std::string> base; // relative to the temporary folder unless absolute
+        std::function<void(sys::Calls&)> install;
+        std::function<MoveError(const TempDir&, const std::string& source)> error; // none: it moves
+    };
+    const Case cases[] = {
+        {"missing sub-folders below an existing base are made",
+         [](const TempDir& t) { t.mkdirs("Documents"); }, "Documents/Taxes/2026", "Documents", nullptr,
+         nullptr},
+        {"without a base a missing folder is always made", nullptr, "Elsewhere/Deep", std::nullopt, nullptr,
+         nullptr},
+        {"a missing base that is no drive", nullptr, "Documents/Taxes", "Documents", nullptr,
+         [](const TempDir& t, const std::string&) { return MoveError::destinationMissing(t / "Documents"); }},
+        {"a base on a drive that is not connected", nullptr, "Documents/Taxes", absentDrive + "/Photos",
+         nullptr,
+         [&](const TempDir&, const std::string&) { return MoveError::driveNotConnected(absentDrive); }},
+        {"a file where the folder should be", [](const TempDir& t) { t.write("Documents", "a file"); },
+         "Documents", std::nullopt, nullptr,
+         [](const TempDir& t, const std::string&) { return MoveError::destinationMissing(t / "Documents"); }},
+        {"a folder the system does not let us make", nullptr, "Locked/Inner", std::nullopt,
+         [](sys::Calls& c) {
+             c.mkdir = [](const char*, mode_t) {
+                 errno = EACCES;
+                 return -1;
+             };
+         },
+         [](const TempDir& t, const std::string&) { return MoveError::notPermitted(t / "Locked/Inner"); }},
+        {"a folder that fails to be made", nullptr, "Broken", std::nullopt,
+         [](sys::Calls& c) {
+             c.mkdir = [](const char*, mode_t) {
+                 errno = EIO;
+                 return -1;
+             };
+         },
+         [](const TempDir& t, const std::string&) { return MoveError::failed(t / "Broken", EIO); }},
+        {"a name that is not one component", nullptr, "Documents", std::nullopt, nullptr,
+         [](const TempDir&, const std::string& source) { return MoveError::failed(source, EINVAL); }},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        TempDir tmp;
+        if (each.arrange) each.arrange(tmp);
+        const std::string source = tmp.write("Downloads/a.txt", "data");
+        const std::string folder = tmp / each.folder;
+        std::optional<std::string> base;
+        if (each.base) base = each.base->starts_with('/') ? *each.base : tmp / *each.base;
+        const bool badName = std::string_view(each.name).starts_with("a name");
+        sys::ScopedCalls calls;
+        if (each.install) each.install(*calls);
+        if (badName) {
+            for (const char* name : {"../a.txt", "sub/a.txt", ".", "..", ""}) {
+                EXPECT_EQ(thrownBy([&] { (void)moveInto(source, folder, true, name); }),
+                          each.error(tmp, source))
+                    << name;
+            }
+            EXPECT_FALSE(std::filesystem::exists(folder));
+        } else if (each.error) {
+            EXPECT_EQ(thrownBy([&] { (void)moveInto(source, folder, true, std::nullopt, base); }),
+                      each.error(tmp, source));
+        } else {
+            EXPECT_EQ(moveInto(source, folder, true, std::nullopt, base), folder + "/a.txt");
+        }
+        EXPECT_EQ(std::filesystem::exists(source), each.error != nullptr);
+    }
+}
+
+TEST(Mover, NamesTheDriveThatIsNotConnected) {
+    test::ScopedEnv user("USER", "ada");
+    const std::string absent = "lumaro-absent-" + Uuid::random().string();
+    struct Case {
+        std::string path;
+        std::optional<std::string> volume;
+    };
+    const Case cases[] = {
+        {"/media/ada/" + absent + "/Photos/2026", "/media/ada/" + absent},
+        {"/run/media/ada/" + absent + "/Photos", "/run/media/ada/" + absent},
+        {"/media/" + absent + "/Photos", "/media/" + absent},
+        {"/mnt/" + absent, "/mnt/" + absent},
+        {"/media/ada", std::nullopt}, // the list of the user's drives, not a drive
+        {"/mnt", std::nullopt},
+        {"/home/ada/" + absent, std::nullopt},
+        {"/Volumes/" + absent, std::nullopt},
+    };
+    for (const Case& each : cases)
+        EXPECT_EQ(Mover::unmountedVolume(each.path), each.volume) << each.path;
+}
+
+TEST(Mover, ClaimsANameWithAPlaceholderWhereRenameCannotRefuseOne) {
+    struct Case {
+        const char* name;
+        // Runs as the file is put over the placeholder; answers what rename should answer.
+        std::function<int(const std::string& from, const std::string& to)> rename;
+        // Another program replaces the placeholder between its making and its check.
+        bool meddle;
+        std::optional<std::string> landsAs; // relative to the folder; none: fails
+    };
+    const Case cases[] = {
+        {"a free name", nullptr, false, "Report 2.pdf"},
+        {"a placeholder someone else replaced", nullptr, true, "Report 3.pdf"},
+        {"a rename that fails",
+         [](const std::string&, const std::string&) {
+             errno = EIO;
+             return -1;
+         },
+         false, std::nullopt},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        TempDir tmp;
+        const std::string folder = tmp.mkdirs("Documents");
+        const std::string second = folder + "/Report 2.pdf";
+        bool meddled = false;
+        tmp.write("Documents/Report.pdf", "old");
+        const std::string source = tmp.write("Downloads/Report.pdf", "mine");
+        InflightJournal journal(tmp / "data/inflight.json");
+        std::vector<InflightJournal::Entry> seen;
+        sys::ScopedCalls calls;
+        calls->renameat2 = [](int, const char*, int, const char*, unsigned) {
+            errno = EINVAL;
+            return -1;
+        };
+        // The placeholder is closed right after it is made; the check comes after.
+        calls->close = [&, real = sys::systemCalls().close](int fd) {
+            const int result = real(fd);
+            if (const auto stat = sys::statPath(second); each.meddle && !meddled && stat && stat->size == 0) {
+                meddled = true;
+                ::unlink(second.c_str());
+                test::writeFile(second, "someone else's");
+            }
+            return result;
+        };
+        calls->rename = [&, real = sys::systemCalls().rename](const char* from, const char* to) {
+            if (std::string_view(from) != source) return real(from, to);
+            seen = journal.pending();
+            return each.rename ? each.rename(from, to) : real(from, to);
+        };
+
+        if (each.landsAs) {
+            EXPECT_EQ(moveInto(source, folder, true, std::nullopt, std::nullopt, &journal),
+                      folder + "/" + *each.landsAs);
+            EXPECT_EQ(readFile(folder + "/" + *each.landsAs), "mine");
+            ASSERT_EQ(seen.size(), 1u) << "the placeholder is in the journal while it exists";
+            EXPECT_TRUE(seen[0].placeholder);
+            EXPECT_EQ(seen[0].path, folder + "/" + *each.landsAs);
+            EXPECT_TRUE(seen[0].device && seen[0].inode) << "identified, so a sweep may remove it";
+        } else {
+            EXPECT_EQ(
+                thrownBy([&] { (void)moveInto(source, folder, true, std::nullopt, std::nullopt, &journal); }),
+                MoveError::failed(folder + "/Report 2.pdf", EIO));
+            EXPECT_EQ(readFile(source), "mine");
+            EXPECT_EQ(namesIn(folder), std::vector<std::string>{"Report.pdf"}) << "the placeholder is gone";
+        }
+        EXPECT_EQ(readFile(folder + "/Report.pdf"), "old");
+        if (each.meddle) {
+            EXPECT_TRUE(meddled);
+            EXPECT_EQ(readFile(second), "someone else's");
+        }
+        EXPECT_TRUE(journal.pending().empty());
+        EXPECT_EQ(readFile(tmp / "data/inflight.json"), "[]");
+    }
+}
+
+TEST(Mover, IdentityIsThePathsOwnAndVolumesAreComparedByDeviceAndMount) {
+    TempDir tmp;
+    const std::string file = tmp.write("a.txt", "data");
+    ASSERT_EQ(::symlink(file.c_str(), (tmp / "link").c_str()), 0);
+    const auto target = Mover::identity(file), link = Mover::identity(tmp / "link");
+    ASSERT_TRUE(target && link);
+    EXPECT_NE(target->inode, link->inode) << "a link is examined itself, not followed";
+    EXPECT_EQ(target->inode, sys::statPath(file)->fileID);
+    EXPECT_FALSE(Mover::identity(tmp / "missing"));
+
+    EXPECT_FALSE(Mover::crossesVolumes(tmp / "missing", "/dev/shm"));
+    EXPECT_FALSE(Mover::crossesVolumes(file, tmp.path()));
+    EXPECT_FALSE(Mover::crossesVolumes(file, tmp / "not/yet/made"))
+        << "judged by the nearest existing folder";
+    if (!test::OtherDeviceDir::unavailable()) {
+        test::OtherDeviceDir other;
+        EXPECT_TRUE(Mover::crossesVolumes(file, other / "not/yet/made"));
+    }
+}
+
+TEST(Mover, UndoPutsTheFileBackOrSaysWhyNot) {
+    TempDir tmp;
+    const std::string folder = tmp.mkdirs("Documents");
+
+    // Gone since.
+    const std::string gone = moveInto(tmp.write("Downloads/gone.txt", "x"), folder, true);
+    const MoveRecord goneRecord = recordOf(tmp / "Downloads/gone.txt", gone);
+    std::filesystem::remove(gone);
+    EXPECT_EQ(thrownBy([&] { (void)Mover::undo(goneRecord, nullptr, nullptr); }),
+              MoveError::nothingToUndo(gone));
+
+    // Replaced by another file of the same name: nothing is moved.
+    const std::string moved = moveInto(tmp.write("Downloads/a.txt", "mine"), folder, true);
+    const MoveRecord record = recordOf(tmp / "Downloads/a.txt", moved);
+    std::filesystem::rename(moved, tmp / "kept");
+    tmp.write("Documents/a.txt", "another");
+    EXPECT_EQ(thrownBy([&] { (void)Mover::undo(record, nullptr, nullptr); }), MoveError::replaced(moved));
+    EXPECT_EQ(readFile(moved), "another");
+    std::filesystem::remove(moved);
+    std::filesystem::rename(tmp / "kept", moved);
+
+    // The former folder was deleted, then the former name taken by a new file.
+    std::filesystem::remove_all(tmp / "Downloads");
+    EXPECT_EQ(Mover::undo(record, nullptr, nullptr), tmp / "Downloads/a.txt");
+    EXPECT_EQ(readFile(tmp / "Downloads/a.txt"), "mine");
+    const std::string again = moveInto(tmp / "Downloads/a.txt", folder, true);
+    const MoveRecord second = recordOf(tmp / "Downloads/a.txt", again);
+    tmp.write("Downloads/a.txt", "new download");
+    EXPECT_EQ(Mover::undo(second, nullptr, nullptr), tmp / "Downloads/a 2.txt");
+    EXPECT_EQ(readFile(tmp / "Downloads/a 2.txt"), "mine");
+    EXPECT_EQ(readFile(tmp / "Downloads/a.txt"), "new download");
+
+    // A record without an identity cannot tell a replaced file: it moves what is there.
+    const std::string third = moveInto(tmp.write("Downloads/b.txt", "b"), folder, true);
+    MoveRecord bare = recordOf(tmp / "Downloads/b.txt", third);
+    bare.fileID.reset();
+    EXPECT_EQ(Mover::undo(bare, nullptr, nullptr), tmp / "Downloads/b.txt");
+}
