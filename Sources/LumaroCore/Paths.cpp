@@ -2,9 +2,11 @@
 
 #include "Platform/System/Sys.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
+#include <vector>
 
 namespace lumaro::Paths {
 namespace {
@@ -15,13 +17,47 @@ std::string_view trimTrailingSlashes(std::string_view path) {
     return path;
 }
 
+// The parent as a part of `path` itself.
+std::string_view parentView(std::string_view path) {
+    path = trimTrailingSlashes(path);
+    if (path == "/") return path;
+    const size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) return {};
+    if (slash == 0) return path.substr(0, 1);
+    return trimTrailingSlashes(path.substr(0, slash));
+}
+
 } // namespace
 
 std::string canonical(const std::string& path) {
-    if (auto resolved = sys::calls().realpath(path.c_str())) return *resolved;
-    const std::string up = parent(path);
-    if (up.empty() || up == path) return path;
-    return appending(canonical(up), lastComponent(path));
+    const auto& realpath = sys::calls().realpath;
+    if (auto resolved = realpath(path.c_str())) return *resolved;
+    // Resolve the nearest ancestor that exists and keep the missing components as written. Once an
+    // ancestor fails to resolve, every path below it fails too, so the nearest one that resolves is
+    // found by halving: a deep path that does not exist costs a few calls rather than one per level.
+    std::vector<std::string_view> ancestors{path};
+    for (;;) {
+        const std::string_view up = parentView(ancestors.back());
+        if (up.empty() || up == ancestors.back()) break;
+        ancestors.push_back(up);
+    }
+    const size_t top = ancestors.size() - 1;
+    std::string base(ancestors[top]);
+    size_t low = 1, found = top + 1; // past the top: nothing resolves
+    while (low < found) {
+        const size_t middle = low + (found - low) / 2;
+        if (auto resolved = realpath(std::string(ancestors[middle]).c_str())) {
+            base = std::move(*resolved);
+            found = middle;
+        } else {
+            low = middle + 1;
+        }
+    }
+    for (size_t level = std::min(found, top); level-- > 0;) {
+        if (!base.empty() && base.back() != '/') base.push_back('/');
+        base += lastComponent(ancestors[level]);
+    }
+    return base;
 }
 
 std::string lastComponent(std::string_view path) {
@@ -32,12 +68,7 @@ std::string lastComponent(std::string_view path) {
 }
 
 std::string parent(std::string_view path) {
-    path = trimTrailingSlashes(path);
-    if (path == "/") return "/";
-    const size_t slash = path.rfind('/');
-    if (slash == std::string_view::npos) return "";
-    if (slash == 0) return "/";
-    return std::string(trimTrailingSlashes(path.substr(0, slash)));
+    return std::string(parentView(path));
 }
 
 std::string appending(std::string_view folder, std::string_view component) {

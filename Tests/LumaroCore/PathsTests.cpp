@@ -1,4 +1,5 @@
 #include "LumaroCore/Paths.h"
+#include "Platform/System/Sys.h"
 #include "Support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,27 @@ TEST(Paths, CanonicalResolvesLinksAndKeepsMissingComponentsAsWritten) {
     EXPECT_EQ(Paths::canonical("/"), "/");
     EXPECT_EQ(Paths::canonical("no-such-relative-name-xyz"), "no-such-relative-name-xyz");
     EXPECT_EQ(Paths::canonical("/no-such-root-xyz/a/b"), "/no-such-root-xyz/a/b");
+    EXPECT_EQ(Paths::canonical("no-such-relative-xyz/a//b/"), "no-such-relative-xyz/a/b");
+    const auto file = dir.write("real/file.txt");
+    EXPECT_EQ(Paths::canonical(dir / "link/file.txt/below/deeper"), file + "/below/deeper");
+}
+
+TEST(Paths, CanonicalOfADeepMissingPathAsksTheFileSystemAFewTimesNotOncePerLevel) {
+    test::TempDir dir;
+    const auto real = dir.mkdirs("real/a/b");
+    ASSERT_EQ(::symlink((dir / "real").c_str(), (dir / "link").c_str()), 0);
+    std::string missing;
+    for (int level = 0; level < 1000; ++level)
+        missing += "/m";
+
+    int calls = 0;
+    sys::ScopedCalls scoped;
+    scoped->realpath = [&calls](const char* path) {
+        ++calls;
+        return sys::systemCalls().realpath(path);
+    };
+    EXPECT_EQ(Paths::canonical(dir / "link/a/b" + missing), real + missing);
+    EXPECT_LE(calls, 16);
 }
 
 TEST(Paths, ComponentsExtensionsAndContainment) {

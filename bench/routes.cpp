@@ -1,0 +1,78 @@
+// Importing a routes file of 200 routes (every route checked against the disk and the destination
+// rules), against reading and parsing the same bytes as plain JSON.
+
+#include "BenchSupport.h"
+#include "LumaroCore/Json.h"
+#include "LumaroCore/RouteTransfer.h"
+#include "LumaroCore/Store.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+struct Fixture {
+    lumaro::bench::Scratch scratch{"routes"};
+    std::string home = (scratch.path() / "home").string();
+    std::string file = (scratch.path() / "Routes.json").string();
+    std::string bytes;
+
+    Fixture() {
+        using namespace lumaro;
+        std::filesystem::create_directories(home + "/Documents/Sorted");
+        std::vector<Route> routes;
+        for (int i = 0; i < 200; ++i) {
+            routes.push_back(
+                {.id = Uuid::random(),
+                 .matcher = Matcher::ext("ext" + std::to_string(i)),
+                 .target = Target::folder(home + "/Documents/Sorted/Folder " + std::to_string(i)),
+                 .mode = i % 3 == 0 ? RouteMode::automatic : RouteMode::ask,
+                 .uses = i,
+                 .corrections = i % 2,
+                 .createdAt = now(),
+                 .lastUsedAt = now(),
+                 .builtIn = false});
+        }
+        bytes = RouteTransfer::exportRoutes(routes, home, now());
+        if (!Store::writePrivately(bytes, file)) std::abort();
+    }
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+void ImportRoutes(benchmark::State& state) {
+    auto& f = fixture();
+    const std::vector<std::string> watched{f.home + "/Downloads", f.home + "/Desktop"};
+    for (auto _ : state) {
+        const auto incoming = lumaro::RouteTransfer::readContentsOf(f.file, f.home, watched);
+        if (incoming.routes.size() != 200) state.SkipWithError("routes were skipped");
+        benchmark::DoNotOptimize(incoming);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(f.bytes.size()));
+}
+
+void PlainParse(benchmark::State& state) {
+    auto& f = fixture();
+    std::string buffer(f.bytes.size(), '\0');
+    for (auto _ : state) {
+        const int fd = ::open(f.file.c_str(), O_RDONLY | O_CLOEXEC);
+        size_t done = 0;
+        for (ssize_t n; (n = ::read(fd, buffer.data() + done, buffer.size() - done)) > 0;)
+            done += static_cast<size_t>(n);
+        ::close(fd);
+        benchmark::DoNotOptimize(lumaro::Json::parse(buffer));
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(f.bytes.size()));
+}
+
+} // namespace
+
+BENCHMARK(ImportRoutes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PlainParse)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv) {
+    return lumaro::bench::runWithRatios(argc, argv, {{"ImportRoutes", "PlainParse"}});
+}
