@@ -20,19 +20,9 @@ using namespace lumaro;
 using test::namesIn;
 using test::readFile;
 using test::TempDir;
+using test::thrownBy;
 
 namespace {
-
-template <typename Action>
-MoveError thrownBy(Action action) {
-    try {
-        action();
-    } catch (const MoveError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no MoveError thrown";
-    return MoveError::failed("", 0);
-}
 
 bool isTemporaryName(const std::string& name) {
     return name.starts_with(".lumaro-") && name.ends_with(".partial");
