@@ -5,6 +5,7 @@
 #include "LumaroCore/Uuid.h"
 #include "Platform/System/FileContents.h"
 #include "Platform/System/FileStat.h"
+#include "Platform/System/FileWriting.h"
 #include "Platform/System/Sys.h"
 #include "Platform/System/UniqueFd.h"
 
@@ -16,20 +17,6 @@ namespace {
 
 constexpr std::string_view kStateName = "state.json";
 constexpr std::string_view kBackupPrefix = "state-unreadable-";
-
-bool writeAll(int fd, std::string_view bytes) {
-    auto& c = sys::calls();
-    while (!bytes.empty()) {
-        const ssize_t n = c.write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
 
 // Answers false with errno kept from the step that failed, after removing `path`.
 bool removeAndFail(sys::UniqueFd& fd, const std::string& path) {
@@ -47,7 +34,7 @@ bool copyExclusively(const std::string& from, const std::string& to) {
     auto& c = sys::calls();
     sys::UniqueFd fd(c.open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
     if (!fd) return false;
-    if (!writeAll(fd.get(), *bytes) || c.fsync(fd.get()) != 0 || fd.close() != 0)
+    if (!sys::writeAll(fd.get(), *bytes) || c.fsync(fd.get()) != 0 || fd.close() != 0)
         return removeAndFail(fd, to);
     return true;
 }
@@ -178,7 +165,7 @@ bool Store::writePrivately(std::string_view bytes, const std::string& target) {
     if (!fd) return false;
     // Until the rename the old file stays whole: any failure up to it leaves only the temporary,
     // which goes.
-    if (!writeAll(fd.get(), bytes) || c.fsync(fd.get()) != 0 || fd.close() != 0 ||
+    if (!sys::writeAll(fd.get(), bytes) || c.fsync(fd.get()) != 0 || fd.close() != 0 ||
         c.rename(temporary.c_str(), target.c_str()) != 0) {
         return removeAndFail(fd, temporary);
     }

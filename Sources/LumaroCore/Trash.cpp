@@ -8,6 +8,7 @@
 #include "Platform/System/ExclusiveRename.h"
 #include "Platform/System/FileContents.h"
 #include "Platform/System/FileStat.h"
+#include "Platform/System/FileWriting.h"
 #include "Platform/System/Sys.h"
 #include "Platform/System/UniqueFd.h"
 
@@ -49,19 +50,6 @@ bool usableFolder(const std::string& path, bool onDrive) {
     if (sys::calls().mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
     const auto stat = sys::statPath(path, !onDrive);
     return stat && stat->isDirectory() && (!onDrive || stat->owner == ::getuid());
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = sys::calls().write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
 }
 
 // Makes a new directory entry durable. A file system that offers no such flush is no failure.
@@ -113,7 +101,8 @@ Attempt tryIn(const Location& at, const std::string& path, const std::string& or
         }
         // The info file must be on disk, name and all, before the file is in the Trash, or a crash
         // could leave a trashed file that no one can put back.
-        if (!writeAll(fd.get(), text) || c.fsync(fd.get()) != 0 || fd.close() != 0 || !flushFolder(info)) {
+        if (!sys::writeAll(fd.get(), text) || c.fsync(fd.get()) != 0 || fd.close() != 0 ||
+            !flushFolder(info)) {
             const int error = errno;
             fd.reset();
             removeIfSame(infoPath, *made);

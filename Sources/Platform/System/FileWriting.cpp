@@ -1,0 +1,39 @@
+#include "Platform/System/FileWriting.h"
+
+#include "Platform/System/Sys.h"
+
+#include <cerrno>
+
+namespace lumaro::sys {
+namespace {
+
+// `write(data, size, done)` writes some of the bytes from `done` on and answers how many, as write(2).
+template <typename Write>
+bool writeLoop(std::string_view bytes, Write write) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(bytes.data() + done, bytes.size() - done, done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+bool writeAll(int fd, std::string_view bytes) {
+    return writeLoop(bytes,
+                     [fd](const char* data, size_t size, size_t) { return calls().write(fd, data, size); });
+}
+
+bool writeAllAt(int fd, std::string_view bytes, off_t offset) {
+    return writeLoop(bytes, [fd, offset](const char* data, size_t size, size_t done) {
+        return calls().pwrite(fd, data, size, offset + static_cast<off_t>(done));
+    });
+}
+
+} // namespace lumaro::sys

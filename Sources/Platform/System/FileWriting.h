@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string_view>
+#include <sys/types.h>
+
+namespace lumaro::sys {
+
+// Writes all of `bytes` at the descriptor's position, through the system-call table, however many
+// calls it takes. False with errno set when a write fails; a write that makes no progress is EIO.
+[[nodiscard]] bool writeAll(int fd, std::string_view bytes);
+// The same at `offset`, leaving the descriptor's position alone.
+[[nodiscard]] bool writeAllAt(int fd, std::string_view bytes, off_t offset);
+
+} // namespace lumaro::sys
