@@ -9,6 +9,7 @@
 #include "Platform/System/ExclusiveRename.h"
 #include "Platform/System/FileCopy.h"
 #include "Platform/System/FileStat.h"
+#include "Platform/System/FileWriting.h"
 #include "Platform/System/Sys.h"
 #include "Platform/System/UniqueFd.h"
 
@@ -207,15 +208,6 @@ std::optional<std::string> commit(const std::string& file, const std::string& fo
     }
 }
 
-// A directory flush that the file system does not offer is no failure; any other is.
-bool flushFolder(const std::string& folder) {
-    auto& c = sys::calls();
-    sys::UniqueFd fd(c.open(folder.c_str(), O_RDONLY | O_DIRECTORY, 0));
-    if (!fd) return true;
-    if (c.fsync(fd.get()) == 0) return true;
-    return errno == EINVAL || errno == EROFS || errno == ENOSYS || errno == EOPNOTSUPP;
-}
-
 std::string copyAcross(const std::string& source, const std::string& folder, const std::string& name,
                        bool keepBoth, const sys::FileStat& sourceStat, InflightJournal* journal,
                        MoveProgress* progress, const Hooks& hooks) {
@@ -286,7 +278,7 @@ std::string copyAcross(const std::string& source, const std::string& folder, con
         endEntry(journal, temporary);
         return error;
     };
-    if (!flushFolder(folder)) throw withdraw(MoveError::failed(folder, errno));
+    if (!sys::flushFolder(folder)) throw withdraw(MoveError::failed(folder, errno));
     // The commit took a while: delete the source only if it is still the file that was copied.
     if (const auto now = sys::statPath(source, false); !now) {
         throw withdraw(errno == ENOENT ? MoveError::sourceMissing(source) : MoveError::changed(source));

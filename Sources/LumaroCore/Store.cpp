@@ -173,7 +173,7 @@ bool Store::writePrivately(std::string_view bytes, const std::string& target) {
     // for the crash journal, still names an entry we wrote). The new bytes are already in place, so a
     // failure here costs at most the rename's durability and is not a failed write.
     const std::string folder = nameStart == 0 ? "." : target.substr(0, nameStart);
-    if (sys::UniqueFd dir(c.open(folder.c_str(), O_RDONLY | O_DIRECTORY, 0)); dir) (void)c.fsync(dir.get());
+    (void)sys::flushFolder(folder);
     return true;
 }
 

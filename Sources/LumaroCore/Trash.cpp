@@ -52,13 +52,6 @@ bool usableFolder(const std::string& path, bool onDrive) {
     return stat && stat->isDirectory() && (!onDrive || stat->owner == ::getuid());
 }
 
-// Makes a new directory entry durable. A file system that offers no such flush is no failure.
-bool flushFolder(const std::string& folder) {
-    sys::UniqueFd fd(sys::calls().open(folder.c_str(), O_RDONLY | O_DIRECTORY, 0));
-    if (!fd || sys::calls().fsync(fd.get()) == 0) return true;
-    return errno == EINVAL || errno == EROFS || errno == ENOSYS || errno == EOPNOTSUPP;
-}
-
 void removeIfSame(const std::string& path, const sys::FileStat& made) {
     const auto now = sys::statPath(path, false);
     if (now && now->device == made.device && now->fileID == made.fileID)
@@ -102,7 +95,7 @@ Attempt tryIn(const Location& at, const std::string& path, const std::string& or
         // The info file must be on disk, name and all, before the file is in the Trash, or a crash
         // could leave a trashed file that no one can put back.
         if (!sys::writeAll(fd.get(), text) || c.fsync(fd.get()) != 0 || fd.close() != 0 ||
-            !flushFolder(info)) {
+            !sys::flushFolder(info)) {
             const int error = errno;
             fd.reset();
             removeIfSame(infoPath, *made);

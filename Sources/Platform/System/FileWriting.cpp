@@ -1,8 +1,10 @@
 #include "Platform/System/FileWriting.h"
 
 #include "Platform/System/Sys.h"
+#include "Platform/System/UniqueFd.h"
 
 #include <cerrno>
+#include <fcntl.h>
 
 namespace lumaro::sys {
 namespace {
@@ -34,6 +36,13 @@ bool writeAllAt(int fd, std::string_view bytes, off_t offset) {
     return writeLoop(bytes, [fd, offset](const char* data, size_t size, size_t done) {
         return calls().pwrite(fd, data, size, offset + static_cast<off_t>(done));
     });
+}
+
+bool flushFolder(const std::string& folder) {
+    auto& c = calls();
+    UniqueFd fd(c.open(folder.c_str(), O_RDONLY | O_DIRECTORY, 0));
+    if (!fd || c.fsync(fd.get()) == 0) return true;
+    return errno == EINVAL || errno == EROFS || errno == ENOSYS || errno == EOPNOTSUPP;
 }
 
 } // namespace lumaro::sys

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <sys/types.h>
 
@@ -10,5 +11,10 @@ namespace lumaro::sys {
 [[nodiscard]] bool writeAll(int fd, std::string_view bytes);
 // The same at `offset`, leaving the descriptor's position alone.
 [[nodiscard]] bool writeAllAt(int fd, std::string_view bytes, off_t offset);
+
+// Flushes `folder` itself, so that a name just made or renamed in it survives a power cut. A folder
+// that cannot be opened, or a file system that offers no such flush, is no failure; any other
+// failure answers false with errno set.
+[[nodiscard]] bool flushFolder(const std::string& folder);
 
 } // namespace lumaro::sys
