@@ -39,15 +39,6 @@ bool copyExclusively(const std::string& from, const std::string& to) {
     return true;
 }
 
-void makeFolders(const std::string& path) {
-    auto& c = sys::calls();
-    if (c.mkdir(path.c_str(), 0700) == 0 || errno != ENOENT) return;
-    const std::string parent = Paths::parent(path);
-    if (parent.empty() || parent == path) return;
-    makeFolders(parent);
-    (void)c.mkdir(path.c_str(), 0700);
-}
-
 bool exists(const std::string& path) {
     return sys::statPath(path, false).has_value();
 }
@@ -178,7 +169,7 @@ bool Store::writePrivately(std::string_view bytes, const std::string& target) {
 }
 
 void Store::makePrivateDirectory(const std::string& folder) {
-    makeFolders(folder);
+    sys::makeFolders(folder, 0700);
     (void)sys::calls().chmod(folder.c_str(), 0700);
 }
 

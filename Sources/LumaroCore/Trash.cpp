@@ -33,16 +33,6 @@ struct Location {
 
 enum class Attempt { placed, unusable, otherMount };
 
-// Creates the missing folders of `path` owner-only.
-void makeFolders(const std::string& path) {
-    auto& c = sys::calls();
-    if (c.mkdir(path.c_str(), 0700) == 0 || errno != ENOENT) return;
-    const std::string up = Paths::parent(path);
-    if (up.empty() || up == path) return;
-    makeFolders(up);
-    (void)c.mkdir(path.c_str(), 0700);
-}
-
 // A folder of a Trash, created owner-only when missing. On a drive shared with other users it must be
 // a real folder of the running user: a link or someone else's folder there could catch the files. The
 // user's own Trash may be a link the user made.
@@ -69,7 +59,7 @@ std::string infoText(const std::string& original, const Location& at) {
 
 Attempt tryIn(const Location& at, const std::string& path, const std::string& original, std::string* placed) {
     const bool onDrive = at.top.has_value();
-    if (!onDrive) makeFolders(Paths::parent(at.folder));
+    if (!onDrive) sys::makeFolders(Paths::parent(at.folder), 0700);
     const std::string files = Paths::appending(at.folder, "files");
     const std::string info = Paths::appending(at.folder, "info");
     if (!usableFolder(at.folder, onDrive) || !usableFolder(files, onDrive) || !usableFolder(info, onDrive))

@@ -45,4 +45,14 @@ bool flushFolder(const std::string& folder) {
     return errno == EINVAL || errno == EROFS || errno == ENOSYS || errno == EOPNOTSUPP;
 }
 
+void makeFolders(const std::string& path, mode_t mode) {
+    auto& c = calls();
+    if (c.mkdir(path.c_str(), mode) == 0 || errno != ENOENT) return;
+    // The parent, up to the slash before the last component; the root is always there.
+    const size_t slash = path.find_last_of('/', path.find_last_not_of('/'));
+    if (slash == std::string::npos || slash == 0) return;
+    makeFolders(path.substr(0, slash), mode);
+    (void)c.mkdir(path.c_str(), mode);
+}
+
 } // namespace lumaro::sys

@@ -17,4 +17,8 @@ namespace lumaro::sys {
 // failure answers false with errno set.
 [[nodiscard]] bool flushFolder(const std::string& folder);
 
+// Creates the folder `path` and the missing folders above it with `mode`, as far as it can. Whether
+// the folder is there afterwards is for the caller to examine where it matters.
+void makeFolders(const std::string& path, mode_t mode);
+
 } // namespace lumaro::sys
