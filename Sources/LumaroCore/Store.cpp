@@ -49,6 +49,7 @@ Store::Store(const std::string& directory, std::chrono::duration<double> delay)
     : url_(Paths::appending(directory, kStateName)), delay_(delay), queue_("lumaro.store") {}
 
 Store::~Store() {
+    // The queue then closes, dropping the delayed write, which would find nothing left to write.
     queue_.sync([this] {
         writeFailed_ = nullptr;
         writePending();
@@ -99,12 +100,12 @@ void Store::save(LumaroState state) {
         state.history.erase(state.history.begin(),
                             state.history.end() - static_cast<std::ptrdiff_t>(LumaroState::historyLimit));
     }
-    queue_.async([this, state = std::move(state)]() mutable {
+    queue_.post([this, state = std::move(state)]() mutable {
         pending_ = std::move(state);
         if (scheduled_) return;
         scheduled_ = true;
-        queue_.asyncAfter(std::chrono::duration_cast<SerialWorker::Clock::duration>(delay_),
-                          [this] { writePending(); });
+        queue_.postAfter(std::chrono::duration_cast<sys::SerialQueue::Clock::duration>(delay_),
+                         [this] { writePending(); });
     });
 }
 
@@ -126,7 +127,7 @@ void Store::writePending() {
 }
 
 void Store::onWriteFailure(std::function<void(int error)> handler) {
-    queue_.async([this, handler = std::move(handler)]() mutable { writeFailed_ = std::move(handler); });
+    queue_.post([this, handler = std::move(handler)]() mutable { writeFailed_ = std::move(handler); });
 }
 
 std::vector<std::string> Store::backups() const {
