@@ -196,14 +196,8 @@ std::optional<std::string> commit(const std::string& file, const std::string& fo
             throw MoveError::nameTaken(Paths::appending(folder, name));
         case EXDEV:
             return std::nullopt;
-        case ENOENT:
-            throw MoveError::sourceMissing(file);
-        case EPERM:
-        case EACCES:
-        case EROFS:
-            throw MoveError::notPermitted(candidate);
         default:
-            throw MoveError::failed(candidate, error);
+            throw classified(error, candidate, file, candidate);
         }
     }
 }
@@ -286,18 +280,8 @@ std::string copyAcross(const std::string& source, const std::string& folder, con
         throw withdraw(MoveError::changed(source));
     }
     if (c.unlink(source.c_str()) != 0) {
-        const int error = errno;
-        switch (error) {
-        case EPERM:
-            throw withdraw(MoveError::locked(source));
-        case ENOENT:
-            throw withdraw(MoveError::sourceMissing(source));
-        case EACCES:
-        case EROFS:
-            throw withdraw(MoveError::notPermitted(source));
-        default:
-            throw withdraw(MoveError::failed(source, error));
-        }
+        throw withdraw(errno == EPERM ? MoveError::locked(source)
+                                      : classified(errno, source, source, source));
     }
     endEntry(journal, temporary);
     return *placed;
