@@ -153,7 +153,11 @@ int hexDigit(char c) {
 } // namespace
 
 std::string home() {
-    return Paths::appending(Paths::dataHome(Paths::home()), "Trash");
+    return home(Paths::home());
+}
+
+std::string home(const std::string& userHome) {
+    return Paths::appending(Paths::dataHome(userHome), "Trash");
 }
 
 std::string put(const std::string& path) {
