@@ -1,15 +1,20 @@
 #pragma once
 
-// Shared pieces of the benchmark programs: a scratch folder below the current directory and a
-// reporter that prints the ratio of two benchmarks measured in the same run.
+// Shared pieces of the benchmark programs: a scratch folder below the current directory, sample
+// routes, a plain read to measure against, and a reporter that prints the ratio of two benchmarks
+// measured in the same run.
+
+#include "LumaroCore/Route.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <iomanip>
 #include <iostream>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace lumaro::bench {
@@ -34,6 +39,34 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// `count` learned routes by extension, each to its own folder below `home`/Documents/Sorted.
+inline std::vector<Route> sampleRoutes(const std::string& home, int count) {
+    std::vector<Route> routes;
+    for (int i = 0; i < count; ++i) {
+        routes.push_back({.id = Uuid::random(),
+                          .matcher = Matcher::ext("ext" + std::to_string(i)),
+                          .target = Target::folder(home + "/Documents/Sorted/Folder " + std::to_string(i)),
+                          .mode = i % 3 == 0 ? RouteMode::automatic : RouteMode::ask,
+                          .uses = i,
+                          .corrections = i % 2,
+                          .createdAt = now(),
+                          .lastUsedAt = now(),
+                          .builtIn = false});
+    }
+    return routes;
+}
+
+// Reads the file at `path` into `buffer` with plain system calls, until its end or until `buffer` is
+// full, and answers how many bytes came.
+inline size_t plainRead(const std::string& path, std::string& buffer) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    size_t done = 0;
+    for (ssize_t n; (n = ::read(fd, buffer.data() + done, buffer.size() - done)) > 0;)
+        done += static_cast<size_t>(n);
+    ::close(fd);
+    return done;
+}
 
 // Prints the normal console table, then "ratio <a> / <b> = x.xx" for each requested pair,
 // using CPU-independent real time per iteration.

@@ -6,9 +6,6 @@
 #include "LumaroCore/RouteTransfer.h"
 #include "LumaroCore/Store.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace {
 
 struct Fixture {
@@ -20,20 +17,7 @@ struct Fixture {
     Fixture() {
         using namespace lumaro;
         std::filesystem::create_directories(home + "/Documents/Sorted");
-        std::vector<Route> routes;
-        for (int i = 0; i < 200; ++i) {
-            routes.push_back(
-                {.id = Uuid::random(),
-                 .matcher = Matcher::ext("ext" + std::to_string(i)),
-                 .target = Target::folder(home + "/Documents/Sorted/Folder " + std::to_string(i)),
-                 .mode = i % 3 == 0 ? RouteMode::automatic : RouteMode::ask,
-                 .uses = i,
-                 .corrections = i % 2,
-                 .createdAt = now(),
-                 .lastUsedAt = now(),
-                 .builtIn = false});
-        }
-        bytes = RouteTransfer::exportRoutes(routes, home, now());
+        bytes = RouteTransfer::exportRoutes(bench::sampleRoutes(home, 200), home, now());
         if (!Store::writePrivately(bytes, file)) std::abort();
     }
 };
@@ -58,11 +42,7 @@ void PlainParse(benchmark::State& state) {
     auto& f = fixture();
     std::string buffer(f.bytes.size(), '\0');
     for (auto _ : state) {
-        const int fd = ::open(f.file.c_str(), O_RDONLY | O_CLOEXEC);
-        size_t done = 0;
-        for (ssize_t n; (n = ::read(fd, buffer.data() + done, buffer.size() - done)) > 0;)
-            done += static_cast<size_t>(n);
-        ::close(fd);
+        lumaro::bench::plainRead(f.file, buffer);
         benchmark::DoNotOptimize(lumaro::Json::parse(buffer));
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(f.bytes.size()));

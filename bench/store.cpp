@@ -13,18 +13,8 @@ namespace {
 lumaro::LumaroState fullState() {
     using namespace lumaro;
     LumaroState state = LumaroState::fresh("/home/ada");
-    for (int i = 0; i < 200; ++i) {
-        state.routes.push_back(
-            {.id = Uuid::random(),
-             .matcher = Matcher::ext("ext" + std::to_string(i)),
-             .target = Target::folder("/home/ada/Documents/Sorted/Folder " + std::to_string(i)),
-             .mode = i % 3 == 0 ? RouteMode::automatic : RouteMode::ask,
-             .uses = i,
-             .corrections = i % 2,
-             .createdAt = now(),
-             .lastUsedAt = now(),
-             .builtIn = false});
-    }
+    for (Route& route : bench::sampleRoutes("/home/ada", 200))
+        state.routes.push_back(std::move(route));
     for (int i = 0; i < static_cast<int>(LumaroState::historyLimit); ++i) {
         MoveRecord record;
         record.id = Uuid::random();
@@ -100,14 +90,8 @@ void StoreLoad(benchmark::State& state) {
 void PlainRead(benchmark::State& state) {
     auto& f = fixture();
     std::string buffer(f.bytes.size() + 1, '\0');
-    for (auto _ : state) {
-        const int fd = ::open(f.plainPath.c_str(), O_RDONLY | O_CLOEXEC);
-        size_t done = 0;
-        for (ssize_t n; (n = ::read(fd, buffer.data() + done, buffer.size() - done)) > 0;)
-            done += static_cast<size_t>(n);
-        ::close(fd);
-        benchmark::DoNotOptimize(done);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(lumaro::bench::plainRead(f.plainPath, buffer));
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(f.bytes.size()));
 }
 

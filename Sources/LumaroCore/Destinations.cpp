@@ -1,6 +1,7 @@
 #include "LumaroCore/Destinations.h"
 
 #include "LumaroCore/Paths.h"
+#include "LumaroCore/Trash.h"
 #include "LumaroCore/Wording.h"
 
 #include <cstdlib>
@@ -15,9 +16,6 @@ constexpr std::array<std::string_view, 2> kOpenLibraryFolders{
     "Library/Mobile Documents/com~apple~CloudDocs/",
     "Library/CloudStorage/",
 };
-
-// Folders in the home where applications keep settings, caches and data.
-constexpr std::array<std::string_view, 3> kAppDataFolders{".local", ".config", ".cache"};
 
 constexpr std::string_view kTrash = "Use Move to Trash instead of filing into the Trash.";
 
@@ -52,7 +50,7 @@ std::optional<std::string> problemInsideHome(std::string_view rest, const std::s
         }
         return Wording::with(Wording::appDataFolder, name);
     }
-    for (const std::string_view folder : kAppDataFolders) {
+    for (const std::string_view folder : appDataFolders) {
         if (beginsWithComponent(rest, folder)) return Wording::with(Wording::appDataFolder, name);
     }
     return std::nullopt;
@@ -102,7 +100,7 @@ std::optional<std::string> problem(const std::string& folder, const std::string&
         }
     }
     // The desktop's own Trash may lie outside the home when $XDG_DATA_HOME says so.
-    if (Paths::isSameOrInside(path, Paths::canonical(Paths::appending(Paths::dataHome(home), "Trash")))) {
+    if (Paths::isSameOrInside(path, Paths::canonical(Trash::home(home)))) {
         return std::string(kTrash);
     }
     if (path.starts_with(homePath + "/")) {

@@ -18,6 +18,9 @@ inline constexpr std::array<std::string_view, 23> systemPrefixes{
     "/libx32", "/opt", "/proc", "/run",  "/snap",    "/srv",     "/sys",
 };
 
+// Folders in the home where applications keep settings, caches and data.
+inline constexpr std::array<std::string_view, 3> appDataFolders{".local", ".config", ".cache"};
+
 // The sentence that refuses `folder` as a place to file things into, or nothing when it is fine.
 // Paths are compared in canonical form; a folder that does not exist yet is judged by its path.
 // Drives are mounted one level below /media, /media/<user>, /run/media/<user> and /mnt, <user>

@@ -1,19 +1,17 @@
 #include "LumaroCore/Learner.h"
 
+#include "LumaroCore/Destinations.h"
 #include "LumaroCore/Paths.h"
 #include "LumaroCore/Regex.h"
 #include "LumaroCore/Series.h"
 #include "LumaroCore/Text.h"
+#include "LumaroCore/Trash.h"
 
 #include <algorithm>
-#include <array>
 #include <string_view>
 
 namespace lumaro::Learner {
 namespace {
-
-// Folders in the home where applications keep settings, caches and data.
-constexpr std::array<std::string_view, 3> kAppDataFolders{".local", ".config", ".cache"};
 
 bool isMonthFolderName(std::string_view name) {
     static const Regex month(R"(^\d{4}-\d{2}$)");
@@ -22,7 +20,7 @@ bool isMonthFolderName(std::string_view name) {
 
 bool isTrash(const std::string& folder, const std::string& home) {
     if (folder.find("/.Trash") != std::string::npos) return true;
-    return Paths::isSameOrInside(folder, Paths::canonical(Paths::appending(Paths::dataHome(home), "Trash")));
+    return Paths::isSameOrInside(folder, Paths::canonical(Trash::home(home)));
 }
 
 bool isAppData(const std::string& folder, const std::string& home) {
@@ -32,9 +30,10 @@ bool isAppData(const std::string& folder, const std::string& home) {
         return true;
     }
     const std::string homePath = Paths::canonical(home);
-    return std::any_of(kAppDataFolders.begin(), kAppDataFolders.end(), [&](std::string_view name) {
-        return Paths::isSameOrInside(folder, Paths::appending(homePath, name));
-    });
+    return std::any_of(Destinations::appDataFolders.begin(), Destinations::appDataFolders.end(),
+                       [&](std::string_view name) {
+                           return Paths::isSameOrInside(folder, Paths::appending(homePath, name));
+                       });
 }
 
 bool isWatched(const std::string& folder, const std::vector<std::string>& watched) {

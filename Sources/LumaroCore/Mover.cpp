@@ -9,6 +9,7 @@
 #include "Platform/System/ExclusiveRename.h"
 #include "Platform/System/FileCopy.h"
 #include "Platform/System/FileStat.h"
+#include "Platform/System/FileWriting.h"
 #include "Platform/System/Sys.h"
 #include "Platform/System/UniqueFd.h"
 
@@ -195,25 +196,10 @@ std::optional<std::string> commit(const std::string& file, const std::string& fo
             throw MoveError::nameTaken(Paths::appending(folder, name));
         case EXDEV:
             return std::nullopt;
-        case ENOENT:
-            throw MoveError::sourceMissing(file);
-        case EPERM:
-        case EACCES:
-        case EROFS:
-            throw MoveError::notPermitted(candidate);
         default:
-            throw MoveError::failed(candidate, error);
+            throw classified(error, candidate, file, candidate);
         }
     }
-}
-
-// A directory flush that the file system does not offer is no failure; any other is.
-bool flushFolder(const std::string& folder) {
-    auto& c = sys::calls();
-    sys::UniqueFd fd(c.open(folder.c_str(), O_RDONLY | O_DIRECTORY, 0));
-    if (!fd) return true;
-    if (c.fsync(fd.get()) == 0) return true;
-    return errno == EINVAL || errno == EROFS || errno == ENOSYS || errno == EOPNOTSUPP;
 }
 
 std::string copyAcross(const std::string& source, const std::string& folder, const std::string& name,
@@ -286,7 +272,7 @@ std::string copyAcross(const std::string& source, const std::string& folder, con
         endEntry(journal, temporary);
         return error;
     };
-    if (!flushFolder(folder)) throw withdraw(MoveError::failed(folder, errno));
+    if (!sys::flushFolder(folder)) throw withdraw(MoveError::failed(folder, errno));
     // The commit took a while: delete the source only if it is still the file that was copied.
     if (const auto now = sys::statPath(source, false); !now) {
         throw withdraw(errno == ENOENT ? MoveError::sourceMissing(source) : MoveError::changed(source));
@@ -294,18 +280,8 @@ std::string copyAcross(const std::string& source, const std::string& folder, con
         throw withdraw(MoveError::changed(source));
     }
     if (c.unlink(source.c_str()) != 0) {
-        const int error = errno;
-        switch (error) {
-        case EPERM:
-            throw withdraw(MoveError::locked(source));
-        case ENOENT:
-            throw withdraw(MoveError::sourceMissing(source));
-        case EACCES:
-        case EROFS:
-            throw withdraw(MoveError::notPermitted(source));
-        default:
-            throw withdraw(MoveError::failed(source, error));
-        }
+        throw withdraw(errno == EPERM ? MoveError::locked(source)
+                                      : classified(errno, source, source, source));
     }
     endEntry(journal, temporary);
     return *placed;

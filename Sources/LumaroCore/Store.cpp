@@ -5,6 +5,7 @@
 #include "LumaroCore/Uuid.h"
 #include "Platform/System/FileContents.h"
 #include "Platform/System/FileStat.h"
+#include "Platform/System/FileWriting.h"
 #include "Platform/System/Sys.h"
 #include "Platform/System/UniqueFd.h"
 
@@ -16,20 +17,6 @@ namespace {
 
 constexpr std::string_view kStateName = "state.json";
 constexpr std::string_view kBackupPrefix = "state-unreadable-";
-
-bool writeAll(int fd, std::string_view bytes) {
-    auto& c = sys::calls();
-    while (!bytes.empty()) {
-        const ssize_t n = c.write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
 
 // Answers false with errno kept from the step that failed, after removing `path`.
 bool removeAndFail(sys::UniqueFd& fd, const std::string& path) {
@@ -47,18 +34,9 @@ bool copyExclusively(const std::string& from, const std::string& to) {
     auto& c = sys::calls();
     sys::UniqueFd fd(c.open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
     if (!fd) return false;
-    if (!writeAll(fd.get(), *bytes) || c.fsync(fd.get()) != 0 || fd.close() != 0)
+    if (!sys::writeAll(fd.get(), *bytes) || c.fsync(fd.get()) != 0 || fd.close() != 0)
         return removeAndFail(fd, to);
     return true;
-}
-
-void makeFolders(const std::string& path) {
-    auto& c = sys::calls();
-    if (c.mkdir(path.c_str(), 0700) == 0 || errno != ENOENT) return;
-    const std::string parent = Paths::parent(path);
-    if (parent.empty() || parent == path) return;
-    makeFolders(parent);
-    (void)c.mkdir(path.c_str(), 0700);
 }
 
 bool exists(const std::string& path) {
@@ -71,6 +49,7 @@ Store::Store(const std::string& directory, std::chrono::duration<double> delay)
     : url_(Paths::appending(directory, kStateName)), delay_(delay), queue_("lumaro.store") {}
 
 Store::~Store() {
+    // The queue then closes, dropping the delayed write, which would find nothing left to write.
     queue_.sync([this] {
         writeFailed_ = nullptr;
         writePending();
@@ -121,12 +100,12 @@ void Store::save(LumaroState state) {
         state.history.erase(state.history.begin(),
                             state.history.end() - static_cast<std::ptrdiff_t>(LumaroState::historyLimit));
     }
-    queue_.async([this, state = std::move(state)]() mutable {
+    queue_.post([this, state = std::move(state)]() mutable {
         pending_ = std::move(state);
         if (scheduled_) return;
         scheduled_ = true;
-        queue_.asyncAfter(std::chrono::duration_cast<SerialWorker::Clock::duration>(delay_),
-                          [this] { writePending(); });
+        queue_.postAfter(std::chrono::duration_cast<sys::SerialQueue::Clock::duration>(delay_),
+                         [this] { writePending(); });
     });
 }
 
@@ -148,7 +127,7 @@ void Store::writePending() {
 }
 
 void Store::onWriteFailure(std::function<void(int error)> handler) {
-    queue_.async([this, handler = std::move(handler)]() mutable { writeFailed_ = std::move(handler); });
+    queue_.post([this, handler = std::move(handler)]() mutable { writeFailed_ = std::move(handler); });
 }
 
 std::vector<std::string> Store::backups() const {
@@ -178,7 +157,7 @@ bool Store::writePrivately(std::string_view bytes, const std::string& target) {
     if (!fd) return false;
     // Until the rename the old file stays whole: any failure up to it leaves only the temporary,
     // which goes.
-    if (!writeAll(fd.get(), bytes) || c.fsync(fd.get()) != 0 || fd.close() != 0 ||
+    if (!sys::writeAll(fd.get(), bytes) || c.fsync(fd.get()) != 0 || fd.close() != 0 ||
         c.rename(temporary.c_str(), target.c_str()) != 0) {
         return removeAndFail(fd, temporary);
     }
@@ -186,12 +165,12 @@ bool Store::writePrivately(std::string_view bytes, const std::string& target) {
     // for the crash journal, still names an entry we wrote). The new bytes are already in place, so a
     // failure here costs at most the rename's durability and is not a failed write.
     const std::string folder = nameStart == 0 ? "." : target.substr(0, nameStart);
-    if (sys::UniqueFd dir(c.open(folder.c_str(), O_RDONLY | O_DIRECTORY, 0)); dir) (void)c.fsync(dir.get());
+    (void)sys::flushFolder(folder);
     return true;
 }
 
 void Store::makePrivateDirectory(const std::string& folder) {
-    makeFolders(folder);
+    sys::makeFolders(folder, 0700);
     (void)sys::calls().chmod(folder.c_str(), 0700);
 }
 

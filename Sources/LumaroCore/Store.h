@@ -1,7 +1,7 @@
 #pragma once
 
 #include "LumaroCore/LumaroState.h"
-#include "LumaroCore/SerialWorker.h"
+#include "Platform/System/SerialQueue.h"
 
 #include <atomic>
 #include <chrono>
@@ -74,7 +74,7 @@ private:
     std::function<void(int)> writeFailed_; // worker only
     std::optional<std::string> recoveredFrom_;
     std::atomic<bool> protectsExisting_ = false;
-    SerialWorker queue_; // last: its thread ends before the fields it uses go away
+    sys::SerialQueue queue_; // last: its thread ends before the fields it uses go away
 };
 
 } // namespace lumaro

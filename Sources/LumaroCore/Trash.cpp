@@ -8,6 +8,7 @@
 #include "Platform/System/ExclusiveRename.h"
 #include "Platform/System/FileContents.h"
 #include "Platform/System/FileStat.h"
+#include "Platform/System/FileWriting.h"
 #include "Platform/System/Sys.h"
 #include "Platform/System/UniqueFd.h"
 
@@ -32,16 +33,6 @@ struct Location {
 
 enum class Attempt { placed, unusable, otherMount };
 
-// Creates the missing folders of `path` owner-only.
-void makeFolders(const std::string& path) {
-    auto& c = sys::calls();
-    if (c.mkdir(path.c_str(), 0700) == 0 || errno != ENOENT) return;
-    const std::string up = Paths::parent(path);
-    if (up.empty() || up == path) return;
-    makeFolders(up);
-    (void)c.mkdir(path.c_str(), 0700);
-}
-
 // A folder of a Trash, created owner-only when missing. On a drive shared with other users it must be
 // a real folder of the running user: a link or someone else's folder there could catch the files. The
 // user's own Trash may be a link the user made.
@@ -49,26 +40,6 @@ bool usableFolder(const std::string& path, bool onDrive) {
     if (sys::calls().mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
     const auto stat = sys::statPath(path, !onDrive);
     return stat && stat->isDirectory() && (!onDrive || stat->owner == ::getuid());
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = sys::calls().write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
-// Makes a new directory entry durable. A file system that offers no such flush is no failure.
-bool flushFolder(const std::string& folder) {
-    sys::UniqueFd fd(sys::calls().open(folder.c_str(), O_RDONLY | O_DIRECTORY, 0));
-    if (!fd || sys::calls().fsync(fd.get()) == 0) return true;
-    return errno == EINVAL || errno == EROFS || errno == ENOSYS || errno == EOPNOTSUPP;
 }
 
 void removeIfSame(const std::string& path, const sys::FileStat& made) {
@@ -88,7 +59,7 @@ std::string infoText(const std::string& original, const Location& at) {
 
 Attempt tryIn(const Location& at, const std::string& path, const std::string& original, std::string* placed) {
     const bool onDrive = at.top.has_value();
-    if (!onDrive) makeFolders(Paths::parent(at.folder));
+    if (!onDrive) sys::makeFolders(Paths::parent(at.folder), 0700);
     const std::string files = Paths::appending(at.folder, "files");
     const std::string info = Paths::appending(at.folder, "info");
     if (!usableFolder(at.folder, onDrive) || !usableFolder(files, onDrive) || !usableFolder(info, onDrive))
@@ -113,7 +84,8 @@ Attempt tryIn(const Location& at, const std::string& path, const std::string& or
         }
         // The info file must be on disk, name and all, before the file is in the Trash, or a crash
         // could leave a trashed file that no one can put back.
-        if (!writeAll(fd.get(), text) || c.fsync(fd.get()) != 0 || fd.close() != 0 || !flushFolder(info)) {
+        if (!sys::writeAll(fd.get(), text) || c.fsync(fd.get()) != 0 || fd.close() != 0 ||
+            !sys::flushFolder(info)) {
             const int error = errno;
             fd.reset();
             removeIfSame(infoPath, *made);
@@ -181,7 +153,11 @@ int hexDigit(char c) {
 } // namespace
 
 std::string home() {
-    return Paths::appending(Paths::dataHome(Paths::home()), "Trash");
+    return home(Paths::home());
+}
+
+std::string home(const std::string& userHome) {
+    return Paths::appending(Paths::dataHome(userHome), "Trash");
 }
 
 std::string put(const std::string& path) {

@@ -12,6 +12,8 @@ namespace lumaro::Trash {
 
 // The user's own Trash folder: "Trash" in the data folder.
 [[nodiscard]] std::string home();
+// The same for the home folder `userHome`.
+[[nodiscard]] std::string home(const std::string& userHome);
 
 // Moves the file at `path` into the Trash of its file system and answers where it is there. The
 // info file is written first and exclusively, so it claims the name; then the file is renamed in.

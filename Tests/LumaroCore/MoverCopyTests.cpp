@@ -20,19 +20,9 @@ using namespace lumaro;
 using test::namesIn;
 using test::readFile;
 using test::TempDir;
+using test::thrownBy;
 
 namespace {
-
-template <typename Action>
-MoveError thrownBy(Action action) {
-    try {
-        action();
-    } catch (const MoveError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no MoveError thrown";
-    return MoveError::failed("", 0);
-}
 
 bool isTemporaryName(const std::string& name) {
     return name.starts_with(".lumaro-") && name.ends_with(".partial");
@@ -222,6 +212,58 @@ TEST(MoverAcrossDevices, EveryFailureKeepsTheSourceAndLeavesNoTemporary) {
             return wrote;
         };
     };
+    // Flushes of the descriptors `which` picks fail.
+    const auto flushFails = [&real](std::function<bool(const Setting&, int)> which) -> Install {
+        return [&real, which](sys::Calls& c, const Setting& s, Mover::Hooks&) {
+            c.fsync = [&real, which, s](int fd) {
+                if (which(s, fd)) {
+                    errno = EIO;
+                    return -1;
+                }
+                return real.fsync(fd);
+            };
+        };
+    };
+    const auto copyFailsWith = [](int error) -> Install {
+        return [error](sys::Calls&, const Setting&, Mover::Hooks& hooks) {
+            hooks.copy = [error](int, int) {
+                errno = error;
+                return -1;
+            };
+        };
+    };
+    // Every name in the destination folder is refused with `error`.
+    const auto namingFailsWith = [&real](int error) -> Install {
+        return [&real, error](sys::Calls& c, const Setting& s, Mover::Hooks&) {
+            c.renameat2 = [&real, s, error](int a, const char* from, int b, const char* to, unsigned flags) {
+                if (std::string_view(from) == s.source) {
+                    errno = EXDEV;
+                    return -1;
+                }
+                if (std::string_view(to).starts_with(s.folder + "/")) {
+                    errno = error;
+                    return -1;
+                }
+                return real.renameat2(a, from, b, to, flags);
+            };
+        };
+    };
+    const auto sourceRemovalFailsWith = [&real](int error) -> Install {
+        return [&real, error](sys::Calls& c, const Setting& s, Mover::Hooks&) {
+            c.unlink = [&real, s, error](const char* path) {
+                if (std::string_view(path) == s.source) {
+                    errno = error;
+                    return -1;
+                }
+                return real.unlink(path);
+            };
+        };
+    };
+    // Another file takes the source's name.
+    const auto replaceSource = [](const Setting& s) {
+        test::writeFile(s.source + ".new", "replacement");
+        std::filesystem::rename(s.source + ".new", s.source);
+    };
     const Case cases[] = {
         {"the disk fills up midway",
          [&](sys::Calls& c, const Setting& s, Mover::Hooks&) { diskFullAfter(c, s, 1u << 20); },
@@ -237,16 +279,7 @@ TEST(MoverAcrossDevices, EveryFailureKeepsTheSourceAndLeavesNoTemporary) {
              };
          },
          [](const Setting& s) { return MoveError::failed(s.folder, ENOSPC); }},
-        {"the copy does not reach the disk",
-         [&](sys::Calls& c, const Setting& s, Mover::Hooks&) {
-             c.fsync = [&, s](int fd) {
-                 if (inFolder(s, fd)) {
-                     errno = EIO;
-                     return -1;
-                 }
-                 return real.fsync(fd);
-             };
-         },
+        {"the copy does not reach the disk", flushFails(inFolder),
          [](const Setting& s) { return MoveError::failed(s.folder, EIO); }},
         {"closing the copy fails",
          [&](sys::Calls& c, const Setting& s, Mover::Hooks&) {
@@ -259,21 +292,9 @@ TEST(MoverAcrossDevices, EveryFailureKeepsTheSourceAndLeavesNoTemporary) {
              };
          },
          [](const Setting& s) { return MoveError::failed(s.folder, EIO); }},
-        {"the copy fails without saying why",
-         [](sys::Calls&, const Setting&, Mover::Hooks& hooks) {
-             hooks.copy = [](int, int) {
-                 errno = 0;
-                 return -1;
-             };
-         },
+        {"the copy fails without saying why", copyFailsWith(0),
          [](const Setting& s) { return MoveError::failed(s.folder, EIO); }},
-        {"the copy is refused",
-         [](sys::Calls&, const Setting&, Mover::Hooks& hooks) {
-             hooks.copy = [](int, int) {
-                 errno = EACCES;
-                 return -1;
-             };
-         },
+        {"the copy is refused", copyFailsWith(EACCES),
          [](const Setting& s) { return MoveError::notPermitted(s.folder); }},
         {"the source grows while it is copied",
          [](sys::Calls&, const Setting& s, Mover::Hooks& hooks) {
@@ -293,56 +314,18 @@ TEST(MoverAcrossDevices, EveryFailureKeepsTheSourceAndLeavesNoTemporary) {
          },
          [](const Setting& s) { return MoveError::cancelled(s.source); }},
         {"the source is swapped before it is opened",
-         [&real](sys::Calls& c, const Setting& s, Mover::Hooks&) {
-             c.open = [&real, s](const char* path, int flags, mode_t mode) {
-                 if (std::string_view(path) == s.source) {
-                     test::writeFile(s.source + ".new", "replacement");
-                     std::filesystem::rename(s.source + ".new", s.source);
-                 }
+         [&](sys::Calls& c, const Setting& s, Mover::Hooks&) {
+             c.open = [&real, &replaceSource, s](const char* path, int flags, mode_t mode) {
+                 if (std::string_view(path) == s.source) replaceSource(s);
                  return real.open(path, flags, mode);
              };
          },
          [](const Setting& s) { return MoveError::changed(s.source); }, "replacement"},
-        {"the name cannot be taken",
-         [&real](sys::Calls& c, const Setting& s, Mover::Hooks&) {
-             c.renameat2 = [&real, s](int a, const char* from, int b, const char* to, unsigned flags) {
-                 if (std::string_view(from) == s.source) {
-                     errno = EXDEV;
-                     return -1;
-                 }
-                 if (std::string_view(to).starts_with(s.folder + "/")) {
-                     errno = EIO;
-                     return -1;
-                 }
-                 return real.renameat2(a, from, b, to, flags);
-             };
-         },
+        {"the name cannot be taken", namingFailsWith(EIO),
          [](const Setting& s) { return MoveError::failed(s.folder + "/Report.pdf", EIO); }},
-        {"the name is not ours to take",
-         [&real](sys::Calls& c, const Setting& s, Mover::Hooks&) {
-             c.renameat2 = [&real, s](int a, const char* from, int b, const char* to, unsigned flags) {
-                 if (std::string_view(from) == s.source) {
-                     errno = EXDEV;
-                     return -1;
-                 }
-                 if (std::string_view(to).starts_with(s.folder + "/")) {
-                     errno = EACCES;
-                     return -1;
-                 }
-                 return real.renameat2(a, from, b, to, flags);
-             };
-         },
+        {"the name is not ours to take", namingFailsWith(EACCES),
          [](const Setting& s) { return MoveError::notPermitted(s.folder + "/Report.pdf"); }},
-        {"the folder does not reach the disk",
-         [&](sys::Calls& c, const Setting& s, Mover::Hooks&) {
-             c.fsync = [&, s](int fd) {
-                 if (isFolder(s, fd)) {
-                     errno = EIO;
-                     return -1;
-                 }
-                 return real.fsync(fd);
-             };
-         },
+        {"the folder does not reach the disk", flushFails(isFolder),
          [](const Setting& s) { return MoveError::failed(s.folder, EIO); }},
         {"the source is modified after it was checked",
          [](sys::Calls&, const Setting& s, Mover::Hooks& hooks) {
@@ -355,35 +338,15 @@ TEST(MoverAcrossDevices, EveryFailureKeepsTheSourceAndLeavesNoTemporary) {
          },
          [](const Setting& s) { return MoveError::changed(s.source); }, "first byte changed"},
         {"the source is replaced after it was checked",
-         [](sys::Calls&, const Setting& s, Mover::Hooks& hooks) {
-             hooks.beforeCommit = [s](const std::string&) {
-                 if (s.journal->pending().empty()) return;
-                 test::writeFile(s.source + ".new", "replacement");
-                 std::filesystem::rename(s.source + ".new", s.source);
+         [&replaceSource](sys::Calls&, const Setting& s, Mover::Hooks& hooks) {
+             hooks.beforeCommit = [&replaceSource, s](const std::string&) {
+                 if (!s.journal->pending().empty()) replaceSource(s);
              };
          },
          [](const Setting& s) { return MoveError::changed(s.source); }, "replacement"},
-        {"the source cannot be deleted",
-         [&real](sys::Calls& c, const Setting& s, Mover::Hooks&) {
-             c.unlink = [&real, s](const char* path) {
-                 if (std::string_view(path) == s.source) {
-                     errno = EPERM;
-                     return -1;
-                 }
-                 return real.unlink(path);
-             };
-         },
+        {"the source cannot be deleted", sourceRemovalFailsWith(EPERM),
          [](const Setting& s) { return MoveError::locked(s.source); }},
-        {"deleting the source fails",
-         [&real](sys::Calls& c, const Setting& s, Mover::Hooks&) {
-             c.unlink = [&real, s](const char* path) {
-                 if (std::string_view(path) == s.source) {
-                     errno = EBUSY;
-                     return -1;
-                 }
-                 return real.unlink(path);
-             };
-         },
+        {"deleting the source fails", sourceRemovalFailsWith(EBUSY),
          [](const Setting& s) { return MoveError::failed(s.source, EBUSY); }},
     };
     for (const Case& each : cases) {

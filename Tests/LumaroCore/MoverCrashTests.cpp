@@ -1,5 +1,6 @@
 #include "Helpers/MoverFiles.h"
 #include "LumaroCore/InflightJournal.h"
+#include "Support/ChildProcess.h"
 #include "Support/OtherDevice.h"
 #include "Support/TempDir.h"
 
@@ -10,44 +11,20 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <random>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
-extern char** environ;
-
 using namespace lumaro;
+using test::Child;
 using test::namesIn;
 using test::readFile;
 
 namespace {
 
-struct Child {
-    pid_t pid = -1;
-    int output = -1; // read end of its standard output
-};
-
 Child startMove(const std::string& source, const std::string& folder, const std::string& journal) {
-    int fds[2];
-    if (::pipe(fds) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addclose(&actions, fds[1]);
-    char* argv[] = {const_cast<char*>(LUMARO_MOVER_CHILD), const_cast<char*>(source.c_str()),
-                    const_cast<char*>(folder.c_str()), const_cast<char*>(journal.c_str()), nullptr};
-    pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, LUMARO_MOVER_CHILD, &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    if (spawned != 0) {
-        ::close(fds[0]);
-        return {};
-    }
-    return {pid, fds[0]};
+    return test::startChild(LUMARO_MOVER_CHILD, {source, folder, journal});
 }
 
 // The file holds exactly `contents`; read in large blocks, since the files are big.
@@ -130,9 +107,7 @@ TEST(MoverCrash, AKilledCopyLeavesNothingAfterTheSweepAndTheFileWhole) {
         ASSERT_EQ(nextReport(child.output), 's');
         std::uniform_int_distribution<std::int64_t> pause(0, way.takes.count() * 11 / 10);
         std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
-        ::kill(child.pid, SIGKILL);
-        int status = 0;
-        ::waitpid(child.pid, &status, 0);
+        const int status = test::killChild(child.pid);
         const bool finished = nextReport(child.output) == 'd';
         ::close(child.output);
         if (!finished) ++killedMidway;

@@ -18,20 +18,9 @@ using namespace lumaro;
 using test::namesIn;
 using test::readFile;
 using test::TempDir;
+using test::thrownBy;
 
 namespace {
-
-// Runs `action` and answers the MoveError it threw; fails the test when it threw none.
-template <typename Action>
-MoveError thrownBy(Action action) {
-    try {
-        action();
-    } catch (const MoveError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no MoveError thrown";
-    return MoveError::failed("", 0);
-}
 
 std::string moveInto(const std::string& source, const std::string& folder, bool keepBoth,
                      const std::optional<std::string>& rename = std::nullopt,

@@ -1,5 +1,6 @@
 #include "Helpers/NumberedStates.h"
 #include "LumaroCore/Store.h"
+#include "Support/ChildProcess.h"
 #include "Support/TempDir.h"
 
 #include <cerrno>
@@ -9,46 +10,15 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <random>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 using namespace lumaro;
 
 namespace {
-
-// A writer process: its pid and the read end of the pipe on which it reports each finished write.
-struct Writer {
-    pid_t pid = -1;
-    int reports = -1;
-};
-
-Writer startWriter(const std::string& folder, std::uint64_t firstNumber) {
-    int fds[2];
-    if (::pipe(fds) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addclose(&actions, fds[1]);
-    const std::string first = std::to_string(firstNumber);
-    char* argv[] = {const_cast<char*>(LUMARO_STORE_WRITER), const_cast<char*>(folder.c_str()),
-                    const_cast<char*>(first.c_str()), nullptr};
-    pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, LUMARO_STORE_WRITER, &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    if (spawned != 0) {
-        ::close(fds[0]);
-        return {};
-    }
-    return {pid, fds[0]};
-}
 
 // Reads whole reports until end of file; with `atMost` set, stops after that many.
 std::vector<std::uint64_t> readReports(int fd, size_t atMost = SIZE_MAX) {
@@ -84,16 +54,14 @@ TEST(StoreCrash, StateFileSurvivesTheWriterBeingKilledAtRandomMoments) {
     std::uint64_t nextFirst = 1;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        const Writer writer = startWriter(folder, nextFirst);
+        const test::Child writer = test::startChild(LUMARO_STORE_WRITER, {folder, std::to_string(nextFirst)});
         ASSERT_GT(writer.pid, 0) << "cannot start " << LUMARO_STORE_WRITER;
         // Kill only once it is writing, so every kill lands somewhere in the loop of writes.
-        const auto started = readReports(writer.reports, 1);
+        const auto started = readReports(writer.output, 1);
         if (!started.empty()) std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
-        ::kill(writer.pid, SIGKILL);
-        int status = 0;
-        ::waitpid(writer.pid, &status, 0);
-        auto finished = readReports(writer.reports);
-        ::close(writer.reports);
+        const int status = test::killChild(writer.pid);
+        auto finished = readReports(writer.output);
+        ::close(writer.output);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
             << "writer ended by itself: " << status;
         ASSERT_FALSE(started.empty());

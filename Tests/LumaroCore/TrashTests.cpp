@@ -18,19 +18,9 @@ using namespace lumaro;
 using test::namesIn;
 using test::readFile;
 using test::TempDir;
+using test::thrownBy;
 
 namespace {
-
-template <typename Action>
-MoveError thrownBy(Action action) {
-    try {
-        action();
-    } catch (const MoveError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no MoveError thrown";
-    return MoveError::failed("", 0);
-}
 
 // A home whose data folder is a fresh folder named by $XDG_DATA_HOME.
 struct TrashHome {

@@ -1,6 +1,7 @@
 #include "Platform/System/FileCopy.h"
 
 #include "Platform/System/FileStat.h"
+#include "Platform/System/FileWriting.h"
 #include "Platform/System/Sys.h"
 
 #include <cerrno>
@@ -23,21 +24,6 @@ constexpr size_t kBufferChunk = 1u << 20;
 bool kernelCopyUnavailable(int error) {
     return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EBADF ||
            error == ETXTBSY || error == EPERM;
-}
-
-bool writeAll(int fd, const char* data, size_t size, off_t offset) {
-    while (size > 0) {
-        const ssize_t n = calls().pwrite(fd, data, size, offset);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-        offset += n;
-    }
-    return true;
 }
 
 bool refused(int error) {
@@ -113,7 +99,7 @@ int copyData(int source, int target, const CopyStatus& status) {
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) return -1;
             if (n == 0) return 0;
-            if (!writeAll(target, buffer.get(), static_cast<size_t>(n), offset)) return -1;
+            if (!writeAllAt(target, {buffer.get(), static_cast<size_t>(n)}, offset)) return -1;
         }
         offset += n;
         if (status && !status(offset)) {

@@ -1,16 +1,30 @@
 #pragma once
 
+#include "LumaroCore/MoveError.h"
 #include "Platform/System/Sys.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace lumaro::test {
+
+// Runs `action` and answers the MoveError it threw; fails the test when it threw none.
+template <typename Action>
+MoveError thrownBy(Action action) {
+    try {
+        action();
+    } catch (const MoveError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no MoveError thrown";
+    return MoveError::failed("", 0);
+}
 
 // The names in a folder, sorted; empty for a folder that is not there.
 inline std::vector<std::string> namesIn(const std::string& folder) {
