@@ -4,7 +4,7 @@
 // routes, a plain read to measure against, and a reporter that prints the ratio of two benchmarks
 // measured in the same run.
 
-#include "LumaroCore/Route.h"
+#include "LumaroCore/Records/Route.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>

@@ -2,8 +2,8 @@
 // one lstat and the same extended-attribute reads per file.
 
 #include "BenchSupport.h"
-#include "LumaroCore/FileFacts.h"
-#include "LumaroCore/Xattr.h"
+#include "LumaroCore/Facts/FileFacts.h"
+#include "LumaroCore/Facts/Xattr.h"
 
 #include <array>
 #include <fstream>

@@ -5,7 +5,7 @@
 // - 10,000 files moved within one volume by the mover, one call per file, against one `mv` process
 //   moving the same 10,000 files: the per-file cost of each, without 10,000 process starts for mv.
 
-#include "LumaroCore/Mover.h"
+#include "LumaroCore/Moving/Mover.h"
 
 #include "BenchSupport.h"
 

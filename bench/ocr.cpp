@@ -3,7 +3,7 @@
 // one engine per queue thread, which is what a running app gets.
 
 #include "BenchSupport.h"
-#include "LumaroCore/TextReader.h"
+#include "LumaroCore/Text/TextReader.h"
 
 #include <fcntl.h>
 #include <future>

@@ -7,11 +7,11 @@
 // site, extension and kind routes, some of whose folders exist.
 
 #include "BenchSupport.h"
-#include "LumaroCore/FileFacts.h"
-#include "LumaroCore/LumaroSettings.h"
-#include "LumaroCore/Planner.h"
-#include "LumaroCore/Series.h"
-#include "LumaroCore/Xattr.h"
+#include "LumaroCore/Facts/FileFacts.h"
+#include "LumaroCore/Records/LumaroSettings.h"
+#include "LumaroCore/Planning/Planner.h"
+#include "LumaroCore/Rules/Series.h"
+#include "LumaroCore/Facts/Xattr.h"
 
 #include <array>
 #include <fstream>

@@ -5,8 +5,8 @@
 //   the folders and reading every entry whole.
 
 #include "BenchSupport.h"
-#include "LumaroCore/Duplicates.h"
-#include "LumaroCore/InstalledApps.h"
+#include "LumaroCore/Rules/Duplicates.h"
+#include "LumaroCore/Rules/InstalledApps.h"
 
 #include <cstring>
 #include <dirent.h>

@@ -2,9 +2,9 @@
 // rules), against reading and parsing the same bytes as plain JSON.
 
 #include "BenchSupport.h"
-#include "LumaroCore/Json.h"
-#include "LumaroCore/RouteTransfer.h"
-#include "LumaroCore/Store.h"
+#include "LumaroCore/Common/Json.h"
+#include "LumaroCore/Records/RouteTransfer.h"
+#include "LumaroCore/Records/Store.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Saving and loading a full state (2,000 history entries, 200 routes) through the store, against
 // writing and reading the same bytes with a plain write + fsync + rename and a plain read.
 
-#include "LumaroCore/Store.h"
+#include "LumaroCore/Records/Store.h"
 
 #include "BenchSupport.h"
 

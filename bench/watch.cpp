@@ -5,7 +5,7 @@
 // (delivered in batches); beside it the delay until `inotifywait -m` prints the event.
 
 #include "BenchSupport.h"
-#include "LumaroCore/Watcher.h"
+#include "LumaroCore/Watching/Watcher.h"
 
 #include <algorithm>
 #include <chrono>

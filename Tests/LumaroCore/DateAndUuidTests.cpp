@@ -1,6 +1,6 @@
-#include "LumaroCore/Date.h"
-#include "LumaroCore/Json.h"
-#include "LumaroCore/Uuid.h"
+#include "LumaroCore/Common/Date.h"
+#include "LumaroCore/Common/Json.h"
+#include "LumaroCore/Common/Uuid.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "LumaroCore/Destinations.h"
+#include "LumaroCore/Rules/Destinations.h"
 #include "Support/TempDir.h"
 
 #include <gtest/gtest.h>

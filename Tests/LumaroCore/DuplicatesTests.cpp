@@ -1,4 +1,4 @@
-#include "LumaroCore/Duplicates.h"
+#include "LumaroCore/Rules/Duplicates.h"
 #include "Platform/System/Sys.h"
 #include "Support/TempDir.h"
 

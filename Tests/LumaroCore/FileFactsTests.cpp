@@ -1,6 +1,6 @@
-#include "LumaroCore/FileFacts.h"
-#include "LumaroCore/Json.h"
-#include "LumaroCore/Xattr.h"
+#include "LumaroCore/Facts/FileFacts.h"
+#include "LumaroCore/Common/Json.h"
+#include "LumaroCore/Facts/Xattr.h"
 #include "Platform/System/PropertyList.h"
 #include "Support/TempDir.h"
 

@@ -1,5 +1,5 @@
-#include "LumaroCore/FileKind.h"
-#include "LumaroCore/Json.h"
+#include "LumaroCore/Facts/FileKind.h"
+#include "LumaroCore/Common/Json.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "LumaroCore/IgnoreList.h"
+#include "LumaroCore/Rules/IgnoreList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "LumaroCore/InstalledApps.h"
+#include "LumaroCore/Rules/InstalledApps.h"
 #include "Support/TempDir.h"
 
 #include <gtest/gtest.h>

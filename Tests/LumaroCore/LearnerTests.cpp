@@ -1,5 +1,5 @@
-#include "LumaroCore/Learner.h"
-#include "LumaroCore/LumaroSettings.h"
+#include "LumaroCore/Planning/Learner.h"
+#include "LumaroCore/Records/LumaroSettings.h"
 #include "Support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "LumaroCore/MoveProgress.h"
+#include "LumaroCore/Moving/MoveProgress.h"
 
 #include <atomic>
 #include <gtest/gtest.h>

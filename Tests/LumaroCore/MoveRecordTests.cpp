@@ -1,6 +1,6 @@
-#include "LumaroCore/Json.h"
-#include "LumaroCore/MoveError.h"
-#include "LumaroCore/MoveRecord.h"
+#include "LumaroCore/Common/Json.h"
+#include "LumaroCore/Records/MoveError.h"
+#include "LumaroCore/Records/MoveRecord.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "Helpers/MoverFiles.h"
-#include "LumaroCore/MoveError.h"
-#include "LumaroCore/Mover.h"
+#include "LumaroCore/Records/MoveError.h"
+#include "LumaroCore/Moving/Mover.h"
 #include "Platform/System/FileCopy.h"
 #include "Platform/System/FileStat.h"
 #include "Platform/System/Sys.h"

@@ -1,5 +1,5 @@
 #include "Helpers/MoverFiles.h"
-#include "LumaroCore/InflightJournal.h"
+#include "LumaroCore/Moving/InflightJournal.h"
 #include "Support/ChildProcess.h"
 #include "Support/OtherDevice.h"
 #include "Support/TempDir.h"

@@ -1,6 +1,6 @@
 #include "Helpers/MoverFiles.h"
-#include "LumaroCore/MoveError.h"
-#include "LumaroCore/Mover.h"
+#include "LumaroCore/Records/MoveError.h"
+#include "LumaroCore/Moving/Mover.h"
 #include "Platform/System/Sys.h"
 #include "Support/OtherDevice.h"
 #include "Support/TempDir.h"

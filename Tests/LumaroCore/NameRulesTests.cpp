@@ -1,7 +1,7 @@
-#include "LumaroCore/Domain.h"
-#include "LumaroCore/PartialDownloads.h"
-#include "LumaroCore/Screenshots.h"
-#include "LumaroCore/Text.h"
+#include "LumaroCore/Facts/Domain.h"
+#include "LumaroCore/Facts/PartialDownloads.h"
+#include "LumaroCore/Facts/Screenshots.h"
+#include "LumaroCore/Common/Text.h"
 
 #include <gtest/gtest.h>
 

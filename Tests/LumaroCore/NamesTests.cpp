@@ -1,5 +1,5 @@
-#include "LumaroCore/PathLabel.h"
-#include "LumaroCore/PlannerNames.h"
+#include "LumaroCore/Facts/PathLabel.h"
+#include "LumaroCore/Planning/PlannerNames.h"
 #include "Support/TempDir.h"
 
 #include <gtest/gtest.h>

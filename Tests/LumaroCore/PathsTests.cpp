@@ -1,4 +1,4 @@
-#include "LumaroCore/Paths.h"
+#include "LumaroCore/Facts/Paths.h"
 #include "Platform/System/Sys.h"
 #include "Support/TempDir.h"
 

@@ -1,7 +1,7 @@
-#include "LumaroCore/ByteCount.h"
-#include "LumaroCore/Json.h"
-#include "LumaroCore/Planner.h"
-#include "LumaroCore/Series.h"
+#include "LumaroCore/Common/ByteCount.h"
+#include "LumaroCore/Common/Json.h"
+#include "LumaroCore/Planning/Planner.h"
+#include "LumaroCore/Rules/Series.h"
 #include "Platform/System/Sys.h"
 #include "Support/TempDir.h"
 

@@ -1,6 +1,6 @@
-#include "LumaroCore/Json.h"
-#include "LumaroCore/LumaroSettings.h"
-#include "LumaroCore/Route.h"
+#include "LumaroCore/Common/Json.h"
+#include "LumaroCore/Records/LumaroSettings.h"
+#include "LumaroCore/Records/Route.h"
 
 #include <functional>
 #include <gtest/gtest.h>

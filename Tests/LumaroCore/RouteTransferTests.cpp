@@ -1,7 +1,7 @@
-#include "LumaroCore/Json.h"
-#include "LumaroCore/LumaroSettings.h"
-#include "LumaroCore/RouteTransfer.h"
-#include "LumaroCore/Store.h"
+#include "LumaroCore/Common/Json.h"
+#include "LumaroCore/Records/LumaroSettings.h"
+#include "LumaroCore/Records/RouteTransfer.h"
+#include "LumaroCore/Records/Store.h"
 #include "Platform/System/Sys.h"
 #include "Support/TempDir.h"
 

@@ -1,4 +1,4 @@
-#include "LumaroCore/Series.h"
+#include "LumaroCore/Rules/Series.h"
 #include "Platform/System/Sys.h"
 #include "Support/TempDir.h"
 

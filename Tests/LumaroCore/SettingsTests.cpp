@@ -1,5 +1,5 @@
-#include "LumaroCore/Json.h"
-#include "LumaroCore/LumaroSettings.h"
+#include "LumaroCore/Common/Json.h"
+#include "LumaroCore/Records/LumaroSettings.h"
 #include "Support/TempDir.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "Helpers/NumberedStates.h"
-#include "LumaroCore/Json.h"
-#include "LumaroCore/Lossy.h"
-#include "LumaroCore/LumaroState.h"
+#include "LumaroCore/Common/Json.h"
+#include "LumaroCore/Common/Lossy.h"
+#include "LumaroCore/Records/LumaroState.h"
 
 #include <functional>
 #include <gtest/gtest.h>

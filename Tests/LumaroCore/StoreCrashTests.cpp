@@ -1,5 +1,5 @@
 #include "Helpers/NumberedStates.h"
-#include "LumaroCore/Store.h"
+#include "LumaroCore/Records/Store.h"
 #include "Support/ChildProcess.h"
 #include "Support/TempDir.h"
 

@@ -1,6 +1,6 @@
 #include "Helpers/NumberedStates.h"
-#include "LumaroCore/Date.h"
-#include "LumaroCore/Store.h"
+#include "LumaroCore/Common/Date.h"
+#include "LumaroCore/Records/Store.h"
 #include "Platform/System/Sys.h"
 #include "Support/TempDir.h"
 

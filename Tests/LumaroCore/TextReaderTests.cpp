@@ -1,5 +1,5 @@
-#include "LumaroCore/Text.h"
-#include "LumaroCore/TextReader.h"
+#include "LumaroCore/Common/Text.h"
+#include "LumaroCore/Text/TextReader.h"
 #include "Platform/System/CurrentThread.h"
 #include "Support/ImageFiles.h"
 #include "Support/TempDir.h"

@@ -1,5 +1,5 @@
-#include "LumaroCore/Json.h"
-#include "LumaroCore/WatchResume.h"
+#include "LumaroCore/Common/Json.h"
+#include "LumaroCore/Watching/WatchResume.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "LumaroCore/WatchScope.h"
+#include "LumaroCore/Watching/WatchScope.h"
 #include "Support/TempDir.h"
 
 #include <gtest/gtest.h>

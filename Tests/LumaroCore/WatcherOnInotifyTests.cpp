@@ -1,7 +1,7 @@
 // The watcher on the real event stream, in a temporary home folder.
 
-#include "LumaroCore/Paths.h"
-#include "LumaroCore/Watcher.h"
+#include "LumaroCore/Facts/Paths.h"
+#include "LumaroCore/Watching/Watcher.h"
 #include "Platform/System/FileContents.h"
 #include "Platform/System/Sys.h"
 #include "Support/Inbox.h"

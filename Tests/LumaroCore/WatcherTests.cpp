@@ -1,4 +1,4 @@
-#include "LumaroCore/Watcher.h"
+#include "LumaroCore/Watching/Watcher.h"
 #include "Platform/System/Sys.h"
 #include "Support/FakeEventService.h"
 #include "Support/Inbox.h"

@@ -2,10 +2,10 @@
 // Besides crashes, leaks and undefined behaviour it stops on any route the reader lets through that
 // the import must never accept, and on accepted routes that do not survive export and import again.
 
-#include "LumaroCore/Destinations.h"
-#include "LumaroCore/LumaroSettings.h"
-#include "LumaroCore/Paths.h"
-#include "LumaroCore/RouteTransfer.h"
+#include "LumaroCore/Rules/Destinations.h"
+#include "LumaroCore/Records/LumaroSettings.h"
+#include "LumaroCore/Facts/Paths.h"
+#include "LumaroCore/Records/RouteTransfer.h"
 
 #include <climits>
 #include <cstdint>

@@ -2,9 +2,9 @@
 // moments. Writes "s" on standard output once the journal is open and the move begins, "d" once
 // the move has returned.
 
-#include "LumaroCore/InflightJournal.h"
-#include "LumaroCore/MoveError.h"
-#include "LumaroCore/Mover.h"
+#include "LumaroCore/Moving/InflightJournal.h"
+#include "LumaroCore/Records/MoveError.h"
+#include "LumaroCore/Moving/Mover.h"
 
 #include <cstdio>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LumaroCore/MoveError.h"
+#include "LumaroCore/Records/MoveError.h"
 #include "Platform/System/Sys.h"
 
 #include <algorithm>

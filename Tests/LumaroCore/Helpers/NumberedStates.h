@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LumaroCore/LumaroState.h"
+#include "LumaroCore/Records/LumaroState.h"
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,7 @@
 // states reached the disk.
 
 #include "Helpers/NumberedStates.h"
-#include "LumaroCore/Store.h"
+#include "LumaroCore/Records/Store.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,0 +1,13 @@
+#include "LumaroCore/Common/Wording.h"
+
+namespace lumaro::Wording {
+
+std::string with(std::string_view sentence, std::string_view name) {
+    constexpr std::string_view placeholder = "‹name›";
+    std::string out(sentence);
+    if (const size_t at = out.find(placeholder); at != std::string::npos)
+        out.replace(at, placeholder.size(), name);
+    return out;
+}
+
+} // namespace lumaro::Wording

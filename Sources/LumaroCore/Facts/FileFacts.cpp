@@ -1,0 +1,80 @@
+#include "LumaroCore/Facts/FileFacts.h"
+
+#include "LumaroCore/Facts/Domain.h"
+#include "LumaroCore/Common/Json.h"
+#include "LumaroCore/Facts/Paths.h"
+#include "LumaroCore/Facts/Screenshots.h"
+#include "LumaroCore/Common/Text.h"
+#include "LumaroCore/Facts/Xattr.h"
+#include "Platform/System/FileStat.h"
+
+namespace lumaro {
+
+std::string FileFacts::name() const {
+    return Paths::lastComponent(path);
+}
+
+std::string FileFacts::ext() const {
+    return Text::lowercased(Paths::extension(name()));
+}
+
+std::string FileFacts::stem() const {
+    return std::string(Paths::stem(name()));
+}
+
+std::optional<std::string> FileFacts::sourceHost() const {
+    if (whereFrom.empty()) return std::nullopt;
+    std::vector<const std::string*> candidates;
+    if (whereFrom.size() == 1) {
+        candidates = {&whereFrom[0]};
+    } else {
+        candidates = {&whereFrom[1], &whereFrom[0]};
+    }
+    for (const std::string* candidate : candidates) {
+        if (!candidate->starts_with("http")) continue;
+        const std::string host = Domain::urlHost(*candidate);
+        if (host.empty()) continue;
+        return Domain::registrable(host);
+    }
+    return std::nullopt;
+}
+
+std::optional<FileFacts> FileFacts::read(const std::string& path, Date now) {
+    const auto stat = sys::statPath(path, /*followLinks=*/false);
+    if (!stat || !stat->isRegular()) return std::nullopt;
+    if (isDataless(path)) return std::nullopt;
+
+    FileFacts facts;
+    facts.path = path;
+    facts.fileID = stat->fileID;
+    facts.size = stat->size;
+    facts.whereFrom = Xattr::whereFroms(path);
+    const std::string fileName = Paths::lastComponent(path);
+    const bool flagged = Xattr::isScreenCapture(path);
+    facts.kind = FileKind::of(fileName, flagged || Screenshots::looksLikeScreenshotName(fileName));
+    facts.arrivedAt = now;
+    return facts;
+}
+
+bool isDataless(const std::string&) {
+    return false;
+}
+
+void to_json(nlohmann::json& j, const FileFacts& f) {
+    j = Json{{"path", f.path}, {"fileID", f.fileID},       {"size", f.size},
+             {"kind", f.kind}, {"whereFrom", f.whereFrom}, {"arrivedAt", dateJson(f.arrivedAt)}};
+}
+
+void from_json(const nlohmann::json& j, FileFacts& f) {
+    f.path = jsonRequire<std::string>(j, "path");
+    f.fileID = jsonRequire<std::uint64_t>(j, "fileID");
+    f.size = jsonRequire<std::int64_t>(j, "size");
+    f.kind = jsonRequire<FileKind>(j, "kind");
+    const auto sources = jsonField<Json>(j, "whereFrom");
+    auto list = sources ? JsonValue::arrayOf<std::string>(*sources) : std::nullopt;
+    if (!list) throw DecodeError("missing or invalid \"whereFrom\"");
+    f.whereFrom = std::move(*list);
+    f.arrivedAt = jsonRequire<Date>(j, "arrivedAt");
+}
+
+} // namespace lumaro

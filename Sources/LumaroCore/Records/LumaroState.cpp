@@ -1,0 +1,66 @@
+#include "LumaroCore/Records/LumaroState.h"
+
+#include "LumaroCore/Common/Json.h"
+#include "LumaroCore/Common/Lossy.h"
+
+namespace lumaro {
+
+LumaroState LumaroState::fresh(const std::string& home) {
+    LumaroState state;
+    state.settings = LumaroSettings::defaults(home);
+    state.routes = Route::builtIns(state.settings);
+    return state;
+}
+
+std::string LumaroState::encoded() const {
+    return Json(*this).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::optional<LumaroState> LumaroState::decoded(std::string_view bytes) {
+    const Json j = Json::parse(bytes, nullptr, false);
+    if (j.is_discarded()) return std::nullopt;
+    return JsonValue::as<LumaroState>(j);
+}
+
+void to_json(nlohmann::json& j, const LumaroState& s) {
+    j = Json::object();
+    j["schema"] = s.schema;
+    j["settings"] = s.settings;
+    j["routes"] = s.routes;
+    j["history"] = s.history;
+    j["held"] = s.held;
+    j["welcomed"] = s.welcomed;
+    if (s.resume) j["resume"] = *s.resume;
+}
+
+namespace {
+
+// A missing list is empty; anything but a list makes the file unusable.
+template <class T>
+std::vector<T> lossyList(const Json& j, std::string_view key) {
+    const auto it = j.find(key);
+    if (it == j.end() || it->is_null()) return {};
+    auto values = Lossy<T>::values(*it);
+    if (!values) throw DecodeError("\"" + std::string(key) + "\" is not a list");
+    return std::move(*values);
+}
+
+} // namespace
+
+void from_json(const nlohmann::json& j, LumaroState& s) {
+    if (!j.is_object()) throw DecodeError("expected an object");
+    s.schema = jsonOptional<std::int64_t>(j, "schema").value_or(1);
+    s.settings = jsonRequire<LumaroSettings>(j, "settings");
+    s.routes = lossyList<Route>(j, "routes");
+    s.history = lossyList<MoveRecord>(j, "history");
+    s.held.clear();
+    // One number that is not a file number (negative, fractional, text) spoils the whole set.
+    if (const auto held = jsonField<Json>(j, "held")) {
+        if (const auto numbers = JsonValue::arrayOf<std::uint64_t>(*held))
+            s.held.insert(numbers->begin(), numbers->end());
+    }
+    s.welcomed = jsonField<bool>(j, "welcomed").value_or(false);
+    s.resume = jsonField<WatchResume>(j, "resume");
+}
+
+} // namespace lumaro

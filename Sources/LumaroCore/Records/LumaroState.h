@@ -1,0 +1,50 @@
+#pragma once
+
+#include "LumaroCore/Records/LumaroSettings.h"
+#include "LumaroCore/Records/MoveRecord.h"
+#include "LumaroCore/Records/Route.h"
+#include "LumaroCore/Watching/WatchResume.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumaro {
+
+// Everything remembered between runs, saved as one file.
+struct LumaroState {
+    // The store never writes more history than this; older entries go first.
+    static constexpr std::size_t historyLimit = 2000;
+
+    std::int64_t schema = 1;
+    LumaroSettings settings;
+    std::vector<Route> routes;       // in the order the planner tries them
+    std::vector<MoveRecord> history; // oldest first
+    std::set<std::uint64_t> held;    // file numbers of files the user chose to keep where they are
+    bool welcomed = false;
+    std::optional<WatchResume> resume;
+
+    // A new user's state: default settings and the four built-in routes.
+    [[nodiscard]] static LumaroState fresh(const std::string& home);
+
+    // The state file's bytes: compact JSON. Text that is not valid UTF-8 (a file name in another
+    // encoding) is written with replacement characters rather than failing the whole save.
+    [[nodiscard]] std::string encoded() const;
+    // Nothing when the bytes are not a usable state file.
+    [[nodiscard]] static std::optional<LumaroState> decoded(std::string_view bytes);
+
+    bool operator==(const LumaroState&) const = default;
+};
+
+void to_json(nlohmann::json& j, const LumaroState& state); // "resume" only when present
+// Reads older and damaged files: one route or history entry that cannot be read is left out; bad
+// "held", "welcomed" or "resume" values take their defaults. Throws DecodeError when there are no
+// readable settings, "schema" is not a number, or "routes" or "history" is not a list.
+void from_json(const nlohmann::json& j, LumaroState& state);
+
+} // namespace lumaro

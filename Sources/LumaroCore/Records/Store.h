@@ -1,0 +1,80 @@
+#pragma once
+
+#include "LumaroCore/Records/LumaroState.h"
+#include "Platform/System/SerialQueue.h"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumaro {
+
+// The sole owner of the state file. Loads it once at start, never overwrites a file it could not use
+// unless a copy of it was kept, and writes the whole state on its own worker a fixed delay after the
+// first unsaved change, or at once when flushed.
+class Store final {
+public:
+    static constexpr std::chrono::duration<double> standardDelay{1.0};
+
+    // A store for directory/"state.json". Touches nothing on disk.
+    Store(const std::string& directory, std::chrono::duration<double> delay);
+    // Writes what is still pending, as a flush would.
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    // The store of the user's data folder. The first time, a state file left in the legacy folder
+    // beside it is copied in (the legacy file stays where it is).
+    [[nodiscard]] static std::unique_ptr<Store> standard();
+
+    [[nodiscard]] const std::string& url() const { return url_; }
+    [[nodiscard]] std::string directory() const;
+    // The copy that `load` kept of a file it could not decode.
+    [[nodiscard]] const std::optional<std::string>& recoveredFrom() const { return recoveredFrom_; }
+    // The state file could not be used and no copy of it exists: nothing is written during this run.
+    [[nodiscard]] bool protectsExisting() const { return protectsExisting_; }
+
+    // Never fails: a missing, unreadable or undecodable file gives the fresh state of `home`, and the
+    // two getters above say which. Called once, before any save.
+    [[nodiscard]] LumaroState load(const std::string& home);
+    // Returns at once; the newest state handed in is written when the delay has passed.
+    void save(LumaroState state);
+    // Returns once anything pending has been written, or has failed to be.
+    void flush();
+
+    // The kept copies of undecodable files, in listing order.
+    [[nodiscard]] std::vector<std::string> backups() const;
+    void deleteBackups();
+
+    // Told, on the store's worker, the error number of every write that failed; it must not wait for
+    // the store (a flush from there would never return). The failed state stays pending and is
+    // written by the next save or flush.
+    void onWriteFailure(std::function<void(int error)> handler);
+
+    // Puts exactly `bytes` at `target`, or leaves whatever was there untouched: a hidden owner-only
+    // temporary beside it, written in full and flushed to disk, then renamed over it. On failure the
+    // temporary is gone and errno tells why. Usable from any thread.
+    [[nodiscard]] static bool writePrivately(std::string_view bytes, const std::string& target);
+    // Creates `folder` and missing parents as owner-only, and makes it owner-only again if it exists.
+    static void makePrivateDirectory(const std::string& folder);
+
+private:
+    bool backUp();
+    void writePending();
+
+    const std::string url_;
+    const std::chrono::duration<double> delay_;
+    std::optional<LumaroState> pending_;   // worker only
+    bool scheduled_ = false;               // worker only
+    std::function<void(int)> writeFailed_; // worker only
+    std::optional<std::string> recoveredFrom_;
+    std::atomic<bool> protectsExisting_ = false;
+    sys::SerialQueue queue_; // last: its thread ends before the fields it uses go away
+};
+
+} // namespace lumaro
