@@ -2,6 +2,10 @@
 #include "LumaroCore/Planning/Planner.h"
 #include "LumaroCore/Rules/IgnoreList.h"
 #include "LumaroUI/Model/AppModel.h"
+#include "Platform/System/Sys.h"
+#include "Platform/System/UniqueFd.h"
+
+#include <fcntl.h>
 
 namespace lumaro {
 
@@ -79,12 +83,17 @@ void AppModel::refreshInstalledApps() {
 
 void AppModel::readText(const FileFacts& facts) {
     const std::uint64_t id = facts.fileID;
+    // Opened now, read later: the file may be moved before its turn comes, and its text should still
+    // reach the history entry of that move.
+    auto image =
+        std::make_shared<sys::UniqueFd>(sys::calls().open(facts.path.c_str(), O_RDONLY | O_CLOEXEC, 0));
+    if (!image->valid()) return;
     background<std::optional<std::string>>(
         WorkPriority::utility,
-        [path = facts.path, recognizer = recognizer_]() -> std::optional<std::string> {
-            const auto image = TextReader::thumbnail(path);
-            if (!image) return std::nullopt;
-            return TextReader::recognize(*image, recognizer);
+        [image, recognizer = recognizer_]() -> std::optional<std::string> {
+            const auto thumbnail = TextReader::thumbnail("/proc/self/fd/" + std::to_string(image->get()));
+            if (!thumbnail) return std::nullopt;
+            return TextReader::recognize(*thumbnail, recognizer);
         },
         [this, id](std::optional<std::string> text) {
             if (!text || !state_.settings.readScreenshotText) return;

@@ -71,6 +71,8 @@ public:
     static bool polling(const AppModel& m) { return m.progressTask_.holds(); }
     static const std::set<Uuid>& offeredAuto(const AppModel& m) { return m.offeredAuto_; }
     static void setInstalled(AppModel& m, InstalledApps apps) { m.installed_ = std::move(apps); }
+    static const InstalledApps& installed(const AppModel& m) { return m.installed_; }
+    static void announceLearned(AppModel& m, std::string text) { m.announceLearned(std::move(text)); }
     static std::optional<CatchUp>& catchUp(AppModel& m) { return m.catchUp_; }
     static std::map<std::uint64_t, FileFacts>& known(AppModel& m) { return m.known_; }
     static void pruneMovedByLumaro(AppModel& m) { m.pruneMovedByLumaro(); }
