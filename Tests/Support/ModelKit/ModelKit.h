@@ -63,6 +63,18 @@ public:
     static void editState(AppModel& m, Edit&& edit) {
         m.editState(std::forward<Edit>(edit));
     }
+
+    // ---- Settings, route edits and reset
+    static void setTags(AppModel& m, std::vector<std::uint64_t> ids) { m.setTagIDs(std::move(ids)); }
+    static void setOlderWithIdeas(AppModel& m, std::vector<FileFacts> files) {
+        m.publish(m.olderWithIdeas_, std::move(files), &AppModel::olderWithIdeasChanged, Animation::none());
+    }
+    static void setAutoOffer(AppModel& m, std::optional<Uuid> id) {
+        m.publish(m.autoOffer_, id, &AppModel::autoOfferChanged, Animation::none());
+    }
+    static std::set<Uuid>& offeredAuto(AppModel& m) { return m.offeredAuto_; }
+    static bool& replaying(AppModel& m) { return m.replaying_; }
+    static std::map<std::uint64_t, std::shared_ptr<MoveProgress>>& transfers(AppModel& m) { return m.transfers_; }
 };
 
 // How a kit builds its model.
