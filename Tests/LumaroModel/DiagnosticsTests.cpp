@@ -1,9 +1,8 @@
 #include "LumaroUI/Model/AppModel.h"
 #include "Support/ModelKit/ModelKit.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 #include <regex>
 #include <sstream>
@@ -29,8 +28,15 @@ protected:
 
     std::string home(std::string_view relative) const { return kit.home / relative; }
     Route route(Matcher matcher, RouteMode mode) const {
-        return Route{Uuid::random(), std::move(matcher), Target::folder(home("Documents/Secret Project")),
-                     mode, 1, 0, kit.time.now(), std::nullopt, false};
+        return Route{Uuid::random(),
+                     std::move(matcher),
+                     Target::folder(home("Documents/Secret Project")),
+                     mode,
+                     1,
+                     0,
+                     kit.time.now(),
+                     std::nullopt,
+                     false};
     }
 
     test::ModelKit kit;
@@ -42,8 +48,8 @@ TEST_F(Diagnostics, ReportsCountsAndSettingsInTenLinesWithoutNamingFilesOrFolder
     LumaroState state = LumaroState::fresh(kit.home.path());
     state.welcomed = true;
     LumaroSettings& s = state.settings;
-    s.watched = {home("Downloads"), home("Desktop"), home("Documents/Secret Project"), "/mnt/Backup Drive/Inbox",
-                 kit.home.path()};
+    s.watched = {home("Downloads"), home("Desktop"), home("Documents/Secret Project"),
+                 "/mnt/Backup Drive/Inbox", kit.home.path()};
     s.screenshotsOnly = {home("Desktop")};
     s.pausedFolders = {home("Downloads")};
     s.pausedUntil = kit.time.now() + 1h;
@@ -89,10 +95,12 @@ TEST_F(Diagnostics, ReportsCountsAndSettingsInTenLinesWithoutNamingFilesOrFolder
                         "series 1, site 1, type 1, unpacked 1");
     EXPECT_EQ(lines[6], "History: 3 moves, 1 undone, 2 automatic");
     EXPECT_EQ(lines[7], "Waiting: 2, failed: 1, moving: 1");
-    EXPECT_EQ(lines[8], "Paused: yes, folders 1 · Pause shortcut: set · Tags: off, 9 s · Rename screenshots: on · "
-                        "Read screenshot text: off");
+    EXPECT_EQ(lines[8],
+              "Paused: yes, folders 1 · Pause shortcut: set · Tags: off, 9 s · Rename screenshots: on · "
+              "Read screenshot text: off");
     EXPECT_EQ(lines[9], "Ignore list: 2 entries · Name clashes: ask");
-    for (const char* name : {"Secret", "secret", "Backup", "Inbox", ".pdf", "invoice", kit.home.path().c_str()})
+    for (const char* name :
+         {"Secret", "secret", "Backup", "Inbox", ".pdf", "invoice", kit.home.path().c_str()})
         EXPECT_EQ(report.find(name), std::string::npos) << name;
 }
 
@@ -112,8 +120,9 @@ TEST_F(Diagnostics, AnEmptyStateGivesEmptyListsAndNone) {
     EXPECT_EQ(lines[3], "Screenshots only: ");
     EXPECT_EQ(lines[4], "Can't read: none");
     EXPECT_EQ(lines[5], "Routes: 0 (ask 0, auto 0, off 0) · ");
-    EXPECT_EQ(lines[8], "Paused: no, folders 0 · Pause shortcut: none · Tags: on, 9 s · Rename screenshots: on · "
-                        "Read screenshot text: on");
+    EXPECT_EQ(lines[8],
+              "Paused: no, folders 0 · Pause shortcut: none · Tags: on, 9 s · Rename screenshots: on · "
+              "Read screenshot text: on");
     EXPECT_EQ(lines[9], "Ignore list: 0 entries · Name clashes: keep both");
 
     model.copyDiagnostics();
@@ -132,9 +141,19 @@ TEST(DiagnosticsNumbers, TagDurationsAreCutToWholeSecondsWithinRange) {
         double seconds;
         std::int64_t whole;
     } cases[] = {
-        {9.7, 9},   {9.0, 9},    {0.4, 0},      {-0.5, 0},         {-3.9, -3},
-        {inf, max}, {-inf, min}, {1e300, max},  {-1e300, min},     {std::nan(""), 0},
-        {9223372036854775808.0, max}, {-9223372036854775808.0, min}, {4611686018427387904.0, 4611686018427387904},
+        {9.7, 9},
+        {9.0, 9},
+        {0.4, 0},
+        {-0.5, 0},
+        {-3.9, -3},
+        {inf, max},
+        {-inf, min},
+        {1e300, max},
+        {-1e300, min},
+        {std::nan(""), 0},
+        {9223372036854775808.0, max},
+        {-9223372036854775808.0, min},
+        {4611686018427387904.0, 4611686018427387904},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.seconds);
@@ -147,9 +166,12 @@ TEST(DiagnosticsNumbers, TheKernelReleaseGivesMajorMinorAndPatch) {
         const char* release;
         const char* version;
     } cases[] = {
-        {"6.8.0-45-generic", "6.8.0"}, {"5.15.153.1-microsoft-standard-WSL2", "5.15.153"},
-        {"6.1", "6.1.0"},              {"6.10-rc3", "6.10.0"},
-        {"4", "4.0.0"},                {"", "0.0.0"},
+        {"6.8.0-45-generic", "6.8.0"},
+        {"5.15.153.1-microsoft-standard-WSL2", "5.15.153"},
+        {"6.1", "6.1.0"},
+        {"6.10-rc3", "6.10.0"},
+        {"4", "4.0.0"},
+        {"", "0.0.0"},
         {"custom", "0.0.0"},
     };
     for (const auto& c : cases) {

@@ -2,9 +2,8 @@
 #include "LumaroUI/Model/AppModel.h"
 #include "Support/ModelKit/ModelKit.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 
 namespace lumaro {
 namespace {
@@ -27,8 +26,15 @@ protected:
         model = &kit.build(test::ModelOptions().given(std::move(state)));
     }
     Route route(Matcher matcher, Target target) const {
-        return Route{Uuid::random(), std::move(matcher), std::move(target), RouteMode::ask, 3, 0,
-                     kit.time.now() - std::chrono::hours(24), std::nullopt, false};
+        return Route{Uuid::random(),
+                     std::move(matcher),
+                     std::move(target),
+                     RouteMode::ask,
+                     3,
+                     0,
+                     kit.time.now() - std::chrono::hours(24),
+                     std::nullopt,
+                     false};
     }
     const Route& builtIn(Matcher::Case which) const {
         return *std::ranges::find_if(model->routes(),
@@ -124,11 +130,12 @@ TEST_F(RouteEdits, ChangingAGateKeepsTheKindOfTargetAndMovesTheScreenshotFolderO
          "Route updated · .pdf files → Documents › Archive", false, false},
         {"a monthly route", true,
          [](const AppModel& m) {
-             return *std::ranges::find_if(m.routes(), [](const Route& r) { return r.matcher == Matcher::ext("md"); });
+             return *std::ranges::find_if(m.routes(),
+                                          [](const Route& r) { return r.matcher == Matcher::ext("md"); });
          },
          "Route updated · .md files → Documents › Archive › Month", true, false},
-        {"the built-in screenshot route", false, [&](const AppModel&) { return builtIn(Matcher::Case::screenshot); },
-         "", true, true},
+        {"the built-in screenshot route", false,
+         [&](const AppModel&) { return builtIn(Matcher::Case::screenshot); }, "", true, true},
         {"a learned screenshot route", true, [&](const AppModel& m) { return *m.route(learnedShots.id); }, "",
          true, false},
     };
@@ -150,8 +157,8 @@ TEST_F(RouteEdits, ChangingAGateKeepsTheKindOfTargetAndMovesTheScreenshotFolderO
         model->changeGate(before.id);
 
         EXPECT_EQ(kit.effects.calls,
-                  std::vector<std::string>{"chooseFolder Choose a new gate for " + before.matchLabel() + " @ " +
-                                           before.target.path()});
+                  std::vector<std::string>{"chooseFolder Choose a new gate for " + before.matchLabel() +
+                                           " @ " + before.target.path()});
         Route expected = before;
         expected.target = c.monthly ? Target::monthly(archive) : Target::folder(archive);
         expected.lastUsedAt = kit.time.now();

@@ -3,9 +3,8 @@
 #include "LumaroUI/Model/AppModel.h"
 #include "Support/ModelKit/ModelKit.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 
 namespace lumaro {
 namespace {
@@ -32,8 +31,10 @@ protected:
         return there;
     }
     std::string home(std::string_view relative) const { return kit.home / relative; }
-    Departure waitingAt(const std::string& path, std::uint64_t id, Departure::Status status = Departure::Status::boarding) {
-        Departure d(test::facts(path, id), test::proposal("Somewhere"), status, std::nullopt, std::nullopt, false);
+    Departure waitingAt(const std::string& path, std::uint64_t id,
+                        Departure::Status status = Departure::Status::boarding) {
+        Departure d(test::facts(path, id), test::proposal("Somewhere"), status, std::nullopt, std::nullopt,
+                    false);
         return d;
     }
 
@@ -65,7 +66,10 @@ TEST_F(Settings, UpdatePrunesPausedFoldersAndRestartsWatchingWhenTheWatchedListC
          [](LumaroSettings& s) { s.tagSeconds = 5; },
          {home("Link"), downloads},
          0},
-        {"the same folders in another order", [&](LumaroSettings& s) { s.watched = {projects, desktop, downloads}; },
+        {"the same folders in another order",
+         [&](LumaroSettings& s) {
+             s.watched = {projects, desktop, downloads};
+         },
          {home("Link"), downloads},
          1},
         {"an edit that changes nothing", [](LumaroSettings&) {}, {home("Link"), downloads}, 0},
@@ -84,8 +88,8 @@ TEST_F(Settings, UpdatePrunesPausedFoldersAndRestartsWatchingWhenTheWatchedListC
         EXPECT_EQ(model->settings().pausedFolders, c.paused);
         EXPECT_EQ(watchedChanges, c.watchedChanges);
         EXPECT_TRUE(saved()) << "every edit saves";
-        const bool replayEnded =
-            kit.log.contains("catch-up: event replay stopped by a change of watched folders, using dates instead");
+        const bool replayEnded = kit.log.contains(
+            "catch-up: event replay stopped by a change of watched folders, using dates instead");
         EXPECT_EQ(replayEnded, c.watchedChanges == 1);
         EXPECT_EQ(AppModelTestAccess::replaying(*model), c.watchedChanges == 0);
         std::vector<std::string> scoped = model->scope().watchedFolders();
@@ -120,7 +124,8 @@ TEST_F(Settings, TheBuiltInScreenshotRouteFollowsANewScreenshotFolderOnlyFromThe
         Route& screenshots = *std::ranges::find_if(
             state.routes, [](const Route& r) { return r.matcher.which() == Matcher::Case::screenshot; });
         if (c.route == Route_::builtInFolder) screenshots.target = Target::folder(before);
-        if (c.route == Route_::builtInMonthlyElsewhere) screenshots.target = Target::monthly(home("Elsewhere"));
+        if (c.route == Route_::builtInMonthlyElsewhere)
+            screenshots.target = Target::monthly(home("Elsewhere"));
         if (c.route == Route_::learnedMonthly) screenshots.builtIn = false;
         const Route original = screenshots;
         rebuild(state);
@@ -140,7 +145,8 @@ TEST_F(Settings, TheBuiltInScreenshotRouteFollowsANewScreenshotFolderOnlyFromThe
             Route expected = original;
             expected.target = Target::monthly(after);
             EXPECT_EQ(*now, expected) << "only the target changes";
-            EXPECT_EQ(proposal->directory, Paths::appending(after, month)) << "waiting screenshots are replanned";
+            EXPECT_EQ(proposal->directory, Paths::appending(after, month))
+                << "waiting screenshots are replanned";
         } else {
             EXPECT_EQ(*now, original);
             EXPECT_EQ(proposal->gate, "Stale") << "nothing is replanned";
@@ -179,11 +185,11 @@ TEST_F(Settings, AddIgnoreRefusesWhatCannotBeAnEntryAndAcceptsAnEntryListedInOth
 
 TEST_F(Settings, AnIgnoreEntryTakesOnlyWaitingFilesOffTheBoardAndTheirTags) {
     const std::string downloads = home("Downloads");
-    AppModelTestAccess::setDepartures(
-        *model, {waitingAt(downloads + "/a.log", 1), waitingAt(downloads + "/b.pdf", 2),
-                 waitingAt(downloads + "/c.log", 3, Departure::Status::held),
-                 waitingAt(downloads + "/d.log", 4, Departure::Status::moving),
-                 waitingAt(downloads + "/e.log", 5, Departure::Status::departed)});
+    AppModelTestAccess::setDepartures(*model,
+                                      {waitingAt(downloads + "/a.log", 1), waitingAt(downloads + "/b.pdf", 2),
+                                       waitingAt(downloads + "/c.log", 3, Departure::Status::held),
+                                       waitingAt(downloads + "/d.log", 4, Departure::Status::moving),
+                                       waitingAt(downloads + "/e.log", 5, Departure::Status::departed)});
     AppModelTestAccess::setTags(*model, {1, 2, 4, 5});
     model->setSelection({1, 2});
     AppModelTestAccess::setOlderWithIdeas(
@@ -229,7 +235,8 @@ TEST_F(Settings, WatchProblemRefusesAppDataAndFoldersLumaroWouldNotFileInto) {
         {home("Downloads"), std::nullopt},
         {home("Downloads/../Downloads"), std::nullopt},
         {home(""), "Lumaro won't put files loose in your home folder. Pick a folder inside it."},
-        {"/usr/stopwatches", "“stopwatches” is a system folder. Lumaro only files things into your own folders."},
+        {"/usr/stopwatches",
+         "“stopwatches” is a system folder. Lumaro only files things into your own folders."},
         {"/", "Lumaro won't put files at the top of the disk."},
     };
     for (const auto& c : cases) {

@@ -3,9 +3,8 @@
 #include "LumaroUI/Model/AppModel.h"
 #include "Support/ModelKit/ModelKit.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <regex>
 
 namespace lumaro {
@@ -27,8 +26,15 @@ protected:
         model = &kit.build(test::ModelOptions().given(std::move(state)));
     }
     Route learned(Matcher matcher, const std::string& folder) const {
-        return Route{Uuid::random(), std::move(matcher), Target::folder(folder), RouteMode::ask, 4, 1,
-                     kit.time.now(), kit.time.now(), false};
+        return Route{Uuid::random(),
+                     std::move(matcher),
+                     Target::folder(folder),
+                     RouteMode::ask,
+                     4,
+                     1,
+                     kit.time.now(),
+                     kit.time.now(),
+                     false};
     }
     bool saved() {
         model->flush();
@@ -53,19 +59,23 @@ TEST_F(Transfer, ExportWritesEveryRouteAndCountsTheLearnedOnes) {
     kit.effects.savedFiles = {target};
     EXPECT_EQ(model->exportRoutes(), (Report{"Exported 0 learned routes to “backup.json”.", false}));
     ASSERT_EQ(kit.effects.calls.size(), 1u);
-    EXPECT_TRUE(std::regex_match(kit.effects.calls[0],
-                                 std::regex(R"(chooseSaveFile Export Routes Lumaro Routes \d{4}-\d\d-\d\d\.json)")));
+    EXPECT_TRUE(
+        std::regex_match(kit.effects.calls[0],
+                         std::regex(R"(chooseSaveFile Export Routes Lumaro Routes \d{4}-\d\d-\d\d\.json)")));
     EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    EXPECT_NE(test::readFile(target).find("\"duplicate\""), std::string::npos) << "built-in routes are written too";
+    EXPECT_NE(test::readFile(target).find("\"duplicate\""), std::string::npos)
+        << "built-in routes are written too";
 
-    AppModelTestAccess::editState(
-        *model, [&](LumaroState& s) { s.routes.push_back(learned(Matcher::ext("pdf"), home("Documents/PDFs"))); });
+    AppModelTestAccess::editState(*model, [&](LumaroState& s) {
+        s.routes.push_back(learned(Matcher::ext("pdf"), home("Documents/PDFs")));
+    });
     kit.effects.savedFiles = {target};
     EXPECT_EQ(model->exportRoutes(), (Report{"Exported 1 learned route to “backup.json”.", false}));
 
     kit.effects.savedFiles = {home("No Such Folder/routes.json")};
-    EXPECT_EQ(model->exportRoutes(), (Report{"Lumaro couldn't save “routes.json”. Try another folder.", true}));
+    EXPECT_EQ(model->exportRoutes(),
+              (Report{"Lumaro couldn't save “routes.json”. Try another folder.", true}));
     EXPECT_FALSE(std::filesystem::exists(home("No Such Folder")));
 
     kit.effects.savedFiles = {std::nullopt};
@@ -80,7 +90,8 @@ TEST_F(Transfer, ExportThenImportIntoAFreshStateRestoresTheRoutes) {
     original.routes.push_back(pdfs);
     original.routes.push_back(books);
     for (Route& r : original.routes) {
-        if (r.matcher.which() == Matcher::Case::screenshot) r.target = Target::monthly(home("Pictures/Shots"));
+        if (r.matcher.which() == Matcher::Case::screenshot)
+            r.target = Target::monthly(home("Pictures/Shots"));
     }
     build(original);
     const std::string file = home("Documents/routes.json");
@@ -121,18 +132,25 @@ TEST_F(Transfer, ImportReportsSkippedRoutesAndRefusedFilesWithoutChangingAnythin
         std::string contents;
         Report report;
     } cases[] = {
-        {"no routes", R"({"format": "lumaro-routes", "version": 1, "routes": []})", {"No routes imported.", false}},
-        {"one skipped", R"({"format": "lumaro-routes", "version": 1, "routes": [{}]})",
+        {"no routes",
+         R"({"format": "lumaro-routes", "version": 1, "routes": []})",
+         {"No routes imported.", false}},
+        {"one skipped",
+         R"({"format": "lumaro-routes", "version": 1, "routes": [{}]})",
          {"No routes imported. Skipped 1: A route — This version of Lumaro can't read it.", true}},
-        {"three skipped", R"({"format": "lumaro-routes", "version": 1, "routes": [{}, 1, []]})",
-         {"No routes imported. Skipped 3: A route — This version of Lumaro can't read it. (and 2 more)", true}},
-        {"not a routes file", R"({"routes": []})",
+        {"three skipped",
+         R"({"format": "lumaro-routes", "version": 1, "routes": [{}, 1, []]})",
+         {"No routes imported. Skipped 3: A route — This version of Lumaro can't read it. (and 2 more)",
+          true}},
+        {"not a routes file",
+         R"({"routes": []})",
          {"That file isn't a Lumaro routes file. Use one made with Export Routes…", true}},
-        {"from a newer version", R"({"format": "lumaro-routes", "version": 2, "routes": []})",
+        {"from a newer version",
+         R"({"format": "lumaro-routes", "version": 2, "routes": []})",
          {"That file was made by a newer version of Lumaro. Update Lumaro, then import it again.", true}},
     };
-    Departure waiting(test::facts(home("Downloads/a.pdf"), 1), test::proposal("Stale"), Departure::Status::boarding,
-                      std::nullopt, std::nullopt, false);
+    Departure waiting(test::facts(home("Downloads/a.pdf"), 1), test::proposal("Stale"),
+                      Departure::Status::boarding, std::nullopt, std::nullopt, false);
     AppModelTestAccess::setDepartures(*model, {waiting});
     const std::vector<Route> routes = model->routes();
     for (const auto& c : cases) {
@@ -153,17 +171,19 @@ TEST_F(Transfer, ImportWordsAddedAndUpdatedRoutesWithSkippedOnesAsAProblem) {
     AppModelTestAccess::editState(
         *model, [&](LumaroState& s) { s.routes.push_back(learned(Matcher::ext("pdf"), home("Documents"))); });
     const std::vector<Route> incoming{learned(Matcher::ext("pdf"), home("Documents/PDFs")),
-                     learned(Matcher::ext("epub"), home("Pictures/Books")),
-                     learned(Matcher::ext("mobi"), home("Pictures/Books")),
-                     learned(Matcher::ext("iso"), "/usr/share")};
+                                      learned(Matcher::ext("epub"), home("Pictures/Books")),
+                                      learned(Matcher::ext("mobi"), home("Pictures/Books")),
+                                      learned(Matcher::ext("iso"), "/usr/share")};
     const std::string file = home("Documents/mixed.json");
-    ASSERT_TRUE(Store::writePrivately(RouteTransfer::exportRoutes(incoming, kit.home.path(), kit.time.now()), file));
+    ASSERT_TRUE(
+        Store::writePrivately(RouteTransfer::exportRoutes(incoming, kit.home.path(), kit.time.now()), file));
 
     kit.effects.openedFiles = {file};
-    EXPECT_EQ(model->importRoutes(),
-              (Report{"Added 2 routes, updated 1. Skipped 1: .iso files — “share” is a system folder. Lumaro only "
-                      "files things into your own folders.",
-                      true}));
+    EXPECT_EQ(
+        model->importRoutes(),
+        (Report{"Added 2 routes, updated 1. Skipped 1: .iso files — “share” is a system folder. Lumaro only "
+                "files things into your own folders.",
+                true}));
     EXPECT_TRUE(saved()) << "what was taken is saved although some routes were skipped";
 }
 

@@ -89,8 +89,9 @@ void AppModel::baseline(std::optional<CatchUp> catchUp) {
     std::set<std::string> screenshotsOnly;
     for (const std::string& folder : state_.settings.screenshotsOnly)
         screenshotsOnly.insert(Paths::canonical(folder));
-    ScanSnapshot snapshot{state_.settings.watched, std::move(screenshotsOnly), state_.held,
-                          state_.settings.ignore,  state_.routes,           context(std::nullopt, std::nullopt)};
+    ScanSnapshot snapshot{
+        state_.settings.watched, std::move(screenshotsOnly),         state_.held, state_.settings.ignore,
+        state_.routes,           context(std::nullopt, std::nullopt)};
     background<ScanResult>(
         WorkPriority::utility,
         [snapshot = std::move(snapshot), now = clock_.now()] { return scanFolders(snapshot, now); },

@@ -50,7 +50,8 @@ std::string placeLabel(const std::string& path, const std::string& home) {
     const std::string prefix = home + "/";
     if (path.starts_with(prefix)) {
         const std::string_view rest = std::string_view(path).substr(prefix.size());
-        if (std::ranges::find(kStandardFolders, rest) != kStandardFolders.end()) return "~/" + std::string(rest);
+        if (std::ranges::find(kStandardFolders, rest) != kStandardFolders.end())
+            return "~/" + std::string(rest);
     }
     for (const std::string& drives : Destinations::driveLists()) {
         if (Paths::isInside(path, drives)) return "external folder";
@@ -81,10 +82,9 @@ std::string AppModel::kernelVersion(std::string_view release) {
     std::array<std::string, 3> parts{"0", "0", "0"};
     std::size_t at = 0;
     for (std::string& part : parts) {
-        const std::size_t end =
-            std::find_if(release.begin() + static_cast<std::ptrdiff_t>(at), release.end(),
-                         [](char c) { return c < '0' || c > '9'; }) -
-            release.begin();
+        const std::size_t end = std::find_if(release.begin() + static_cast<std::ptrdiff_t>(at), release.end(),
+                                             [](char c) { return c < '0' || c > '9'; }) -
+                                release.begin();
         if (end == at) break;
         part = std::string(release.substr(at, end - at));
         if (end >= release.size() || release[end] != '.') break;
@@ -106,7 +106,8 @@ std::string AppModel::diagnostics() const {
     lines.push_back(systemLine());
     lines.push_back("Watching: " + places(s.watched, home));
     lines.push_back("Screenshots only: " + places(s.screenshotsOnly, home));
-    lines.push_back("Can't read: " + (inaccessible_.empty() ? std::string("none") : places(inaccessible_, home)));
+    lines.push_back("Can't read: " +
+                    (inaccessible_.empty() ? std::string("none") : places(inaccessible_, home)));
 
     std::map<RouteMode::Value, std::int64_t> modes;
     std::map<std::string_view, std::int64_t> kinds; // sorted by word
@@ -117,23 +118,26 @@ std::string AppModel::diagnostics() const {
     std::string kindList;
     for (const auto& [word, count] : kinds)
         kindList += (kindList.empty() ? "" : ", ") + std::string(word) + " " + std::to_string(count);
-    lines.push_back("Routes: " + std::to_string(state_.routes.size()) + " (ask " + std::to_string(modes[RouteMode::ask]) +
-                    ", auto " + std::to_string(modes[RouteMode::automatic]) + ", off " +
+    lines.push_back("Routes: " + std::to_string(state_.routes.size()) + " (ask " +
+                    std::to_string(modes[RouteMode::ask]) + ", auto " +
+                    std::to_string(modes[RouteMode::automatic]) + ", off " +
                     std::to_string(modes[RouteMode::off]) + ") · " + kindList);
 
     const auto undone = std::ranges::count_if(state_.history, [](const MoveRecord& r) { return r.undone; });
-    const auto automatic = std::ranges::count_if(state_.history, [](const MoveRecord& r) { return r.automatic; });
-    lines.push_back("History: " + std::to_string(state_.history.size()) + " moves, " + std::to_string(undone) +
-                    " undone, " + std::to_string(automatic) + " automatic");
-    lines.push_back("Waiting: " + std::to_string(boardingCount()) + ", failed: " + std::to_string(failedCount()) +
-                    ", moving: " + std::to_string(movingCount()));
+    const auto automatic =
+        std::ranges::count_if(state_.history, [](const MoveRecord& r) { return r.automatic; });
+    lines.push_back("History: " + std::to_string(state_.history.size()) + " moves, " +
+                    std::to_string(undone) + " undone, " + std::to_string(automatic) + " automatic");
+    lines.push_back("Waiting: " + std::to_string(boardingCount()) + ", failed: " +
+                    std::to_string(failedCount()) + ", moving: " + std::to_string(movingCount()));
     lines.push_back("Paused: " + std::string(isPaused() ? "yes" : "no") + ", folders " +
                     std::to_string(pausedFolders().size()) +
-                    " · Pause shortcut: " + (s.pauseShortcut ? "set" : "none") + " · Tags: " + onOff(s.showTags) +
-                    ", " + std::to_string(wholeSeconds(s.tagSeconds)) + " s · Rename screenshots: " +
-                    onOff(s.renameScreenshots) + " · Read screenshot text: " + onOff(s.readScreenshotText));
-    lines.push_back("Ignore list: " + std::to_string(s.ignore.size()) + " entries · Name clashes: " +
-                    Text::lowercased(s.clashes.title()));
+                    " · Pause shortcut: " + (s.pauseShortcut ? "set" : "none") +
+                    " · Tags: " + onOff(s.showTags) + ", " + std::to_string(wholeSeconds(s.tagSeconds)) +
+                    " s · Rename screenshots: " + onOff(s.renameScreenshots) +
+                    " · Read screenshot text: " + onOff(s.readScreenshotText));
+    lines.push_back("Ignore list: " + std::to_string(s.ignore.size()) +
+                    " entries · Name clashes: " + Text::lowercased(s.clashes.title()));
 
     std::string text;
     for (const std::string& line : lines)

@@ -85,18 +85,19 @@ void AppModel::forget(const Uuid& id) {
 void AppModel::reviewOlder() {
     std::vector<Departure> added;
     for (const FileFacts& facts : olderWithIdeas_) {
-        const bool onBoard = departure(facts.fileID) ||
-                             std::ranges::any_of(added, [&](const Departure& d) { return d.id() == facts.fileID; });
+        const bool onBoard = departure(facts.fileID) || std::ranges::any_of(added, [&](const Departure& d) {
+                                 return d.id() == facts.fileID;
+                             });
         std::error_code error;
         if (onBoard || !std::filesystem::exists(std::filesystem::symlink_status(facts.path, error))) continue;
-        std::optional<Proposal> proposal = Planner::propose(facts, state_.routes, context(facts, std::nullopt));
-        added.emplace_back(facts, std::move(proposal), Departure::Status::boarding, std::nullopt, std::nullopt,
-                           false);
+        std::optional<Proposal> proposal =
+            Planner::propose(facts, state_.routes, context(facts, std::nullopt));
+        added.emplace_back(facts, std::move(proposal), Departure::Status::boarding, std::nullopt,
+                           std::nullopt, false);
     }
     if (!added.empty()) {
-        editDepartures([&](std::vector<Departure>& all) {
-            std::ranges::move(added, std::back_inserter(all));
-        });
+        editDepartures(
+            [&](std::vector<Departure>& all) { std::ranges::move(added, std::back_inserter(all)); });
     }
     publish(olderWithIdeas_, std::vector<FileFacts>(), &AppModel::olderWithIdeasChanged, Animation::none());
     setTab(Tab::departures);

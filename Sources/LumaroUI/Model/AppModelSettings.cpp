@@ -19,9 +19,8 @@ constexpr std::string_view kWatchedFoldersChanged = "stopped by a change of watc
 constexpr std::array<std::string_view, 4> kAppDataRoots{"Library", ".local", ".config", ".cache"};
 
 const Route* builtInScreenshotRoute(const std::vector<Route>& routes) {
-    const auto it = std::ranges::find_if(routes, [](const Route& r) {
-        return r.builtIn && r.matcher.which() == Matcher::Case::screenshot;
-    });
+    const auto it = std::ranges::find_if(
+        routes, [](const Route& r) { return r.builtIn && r.matcher.which() == Matcher::Case::screenshot; });
     return it == routes.end() ? nullptr : &*it;
 }
 
@@ -69,7 +68,9 @@ void AppModel::update(const std::function<void(LumaroSettings&)>& edit) {
 
 void AppModel::dropIgnored() {
     const std::vector<std::string>& entries = state_.settings.ignore;
-    const auto ignored = [&](const FileFacts& facts) { return IgnoreList::match(facts.name(), entries).has_value(); };
+    const auto ignored = [&](const FileFacts& facts) {
+        return IgnoreList::match(facts.name(), entries).has_value();
+    };
     std::set<std::uint64_t> dropped;
     for (const Departure& d : departures_) {
         if (d.status == Departure::Status::boarding && ignored(d.facts)) dropped.insert(d.id());

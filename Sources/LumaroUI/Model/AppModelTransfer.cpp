@@ -45,22 +45,24 @@ std::string importText(const RouteTransfer::MergeCounts& counts,
 std::optional<AppModel::TransferReport> AppModel::exportRoutes() {
     const std::string suggested = "Lumaro Routes " + formatLocal(clock_.now(), "yyyy-MM-dd") + ".json";
     const std::optional<std::string> chosen =
-        effects_.chooseSaveFile ? effects_.chooseSaveFile(std::string(kExportTitle), suggested) : std::nullopt;
+        effects_.chooseSaveFile ? effects_.chooseSaveFile(std::string(kExportTitle), suggested)
+                                : std::nullopt;
     if (!chosen) return std::nullopt;
 
     // Read after the dialog: its event loop may have changed the routes.
     const std::string name = Paths::lastComponent(*chosen);
     bool written = false;
     try {
-        written = Store::writePrivately(RouteTransfer::exportRoutes(state_.routes, folders_.home, clock_.now()),
-                                        *chosen);
+        written = Store::writePrivately(
+            RouteTransfer::exportRoutes(state_.routes, folders_.home, clock_.now()), *chosen);
     } catch (const std::exception&) {
         written = false;
     }
-    if (!written) return TransferReport{"Lumaro couldn't save " + quoted(name) + ". Try another folder.", true};
+    if (!written)
+        return TransferReport{"Lumaro couldn't save " + quoted(name) + ". Try another folder.", true};
     const auto learned = std::ranges::count_if(state_.routes, [](const Route& r) { return !r.builtIn; });
-    return TransferReport{"Exported " + std::to_string(learned) + " learned " + (learned == 1 ? "route" : "routes") +
-                              " to " + quoted(name) + ".",
+    return TransferReport{"Exported " + std::to_string(learned) + " learned " +
+                              (learned == 1 ? "route" : "routes") + " to " + quoted(name) + ".",
                           false};
 }
 
