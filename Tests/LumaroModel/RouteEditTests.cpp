@@ -40,13 +40,7 @@ protected:
         return *std::ranges::find_if(model->routes(),
                                      [&](const Route& r) { return r.builtIn && r.matcher.which() == which; });
     }
-    bool saved() {
-        model->flush();
-        const std::string file = kit.home.stateFile();
-        const bool there = std::filesystem::exists(file);
-        std::filesystem::remove(file);
-        return there;
-    }
+    bool saved() { return test::savedSinceLastLook(*model, kit.home); }
     std::string home(std::string_view relative) const { return kit.home / relative; }
     Departure waitingPdf(std::uint64_t id, Departure::Status status = Departure::Status::boarding) const {
         FileFacts f = test::facts(home("Downloads/f" + std::to_string(id) + ".pdf"), id);

@@ -22,14 +22,7 @@ protected:
         model->hooks().watchedFoldersChanged = [this] { ++watchedChanges; };
         watchedChanges = 0;
     }
-    // Whether the state went to the store since the last look.
-    bool saved() {
-        model->flush();
-        const std::string file = kit.home.stateFile();
-        const bool there = std::filesystem::exists(file);
-        std::filesystem::remove(file);
-        return there;
-    }
+    bool saved() { return test::savedSinceLastLook(*model, kit.home); }
     std::string home(std::string_view relative) const { return kit.home / relative; }
     Departure waitingAt(const std::string& path, std::uint64_t id,
                         Departure::Status status = Departure::Status::boarding) {

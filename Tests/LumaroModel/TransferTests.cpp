@@ -36,13 +36,7 @@ protected:
                      kit.time.now(),
                      false};
     }
-    bool saved() {
-        model->flush();
-        const std::string file = kit.home.stateFile();
-        const bool there = std::filesystem::exists(file);
-        std::filesystem::remove(file);
-        return there;
-    }
+    bool saved() { return test::savedSinceLastLook(*model, kit.home); }
     std::string home(std::string_view relative) const { return kit.home / relative; }
     std::optional<Report> importFile(std::string_view contents) {
         const std::string file = kit.home.dir().write("routes-in.json", contents);

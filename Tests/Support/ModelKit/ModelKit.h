@@ -44,6 +44,10 @@ public:
     std::vector<std::string> lines;
 };
 
+// Whether the model handed its state to the store since the last look: writes what is pending, then
+// removes the state file so the next look sees only later saves.
+[[nodiscard]] bool savedSinceLastLook(AppModel& model, const ModelHome& home);
+
 // Reaches the model's private bookkeeping, for tests that set up a situation directly.
 class AppModelTestAccess final {
 public:
