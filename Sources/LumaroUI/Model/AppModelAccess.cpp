@@ -106,11 +106,12 @@ void AppModel::finishBaseline(BaselineScan scan, std::vector<std::string> denied
         pendingBaseline_ = std::move(scan);
         return;
     }
-    // Files that arrived while Lumaro was not running are settled by the start of watching; a
-    // catch-up stays until that has happened, so the resume point never moves past them.
+    // A file still settling is left to its settling, so a download landing during the scan still
+    // arrives. Files that arrived while Lumaro was not running are settled by the start of watching;
+    // a catch-up stays until that has happened, so the resume point never moves past them.
     for (const FileFacts& facts : scan.found) {
         if (known_.contains(facts.fileID)) continue;
-        if (catchUp_ && settling_.contains(facts.path)) continue;
+        if (settling_.contains(facts.path)) continue;
         known_.emplace(facts.fileID, facts);
     }
     publish(olderWithIdeas_, std::move(scan.ideas), &AppModel::olderWithIdeasChanged, Animation::none());

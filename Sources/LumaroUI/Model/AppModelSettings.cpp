@@ -14,9 +14,14 @@ namespace {
 
 constexpr std::string_view kWatchedFoldersChanged = "stopped by a change of watched folders";
 
-// Folders of the home where applications keep their data: never watched, not even the parts that
-// may receive files.
-constexpr std::array<std::string_view, 4> kAppDataRoots{"Library", ".local", ".config", ".cache"};
+// Never watched, not even the parts that may receive files: the home's Library and the folders
+// where applications keep their data.
+bool isAppData(const std::string& canonicalPath, const std::string& home) {
+    const auto inside = [&](std::string_view folder) {
+        return Paths::isSameOrInside(canonicalPath, Paths::canonical(Paths::appending(home, folder)));
+    };
+    return inside("Library") || std::ranges::any_of(Destinations::appDataFolders, inside);
+}
 
 const Route* builtInScreenshotRoute(const std::vector<Route>& routes) {
     const auto it = std::ranges::find_if(
@@ -111,10 +116,7 @@ void AppModel::removeIgnore(const std::string& entry) {
 
 std::optional<std::string> AppModel::watchProblem(const std::string& folder) const {
     const std::string path = Paths::canonical(folder);
-    for (const std::string_view root : kAppDataRoots) {
-        if (Paths::isSameOrInside(path, Paths::canonical(Paths::appending(folders_.home, root))))
-            return std::string(Wording::cantWatchAppData);
-    }
+    if (isAppData(path, folders_.home)) return std::string(Wording::cantWatchAppData);
     const bool watched = std::ranges::any_of(
         state_.settings.watched, [&](const std::string& each) { return Paths::canonical(each) == path; });
     if (watched) return std::nullopt;
