@@ -101,9 +101,6 @@ public:
     }
     static std::set<Uuid>& offeredAuto(AppModel& m) { return m.offeredAuto_; }
     static bool& replaying(AppModel& m) { return m.replaying_; }
-    static std::map<std::uint64_t, std::shared_ptr<MoveProgress>>& transfers(AppModel& m) {
-        return m.transfers_;
-    }
 };
 
 // How a kit builds its model.
