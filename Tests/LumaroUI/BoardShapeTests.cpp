@@ -1,6 +1,5 @@
 #include "LumaroUI/Board/BoardMetrics.h"
 #include "LumaroUI/Board/BoardShape.h"
-
 #include "Support/TempDir.h"
 
 #include <QApplication>
@@ -87,7 +86,8 @@ TEST(BoardShape, FloatingOutlineIsARoundedRectInsetByTheFlareAlongTheEdge) {
         const QPainterPath path = BoardShape{24, 18, false, c.edge}.path(c.rect);
         EXPECT_EQ(path.boundingRect(), c.body);
         EXPECT_TRUE(path.contains(c.body.center()));
-        for (const QPointF corner : {c.body.topLeft(), c.body.topRight(), c.body.bottomLeft(), c.body.bottomRight()}) {
+        for (const QPointF corner :
+             {c.body.topLeft(), c.body.topRight(), c.body.bottomLeft(), c.body.bottomRight()}) {
             EXPECT_FALSE(path.contains(corner + (c.body.center() - corner) * 0.02));
         }
     }
@@ -140,8 +140,12 @@ QApplication& app() {
     return *instance;
 }
 
-QSize openSize(BoardEdge edge) { return edge.isSide() ? QSize(780, 506) : QSize(816, 470); }
-QSize closedSize(BoardEdge edge) { return edge.isSide() ? QSize(112, 230) : QSize(336, 44); }
+QSize openSize(BoardEdge edge) {
+    return edge.isSide() ? QSize(780, 506) : QSize(816, 470);
+}
+QSize closedSize(BoardEdge edge) {
+    return edge.isSide() ? QSize(112, 230) : QSize(336, 44);
+}
 
 // Pixels near the screen edge: one in a foot, one in the middle of the edge side, one just inside the
 // outer corner's box.
@@ -169,8 +173,9 @@ TEST(BoardShapeSnapshot, FeetReachTheScreenEdgeOnlyWhenAttached) {
     for (const auto edge : BoardEdge::allCases) {
         for (const QSize size : {openSize(edge), closedSize(edge)}) {
             for (const bool attached : {true, false}) {
-                SCOPED_TRACE(std::string(BoardEdge(edge).rawValue()) + (attached ? " attached " : " floating ") +
-                             std::to_string(size.width()) + "x" + std::to_string(size.height()));
+                SCOPED_TRACE(std::string(BoardEdge(edge).rawValue()) +
+                             (attached ? " attached " : " floating ") + std::to_string(size.width()) + "x" +
+                             std::to_string(size.height()));
                 const QImage image = rendered({24, BoardMetrics::flare, attached, edge}, size);
                 const Probes p = probes(edge, size);
                 EXPECT_EQ(at(image, p.foot), attached ? Probe::filled : Probe::empty);
@@ -203,13 +208,15 @@ TEST(BoardShapeSnapshot, WritesOneSheetPerEdge) {
                 const QRectF rect(QPointF(x, y), size);
                 const QPainterPath path = BoardShape{24, BoardMetrics::flare, attached, edge}.path(rect);
                 painter.fillPath(path, Qt::black);
-                painter.strokePath(path, QPen(QColor(255, 255, 255, 26), 0.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+                painter.strokePath(
+                    path, QPen(QColor(255, 255, 255, 26), 0.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
                 painter.setPen(QPen(QColor(40, 90, 220), 1, Qt::DotLine));
                 painter.drawRect(rect);
             }
         }
         painter.end();
-        const std::string file = folder + "/board-outline-" + std::string(BoardEdge(edge).rawValue()) + ".png";
+        const std::string file =
+            folder + "/board-outline-" + std::string(BoardEdge(edge).rawValue()) + ".png";
         EXPECT_TRUE(sheet.save(QString::fromStdString(file), "PNG")) << file;
     }
 }

@@ -12,10 +12,14 @@ constexpr double attachSlack = 8;
 constexpr double floatingBottomMargin = 60;
 constexpr double minListHeight = 220;
 
-double clampMargin(double distance, double most) { return std::min(std::max(distance, 0.0), most); }
+double clampMargin(double distance, double most) {
+    return std::min(std::max(distance, 0.0), most);
+}
 
 // Positions follow whole points; a half goes away from zero.
-double whole(double value) { return std::round(value); }
+double whole(double value) {
+    return std::round(value);
+}
 
 // The start of a run of `length` along one axis, centred on `centre` but kept within lo...hi; centred
 // on lo...hi when it does not fit.
@@ -115,13 +119,14 @@ BoardEdge BoardPlacement::nearestEdge(ScreenPoint point, ScreenRect visible) {
 }
 
 double BoardPlacement::offset(ScreenPoint point, BoardEdge along, ScreenRect screen) {
-    double value = along.isSide() ? (point.y - screen.minY()) / screen.height
-                                  : (point.x - screen.minX()) / screen.width;
+    double value =
+        along.isSide() ? (point.y - screen.minY()) / screen.height : (point.x - screen.minX()) / screen.width;
     if (value <= 0) value = 0;
     return std::min(value, 1.0);
 }
 
-ScreenRect BoardPlacement::windowFrame(ScreenSize size, double offset, ScreenRect screen, ScreenRect visible) const {
+ScreenRect BoardPlacement::windowFrame(ScreenSize size, double offset, ScreenRect screen,
+                                       ScreenRect visible) const {
     const double boardWidth = size.width - margins.leading - margins.trailing;
     const double boardHeight = size.height - margins.top - margins.bottom;
     double boardX = 0;

@@ -35,12 +35,15 @@ struct BoardPlacement {
     // Where along an edge a point lies, as a fraction (0 to 1) of the whole screen's extent.
     [[nodiscard]] static double offset(ScreenPoint point, BoardEdge along, ScreenRect screen);
 
-    [[nodiscard]] ScreenRect boardRect(ScreenRect window) const { return BoardMetrics::boardRect(window, margins); }
+    [[nodiscard]] ScreenRect boardRect(ScreenRect window) const {
+        return BoardMetrics::boardRect(window, margins);
+    }
 
     // The window frame of a resting board; `size` is the whole window's, margins included. The board's
     // centre goes to `offset` of the screen's extent, but a board that fits never leaves the visible
     // frame, nor the window the screen. A board too long for the room is centred on it.
-    [[nodiscard]] ScreenRect windowFrame(ScreenSize size, double offset, ScreenRect screen, ScreenRect visible) const;
+    [[nodiscard]] ScreenRect windowFrame(ScreenSize size, double offset, ScreenRect screen,
+                                         ScreenRect visible) const;
     // The window frame of a board centred on a moving point, kept within the visible frame.
     [[nodiscard]] ScreenRect windowFrame(ScreenSize size, ScreenPoint middle, ScreenRect visible) const;
 

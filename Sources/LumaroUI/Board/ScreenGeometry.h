@@ -84,7 +84,9 @@ struct ScreenFlip {
     [[nodiscard]] ScreenRect toScreen(const QRectF& window) const {
         return {window.x(), height - window.y() - window.height(), window.width(), window.height()};
     }
-    [[nodiscard]] ScreenPoint toScreen(const QPointF& window) const { return {window.x(), height - window.y()}; }
+    [[nodiscard]] ScreenPoint toScreen(const QPointF& window) const {
+        return {window.x(), height - window.y()};
+    }
     [[nodiscard]] QRectF toWindow(const ScreenRect& rect) const {
         return {rect.x, height - rect.y - rect.height, rect.width, rect.height};
     }

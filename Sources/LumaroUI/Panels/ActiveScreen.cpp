@@ -23,8 +23,8 @@ Layout layout() {
     if (primary != nullptr) result.flip = ScreenFlip::forPrimary(primary->geometry());
     for (const QScreen* screen : screens) {
         if (screen == primary) result.primary = result.screens.size();
-        result.screens.push_back(
-            {result.flip.toScreen(QRectF(screen->geometry())), result.flip.toScreen(QRectF(screen->availableGeometry()))});
+        result.screens.push_back({result.flip.toScreen(QRectF(screen->geometry())),
+                                  result.flip.toScreen(QRectF(screen->availableGeometry()))});
     }
     return result;
 }

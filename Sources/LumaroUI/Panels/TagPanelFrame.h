@@ -8,7 +8,8 @@ namespace lumaro {
 // frame, as large as the tag stack asks. The space between the tags and the screen's corner is the
 // stack's own padding. Never less than one point high, so an empty stack still has a window.
 [[nodiscard]] inline ScreenRect tagPanelFrame(ScreenRect visible, ScreenSize fitting) {
-    return {visible.maxX() - fitting.width, visible.minY(), fitting.width, fitting.height < 1 ? 1 : fitting.height};
+    return {visible.maxX() - fitting.width, visible.minY(), fitting.width,
+            fitting.height < 1 ? 1 : fitting.height};
 }
 
 } // namespace lumaro
