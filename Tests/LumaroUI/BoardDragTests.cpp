@@ -1,7 +1,10 @@
 #include "LumaroUI/Board/BoardDrag.h"
+#include "LumaroUI/Board/BoardMove.h"
 #include "ScreenGeometryPrinters.h"
 
 #include <gtest/gtest.h>
+#include <optional>
+#include <vector>
 
 namespace lumaro {
 namespace {
@@ -78,6 +81,60 @@ TEST(BoardDrag, DroppedBoardRestsWhereItsCentreWas) {
     const ScreenRect board = resting.boardRect(frame);
     EXPECT_EQ(board.midY(), dropped.midY());
     EXPECT_EQ(board.minX(), 0); // attached to the left edge
+}
+
+TEST(MoveGesture, ADragBeginsThreePointsFromThePressAndReportsEveryChangeThenOneEnd) {
+    using Moves = std::vector<std::optional<BoardMove>>;
+    const auto changed = std::optional(BoardMove::changed);
+    const auto ended = std::optional(BoardMove::ended);
+    const struct {
+        const char* name;
+        std::vector<QPointF> moves; // after a press at (100, 100)
+        Moves reported;             // one per move, then the release's
+    } cases[] = {
+        {"a click", {}, {std::nullopt}},
+        {"a wobble under 3 points", {{102, 100}, {102, 102}, {100, 97.01}}, {{}, {}, {}, {}}},
+        {"exactly 3 points", {{103, 100}, {103, 100}}, {changed, changed, ended}},
+        {"a diagonal drag",
+         {{101, 101}, {102.2, 102.2}, {90, 90}, {100, 100}},
+         {{}, changed, changed, changed, ended}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MoveGesture gesture;
+        gesture.press({100, 100});
+        Moves reported;
+        for (const QPointF point : c.moves)
+            reported.push_back(gesture.move(point));
+        reported.push_back(gesture.release());
+        EXPECT_EQ(reported, c.reported);
+        EXPECT_FALSE(gesture.dragging());
+    }
+}
+
+TEST(MoveGesture, MovesWithoutAPressReportNothing) {
+    MoveGesture gesture;
+    EXPECT_EQ(gesture.move({500, 500}), std::nullopt);
+    gesture.press({0, 0});
+    EXPECT_EQ(gesture.move({10, 0}), BoardMove::changed);
+    EXPECT_EQ(gesture.release(), BoardMove::ended);
+    EXPECT_EQ(gesture.move({20, 0}), std::nullopt);
+    EXPECT_EQ(gesture.release(), std::nullopt);
+}
+
+TEST(BoardMetrics, BoardWidthsMakeRoomForTheFeetOnlyOnTheBottomAndTopEdges) {
+    const struct {
+        BoardEdge edge;
+        double closed;
+        double open;
+    } cases[] = {{BoardEdge::bottom, 336, 816},
+                 {BoardEdge::top, 336, 816},
+                 {BoardEdge::left, 112, 780},
+                 {BoardEdge::right, 112, 780}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(BoardMetrics::closedFrameWidth(c.edge), c.closed) << c.edge.rawValue();
+        EXPECT_EQ(BoardMetrics::openFrameWidth(c.edge), c.open) << c.edge.rawValue();
+    }
 }
 
 } // namespace

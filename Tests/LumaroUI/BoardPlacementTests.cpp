@@ -7,7 +7,7 @@
 namespace lumaro {
 namespace {
 
-// A 1440 × 900 screen; the menu bar takes 25 points at its top.
+// A 1440 × 900 screen; a top bar takes 25 points at its top.
 constexpr ScreenRect screen{0, 0, 1440, 900};
 constexpr EdgeInsets floatingMargins{44, 44, 60, 44};
 
@@ -62,7 +62,7 @@ TEST(BoardPlacement, AttachesOrFloatsAndTrimsTheMarginAtTheScreensEnd) {
          {44, 44, 60, 22},
          372},
         {"right, no dock", BoardEdge::right, screen, {0, 0, 1440, 875}, true, 1440, {44, 44, 60, 0}, 372},
-        {"top under a 25 menu bar",
+        {"top under a 25 top bar",
          BoardEdge::top,
          screen,
          {0, 0, 1440, 875},
@@ -236,7 +236,7 @@ TEST(BoardPlacement, RestingWindowFrameFollowsTheOffsetWithinTheVisibleFrame) {
          screen,
          {0, 70, 1440, 805},
          {508, 20, 424, 148}},
-        {"hanging from the menu bar",
+        {"hanging from the top bar",
          BoardPlacement(BoardEdge::top, screen, menuBarOnly),
          {424, 104},
          0.5,

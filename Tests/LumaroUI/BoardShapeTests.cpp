@@ -140,11 +140,13 @@ QApplication& app() {
     return *instance;
 }
 
+// An open board with a 372-point list, and a closed tab; on a side edge the feet take 36 points of height.
 QSize openSize(BoardEdge edge) {
-    return edge.isSide() ? QSize(780, 506) : QSize(816, 470);
+    return {static_cast<int>(BoardMetrics::openFrameWidth(edge)), edge.isSide() ? 506 : 470};
 }
 QSize closedSize(BoardEdge edge) {
-    return edge.isSide() ? QSize(112, 230) : QSize(336, 44);
+    return {static_cast<int>(BoardMetrics::closedFrameWidth(edge)),
+            edge.isSide() ? 230 : static_cast<int>(BoardMetrics::tabHeight)};
 }
 
 // Pixels near the screen edge: one in a foot, one in the middle of the edge side, one just inside the

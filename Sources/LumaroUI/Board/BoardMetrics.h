@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LumaroCore/Records/BoardEdge.h"
 #include "LumaroUI/Board/ScreenGeometry.h"
 
 namespace lumaro::BoardMetrics {
@@ -13,6 +14,15 @@ inline constexpr double tabWidth = 300;     // closed tab on the bottom and top 
 inline constexpr double tabHeight = 44;     // closed tab's height
 inline constexpr double openWidth = 780;    // open board
 inline constexpr double sideTabWidth = 112; // closed tab on the left and right edges
+
+// The board's width without the window margins: the content, and on the bottom and top edges room for
+// the two feet.
+[[nodiscard]] inline double closedFrameWidth(BoardEdge edge) {
+    return edge.isSide() ? sideTabWidth : tabWidth + 2 * flare;
+}
+[[nodiscard]] inline double openFrameWidth(BoardEdge edge) {
+    return edge.isSide() ? openWidth : openWidth + 2 * flare;
+}
 
 // The board's own rectangle inside a window frame with these margins.
 [[nodiscard]] inline ScreenRect boardRect(ScreenRect window, EdgeInsets margins) {

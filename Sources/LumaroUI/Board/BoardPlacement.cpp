@@ -7,7 +7,7 @@
 namespace lumaro {
 namespace {
 
-// A visible frame this close to the screen's edge is an auto-hidden dock's sliver, not a dock.
+// A visible frame this close to the screen's edge is an auto-hiding panel's sliver, not a panel.
 constexpr double attachSlack = 8;
 constexpr double floatingBottomMargin = 60;
 constexpr double minListHeight = 220;

@@ -7,11 +7,11 @@
 namespace lumaro {
 
 // Where the board's window sits on one edge of one screen. The board is attached (flush with the
-// screen's edge) unless a dock takes that edge, in which case it floats just inside the visible frame;
-// on the top edge it hangs below the menu bar and counts as attached. The window is larger than the
-// board by transparent margins that hold its shadow; a margin shrinks where the screen ends.
-// All frames are in screen coordinates (y up); `screen` is a screen's whole frame and `visible` the
-// part left to windows.
+// screen's edge) unless a desktop panel or dock takes that edge, in which case it floats just inside the
+// visible frame; on the top edge it hangs below the top bar and counts as attached. The window is larger than
+// the board by transparent margins that hold its shadow; a margin shrinks where the screen ends. All frames
+// are in screen coordinates (y up); `screen` is a screen's whole frame and `visible` the part left to
+// windows.
 struct BoardPlacement {
     BoardEdge edge;
     bool attached = true;
