@@ -12,6 +12,7 @@ namespace lumaro {
 struct LogSink::Target {
     sys::UniqueFd fd;
     QLocale locale;
+    QString timeFormat;
     Clock clock;
 };
 
@@ -34,11 +35,9 @@ std::string oneLine(const std::string& message) {
     return line;
 }
 
-} // namespace
-
-QString timeOfDay(const QTime& time, const QLocale& locale) {
-    // The long format is the one with seconds; it also names the zone ("t"), which the log leaves
-    // out. Quoted literal text is kept as it is.
+// The locale's long time format is the one with seconds; it also names the zone ("t"), which the log
+// leaves out. Quoted literal text is kept as it is.
+QString timeFormatWithoutZone(const QLocale& locale) {
     const QString longFormat = locale.timeFormat(QLocale::LongFormat);
     QString format;
     bool quoted = false;
@@ -46,11 +45,18 @@ QString timeOfDay(const QTime& time, const QLocale& locale) {
         if (c == u'\'') quoted = !quoted;
         if (quoted || c != u't') format += c;
     }
-    return locale.toString(time, format.simplified());
+    return format.simplified();
+}
+
+} // namespace
+
+QString timeOfDay(const QTime& time, const QLocale& locale) {
+    return locale.toString(time, timeFormatWithoutZone(locale));
 }
 
 LogSink::LogSink(const std::optional<std::string>& file, QLocale locale, Clock clock) {
     auto target = std::make_shared<Target>();
+    target->timeFormat = timeFormatWithoutZone(locale);
     target->locale = std::move(locale);
     target->clock = clock ? std::move(clock) : Clock([] { return QTime::currentTime(); });
     if (file) {
@@ -63,8 +69,8 @@ LogSink::LogSink(const std::optional<std::string>& file, QLocale locale, Clock c
 void LogSink::operator()(const std::string& message) const {
     qCDebug(lumaroAppLog, "%s", message.c_str());
     if (!target_->fd) return;
-    const std::string line =
-        timeOfDay(target_->clock(), target_->locale).toStdString() + ' ' + oneLine(message) + '\n';
+    const std::string line = target_->locale.toString(target_->clock(), target_->timeFormat).toStdString() +
+                             ' ' + oneLine(message) + '\n';
     // One write, so lines from two threads never interleave in the file; O_APPEND puts it at the end.
     (void)sys::calls().write(target_->fd.get(), line.data(), line.size());
 }
