@@ -30,16 +30,12 @@ std::string userHome(const Environment& environment) {
     return "/";
 }
 
-// An XDG base folder: the variable when it holds an absolute path (the base directory rules say a
-// relative one is invalid), else the fallback below the home folder.
-std::string xdgFolder(const Environment& environment, const char* name, const std::string& fallback,
-                      bool standInHome) {
-    if (!standInHome) {
-        if (auto value = nonEmpty(environment, name); value && value->front() == '/') {
-            return withoutTrailingSlashes(*value);
-        }
-    }
-    return fallback;
+// An XDG base folder from its variable, when that holds an absolute path (the base directory rules
+// call a relative one invalid).
+std::optional<std::string> xdgFolder(const Environment& environment, const char* name) {
+    if (auto value = nonEmpty(environment, name); value && value->front() == '/')
+        return withoutTrailingSlashes(*value);
+    return std::nullopt;
 }
 
 } // namespace
@@ -61,12 +57,14 @@ LaunchEnvironment LaunchEnvironment::read(const Environment& environment,
 
     const bool standIn = launch.lumaroHome.has_value();
     launch.home = standIn ? *launch.lumaroHome : userHome(environment);
-    const std::string dataHome =
-        xdgFolder(environment, "XDG_DATA_HOME", Paths::appending(launch.home, ".local/share"), standIn);
+    const auto xdg = [&](const char* name, const char* fallback) {
+        const auto folder = standIn ? std::nullopt : xdgFolder(environment, name);
+        return folder.value_or(Paths::appending(launch.home, fallback));
+    };
+    const std::string dataHome = xdg("XDG_DATA_HOME", ".local/share");
     launch.dataFolder = Paths::appending(dataHome, "Lumaro");
     launch.trashFolder = Paths::appending(dataHome, "Trash");
-    launch.configFolder =
-        xdgFolder(environment, "XDG_CONFIG_HOME", Paths::appending(launch.home, ".config"), standIn);
+    launch.configFolder = xdg("XDG_CONFIG_HOME", ".config");
     if (!launch.demo) launch.journalFile = Paths::appending(launch.dataFolder, "inflight.json");
     return launch;
 }
