@@ -3,18 +3,18 @@
 #include <QPointF>
 #include <QVariantAnimation>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
+#include <mutex>
 #include <numbers>
+#include <utility>
 
 namespace lumaro::Motion {
 
 namespace {
 
 constexpr double settleWithin = 0.001;
-// Qt's custom easing takes a plain function with no parameters, so a spring is laid down as a
-// Bézier spline through its exact values and slopes; at this many pieces the error stays far below
-// a pixel over any distance a panel moves.
-constexpr int springPieces = 48;
 
 struct Oscillator {
     double omega = 0; // undamped angular frequency
@@ -80,38 +80,76 @@ double springValue(double response, double damping, double seconds) {
     return 1 - Oscillator(response, damping).at(std::max(0.0, seconds)).first;
 }
 
+namespace {
+
+// Qt's custom easing is a plain function pointer with no room for parameters, and its Bézier splines
+// overrun their buffers past ten pieces (Qt 6.4), so each distinct spring gets a slot of its own: a
+// function instantiated per slot that reads that slot's parameters. A run uses a handful of springs;
+// should the slots ever run out, the nearest spring already made stands in.
+struct SpringSlot {
+    double response = 0;
+    double damping = 0;
+    double total = 0;
+};
+
+constexpr std::size_t springSlots = 16;
+std::array<SpringSlot, springSlots> springTable;
+std::size_t slotsUsed = 0;
+std::mutex slotsLock;
+
+template <std::size_t I>
+qreal springCurve(qreal progress) {
+    const SpringSlot& slot = springTable[I];
+    if (progress >= 1) {
+        return 1;
+    }
+    return 1 - Oscillator(slot.response, slot.damping).at(std::max<qreal>(progress, 0) * slot.total).first;
+}
+
+template <std::size_t... I>
+constexpr std::array<QEasingCurve::EasingFunction, springSlots> springFunctions(std::index_sequence<I...>) {
+    return {&springCurve<I>...};
+}
+
+constexpr auto springFunction = springFunctions(std::make_index_sequence<springSlots>{});
+
+QEasingCurve::EasingFunction springFor(double response, double damping) {
+    const std::lock_guard lock(slotsLock);
+    std::size_t nearest = 0;
+    double distance = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < slotsUsed; ++i) {
+        const double d = std::abs(springTable[i].response - response) + std::abs(springTable[i].damping - damping);
+        if (d < distance) {
+            distance = d;
+            nearest = i;
+        }
+    }
+    if (distance == 0 || slotsUsed == springSlots) {
+        return springFunction[nearest];
+    }
+    springTable[slotsUsed] = {response, damping, Oscillator(response, damping).settleTime()};
+    return springFunction[slotsUsed++];
+}
+
+} // namespace
+
 QEasingCurve easing(const Curve& curve) {
-    QEasingCurve eased(QEasingCurve::BezierSpline);
     switch (curve.kind) {
-    case Kind::easeIn:
+    case Kind::easeIn: {
+        QEasingCurve eased(QEasingCurve::BezierSpline);
         eased.addCubicBezierSegment(QPointF(0.42, 0), QPointF(1, 1), QPointF(1, 1));
         return eased;
-    case Kind::easeOut:
+    }
+    case Kind::easeOut: {
+        QEasingCurve eased(QEasingCurve::BezierSpline);
         eased.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
         return eased;
+    }
     case Kind::spring:
         break;
     }
-    const Oscillator spring(curve.response, curve.damping);
-    const double total = spring.settleTime();
-    const double piece = 1.0 / springPieces;
-    // In progress units: value y(p) = 1 - x(p * total), slope dy/dp = -x'(p * total) * total.
-    const auto point = [&](double p) {
-        const auto [x, dx] = spring.at(p * total);
-        return std::pair{1 - x, -dx * total};
-    };
-    for (int i = 0; i < springPieces; ++i) {
-        const double p0 = i * piece;
-        const double p1 = (i + 1) * piece;
-        const auto [y0, d0] = point(p0);
-        auto [y1, d1] = point(p1);
-        if (i + 1 == springPieces) {
-            y1 = 1; // the curve must end exactly on its target
-            d1 = 0;
-        }
-        eased.addCubicBezierSegment(QPointF(p0 + piece / 3, y0 + d0 * piece / 3),
-                                    QPointF(p1 - piece / 3, y1 - d1 * piece / 3), QPointF(p1, y1));
-    }
+    QEasingCurve eased;
+    eased.setCustomType(springFor(curve.response, curve.damping));
     return eased;
 }
 

@@ -35,7 +35,7 @@ inline constexpr Curve reducedSpring = Curve::easeOut(0.15);
 // a thousandth of the distance.
 [[nodiscard]] int durationMs(const Curve& curve);
 
-// The curve as Qt eases: cubic Béziers for the timed curves, a damped oscillator for a spring
+// The curve as Qt eases: cubic Béziers for the timed curves, the damped oscillator for a spring
 // (which may overshoot 1 before it settles on it).
 [[nodiscard]] QEasingCurve easing(const Curve& curve);
 
