@@ -12,7 +12,10 @@ function(lumaro_add_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} LumaroTestSupport GTest::gtest GTest::gmock GTest::gtest_main
                         lumaro_warnings lumaro_sanitizers)
   # Widgets draw offscreen; tests that need a real X server set their own platform (label x11).
-  set(props ENVIRONMENT "LUMARO_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;QT_QPA_PLATFORM=offscreen")
+  # One value per property: a list here would be split by the discovery script and shift every
+  # property after it (the labels were lost that way).
+  set(props ENVIRONMENT "LUMARO_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp"
+            ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:offscreen")
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
   endif()

@@ -100,8 +100,8 @@ TEST(Clock, AgoWordsAtTheirEdges) {
         double secondsAgo;
         const char* word;
     } cases[] = {
-        {0, "now"},      {59.9, "now"},     {60, "1m"},    {3'599, "59m"},   {3'600, "1h"},
-        {86'399, "23h"}, {86'400, "1d"},    {864'000, "10d"}, {-300, "now"}, {119.999, "1m"},
+        {0, "now"},      {59.9, "now"},  {60, "1m"},       {3'599, "59m"}, {3'600, "1h"},
+        {86'399, "23h"}, {86'400, "1d"}, {864'000, "10d"}, {-300, "now"},  {119.999, "1m"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.secondsAgo);
@@ -142,10 +142,26 @@ TEST(KindSymbol, EveryKindHasABundledSymbol) {
 
 TEST(Symbols, DrawsEveryNamedSymbolTintedAndNothingForUnknownNames) {
     const QStringList named = {
-        "exclamationmark.triangle", "exclamationmark.triangle.fill", "checkmark.circle.fill", "circle",
-        "chevron.up", "chevron.down", "chevron.left", "chevron.right", "chevron.up.chevron.down",
-        "magnifyingglass", "folder", "textformat.abc", "pause.circle", "pause.circle.fill", "globe",
-        "number", "doc", "trash", "arrow.uturn.backward", "gearshape",
+        "exclamationmark.triangle",
+        "exclamationmark.triangle.fill",
+        "checkmark.circle.fill",
+        "circle",
+        "chevron.up",
+        "chevron.down",
+        "chevron.left",
+        "chevron.right",
+        "chevron.up.chevron.down",
+        "magnifyingglass",
+        "folder",
+        "textformat.abc",
+        "pause.circle",
+        "pause.circle.fill",
+        "globe",
+        "number",
+        "doc",
+        "trash",
+        "arrow.uturn.backward",
+        "gearshape",
     };
     const QStringList bundled = Symbols::names();
     for (const QString& name : named) {
@@ -180,8 +196,14 @@ TEST(PercentText, WholePercentNeverRoundedUp) {
         double fraction;
         const char* text;
     } cases[] = {
-        {0, "0%"},     {0.004, "0%"},  {0.5, "50%"},  {0.42, "42%"},
-        {0.999, "99%"}, {1, "100%"},   {1.7, "100%"}, {-0.2, "0%"},
+        {0, "0%"},
+        {0.004, "0%"},
+        {0.5, "50%"},
+        {0.42, "42%"},
+        {0.999, "99%"},
+        {1, "100%"},
+        {1.7, "100%"},
+        {-0.2, "0%"},
         {std::numeric_limits<double>::quiet_NaN(), "0%"},
         {std::numeric_limits<double>::infinity(), "0%"},
         {-std::numeric_limits<double>::infinity(), "0%"},
@@ -220,7 +242,8 @@ TEST(Appearance, OverridesThenDesktopThenWindowLightness) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(Appearance::resolve(c.desktop, AppearanceOverrides::fromEnvironment(c.environment)), c.expected);
+        EXPECT_EQ(Appearance::resolve(c.desktop, AppearanceOverrides::fromEnvironment(c.environment)),
+                  c.expected);
     }
     EXPECT_EQ(schemeFromPortal(1), ColorScheme::dark);
     EXPECT_EQ(schemeFromPortal(2), ColorScheme::light);

@@ -74,8 +74,8 @@ TEST(Motion, ReduceMotionTurnsASpringIntoAShortEaseOutAndLeavesTimedCurves) {
     EXPECT_EQ(reduced->duration(), 150);
     EXPECT_EQ(reduced->parent(), &owner);
     reduced->setCurrentTime(75);
-    EXPECT_NEAR(reduced->currentValue().toDouble(), Motion::easing(Motion::Curve::easeOut(0.15)).valueForProgress(0.5),
-                1e-9);
+    EXPECT_NEAR(reduced->currentValue().toDouble(),
+                Motion::easing(Motion::Curve::easeOut(0.15)).valueForProgress(0.5), 1e-9);
     QVariantAnimation* full = Motion::animation(spring, false, 0.0, 100.0, &owner);
     full->setCurrentTime(full->duration());
     EXPECT_DOUBLE_EQ(full->currentValue().toDouble(), 100.0);

@@ -8,7 +8,9 @@ class UiApplication final : public ::testing::Environment {
 public:
     void SetUp() override {
         if (QApplication::instance() == nullptr) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+            if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+                qputenv("QT_QPA_PLATFORM", "offscreen"); // also when run by hand, outside CTest
+            }
             app_ = std::make_unique<QApplication>(argc_, argv_);
         }
     }

@@ -38,7 +38,7 @@ std::optional<ColorScheme> schemeFromPortal(std::uint32_t value) {
 
 ColorScheme schemeFromWindowLightness(const QPalette& palette) {
     return palette.color(QPalette::Active, QPalette::Window).lightnessF() < 0.5 ? ColorScheme::dark
-                                                                               : ColorScheme::light;
+                                                                                : ColorScheme::light;
 }
 
 } // namespace lumaro

@@ -12,8 +12,8 @@ namespace lumaro {
 
 // What the desktop says about its look, as far as it could be read; the desktop layer fills it.
 struct DesktopAppearance {
-    std::optional<ColorScheme> scheme;  // the portal's colour-scheme, when it states a preference
-    std::optional<bool> reduceMotion;   // the desktop's animation setting, when readable
+    std::optional<ColorScheme> scheme; // the portal's colour-scheme, when it states a preference
+    std::optional<bool> reduceMotion;  // the desktop's animation setting, when readable
     ColorScheme windowLightness = ColorScheme::light; // from the application palette, the fallback
 };
 
@@ -34,7 +34,8 @@ struct Appearance {
 
     // Overrides first, then the desktop's own word, then the window lightness; motion is full unless
     // someone asked for less.
-    [[nodiscard]] static Appearance resolve(const DesktopAppearance& desktop, const AppearanceOverrides& overrides);
+    [[nodiscard]] static Appearance resolve(const DesktopAppearance& desktop,
+                                            const AppearanceOverrides& overrides);
 };
 
 // The portal's org.freedesktop.appearance color-scheme: 1 prefers dark, 2 prefers light, anything else

@@ -20,8 +20,8 @@ public:
     enum class Alignment { leading, trailing };
 
     struct Style {
-        int width = 0;      // cells; a longer text gets as many cells as it has characters
-        double size = 12;   // points
+        int width = 0;    // cells; a longer text gets as many cells as it has characters
+        double size = 12; // points
         QColor color;
         Alignment alignment = Alignment::trailing;
     };

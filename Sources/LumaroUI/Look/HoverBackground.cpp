@@ -5,7 +5,8 @@
 
 namespace lumaro {
 
-void paintHoverBackground(QPainter& painter, const QRectF& rect, const QColor& color, bool on, double radius) {
+void paintHoverBackground(QPainter& painter, const QRectF& rect, const QColor& color, bool on,
+                          double radius) {
     if (!on || color.alpha() == 0) {
         return;
     }

@@ -133,7 +133,8 @@ QImage icon(const IconRequest& request) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(Qt::black);
         const double ring = std::max(1.0, side / 22);
-        painter.drawRoundedRect(badge.adjusted(-ring, -ring, ring, ring), height / 2 + ring, height / 2 + ring);
+        painter.drawRoundedRect(badge.adjusted(-ring, -ring, ring, ring), height / 2 + ring,
+                                height / 2 + ring);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         painter.setBrush(request.color);
         painter.drawRoundedRect(badge, height / 2, height / 2);

@@ -31,10 +31,10 @@ inline constexpr std::array<char16_t, 2> letters{u'L', u'U'};
 // The tray's picture: the mark, or a bundled symbol in its place (a warning, a pause), in one colour,
 // with the number of waiting files on a badge in the lower right corner when `count` is above 0.
 struct IconRequest {
-    QString symbol;          // empty: the mark
+    QString symbol; // empty: the mark
     int count = 0;
-    QColor color;            // the colour scheme's text colour
-    int side = 22;           // logical pixels of the square icon
+    QColor color;  // the colour scheme's text colour
+    int side = 22; // logical pixels of the square icon
     double devicePixelRatio = 1;
 };
 

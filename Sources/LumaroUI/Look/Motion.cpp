@@ -44,7 +44,8 @@ struct Oscillator {
         const double r2 = -zeta * omega - root;
         const double c1 = -r2 / (r1 - r2);
         const double c2 = r1 / (r1 - r2);
-        return {c1 * std::exp(r1 * t) + c2 * std::exp(r2 * t), c1 * r1 * std::exp(r1 * t) + c2 * r2 * std::exp(r2 * t)};
+        return {c1 * std::exp(r1 * t) + c2 * std::exp(r2 * t),
+                c1 * r1 * std::exp(r1 * t) + c2 * r2 * std::exp(r2 * t)};
     }
 
     // When the envelope of the swing has fallen below the settling bound.
@@ -118,7 +119,8 @@ QEasingCurve::EasingFunction springFor(double response, double damping) {
     std::size_t nearest = 0;
     double distance = std::numeric_limits<double>::infinity();
     for (std::size_t i = 0; i < slotsUsed; ++i) {
-        const double d = std::abs(springTable[i].response - response) + std::abs(springTable[i].damping - damping);
+        const double d =
+            std::abs(springTable[i].response - response) + std::abs(springTable[i].damping - damping);
         if (d < distance) {
             distance = d;
             nearest = i;

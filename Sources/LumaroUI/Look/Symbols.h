@@ -23,6 +23,7 @@ void paint(QPainter& painter, std::string_view name, const QRectF& rect, const Q
 
 // The symbol for text of `size` points, on a transparent square of `side(size)` logical pixels; a null
 // image for an unknown name.
-[[nodiscard]] QImage image(std::string_view name, const QColor& color, double size, double devicePixelRatio = 1);
+[[nodiscard]] QImage image(std::string_view name, const QColor& color, double size,
+                           double devicePixelRatio = 1);
 
 } // namespace lumaro::Symbols
