@@ -1,6 +1,7 @@
 #include "LumaroUI/Look/MenuBarMark.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QRawFont>
 #include <gtest/gtest.h>
 
@@ -124,6 +125,18 @@ TEST(MenuBarMark, ALetterTheFontLacksLeavesItsTileWholeButForTheLine) {
     const Mark noFont{rect, MenuBarMark::path(rect, QRawFont(), {QStringLiteral("L"), QStringLiteral("U")})};
     EXPECT_TRUE(noFont.letterHoles(0, 8.25, 3.75, 12.25, 9.875).isNull());
     EXPECT_TRUE(noFont.covers(9, 0.875));
+}
+
+TEST(MenuBarMark, PaintsOnlyIntoAnActivePainter) {
+    QImage image(18, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter idle;
+    EXPECT_FALSE(MenuBarMark::paint(idle, QRectF(0, 0, 18, 16), Qt::black));
+    QPainter painter(&image);
+    EXPECT_TRUE(MenuBarMark::paint(painter, QRectF(0, 0, 18, 16), Qt::black));
+    painter.end();
+    EXPECT_EQ(qAlpha(image.pixel(9, 15)), 255); // the bar, one row above the bottom edge
+    EXPECT_EQ(qAlpha(image.pixel(9, 13)), 0);   // the gap above it
 }
 
 TEST(MenuBarMark, IconIsOneColourWithTheCountCutIntoItsBadge) {

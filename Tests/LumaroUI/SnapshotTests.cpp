@@ -1,3 +1,4 @@
+#include "LumaroUI/Look/Card.h"
 #include "LumaroUI/Look/FlapText.h"
 #include "LumaroUI/Look/Font.h"
 #include "LumaroUI/Look/FooterButton.h"
@@ -210,6 +211,33 @@ TEST(Snapshots, Mark) {
         }
         painter.end();
         save(image, QStringLiteral("mark-") + scheme.name);
+    }
+}
+
+TEST(Snapshots, Cards) {
+    for (const Scheme& scheme : schemes) {
+        const Palette& pal = *scheme.pal;
+        const ColorScheme colorScheme = scheme.pal == &Palette::dark ? ColorScheme::dark : ColorScheme::light;
+        // Under the cards lies a mid grey, as a desktop would, so both schemes' shadows can be seen.
+        QImage image = canvas({420, 250}, pal);
+        image.fill(QColor(128, 128, 128));
+        QPainter painter(&image);
+        Card::paint(painter, {QRectF(30, 20, 360, 64), Card::offer, &pal, colorScheme, true});
+        Card::paint(painter, {QRectF(30, 120, 350, 38), Card::banner, &pal, colorScheme, true});
+        Card::paint(painter, {QRectF(30, 190, 176, 30), Card::pill, &pal, colorScheme, false});
+        FlapText learned(
+            "LEARNED",
+            {.width = 7, .size = 11, .color = pal.amber(), .alignment = FlapText::Alignment::leading});
+        drawWidget(painter, learned, {44, 131});
+        painter.setPen(pal.text());
+        painter.setFont(Font::system(Metrics::body, QFont::Medium));
+        painter.drawText(QPointF(44 + learned.sizeHint().width() + 10, 144),
+                         "PDF from bank.example → Finance");
+        painter.setPen(pal.meta());
+        painter.setFont(Font::system(12.5, QFont::Medium));
+        painter.drawText(QRectF(30, 190, 176, 30), Qt::AlignCenter, "+1 more on the board");
+        painter.end();
+        save(image, QStringLiteral("cards-") + scheme.name);
     }
 }
 

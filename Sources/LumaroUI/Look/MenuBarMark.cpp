@@ -89,6 +89,17 @@ QPainterPath path(const QRectF& rect, const QRawFont& font, std::array<QString, 
     return flip.map(mark);
 }
 
+bool paint(QPainter& painter, const QRectF& rect, const QColor& color) {
+    if (!painter.isActive()) {
+        return false;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(path(rect), color);
+    painter.restore();
+    return true;
+}
+
 QString badgeText(int count) {
     return count > 99 ? QStringLiteral("99+") : QString::number(count);
 }
@@ -110,7 +121,7 @@ QImage icon(const IconRequest& request) {
         painter.save();
         painter.translate(box.topLeft());
         painter.scale(scale, scale);
-        painter.fillPath(path(QRectF(QPointF(0, 0), size)), request.color);
+        (void)paint(painter, QRectF(QPointF(0, 0), size), request.color);
         painter.restore();
     } else {
         Symbols::paint(painter, request.symbol.toStdString(), QRectF(0, 0, side, side), request.color);

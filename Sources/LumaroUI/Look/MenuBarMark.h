@@ -9,6 +9,8 @@
 #include <QString>
 #include <array>
 
+class QPainter;
+
 // Lumaro's own mark for the tray: two rounded tiles, each with a letter cut out and both split by a
 // thin line, above a short rounded bar. Drawn from paths, so it is sharp at every size.
 namespace lumaro::MenuBarMark {
@@ -27,6 +29,9 @@ inline constexpr std::array<char16_t, 2> letters{u'L', u'U'};
 // The same with the letters from another font or other letters; a letter the font lacks leaves its
 // tile whole but for the split line.
 [[nodiscard]] QPainterPath path(const QRectF& rect, const QRawFont& font, std::array<QString, 2> tileLetters);
+
+// Fills the mark into `rect` in `color`; false, drawing nothing, when the painter is not painting.
+[[nodiscard]] bool paint(QPainter& painter, const QRectF& rect, const QColor& color);
 
 // The tray's picture: the mark, or a bundled symbol in its place (a warning, a pause), in one colour,
 // with the number of waiting files on a badge in the lower right corner when `count` is above 0.
