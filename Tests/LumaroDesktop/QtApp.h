@@ -18,15 +18,21 @@ inline QGuiApplication& qtApp() {
     return *app;
 }
 
-// Runs the event loop until `done` answers true or `ms` milliseconds pass; answers `done()`.
+// Runs the event loop until `done` answers true (asked once per turn) or `ms` milliseconds pass;
+// answers whether it did.
 inline bool runUntil(const std::function<bool()>& done, int ms = 5000) {
     QElapsedTimer clock;
     clock.start();
-    while (!done() && clock.elapsed() < ms) {
+    while (true) {
+        if (done()) {
+            return true;
+        }
+        if (clock.elapsed() >= ms) {
+            return false;
+        }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(5);
     }
-    return done();
 }
 
 // Runs the event loop for `ms` milliseconds, for checks that something does not happen.

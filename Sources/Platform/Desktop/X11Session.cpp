@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <cstring>
 #include <string_view>
@@ -54,6 +55,21 @@ constexpr std::string_view desktopShellClasses[] = {
 [[nodiscard]] bool succeeded(xcb_connection_t* connection, xcb_void_cookie_t cookie) {
     const xcb::Reply<xcb_generic_error_t> error{xcb_request_check(connection, cookie)};
     return !error;
+}
+
+// Asks the window manager to change a mapped window, the way every client has to.
+bool sendToWindowManager(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window, xcb_atom_t type,
+                         const std::array<std::uint32_t, 4>& data) {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = type;
+    std::copy(data.begin(), data.end(), message.data.data32);
+    const auto cookie = xcb_send_event_checked(
+        connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        reinterpret_cast<const char*>(&message));
+    return succeeded(connection, cookie);
 }
 
 } // namespace
@@ -128,19 +144,10 @@ bool X11Session::setSticky(std::uint32_t window) const {
                                                         XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
         return succeeded(connection_, cookie);
     }
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = state;
-    message.data.data32[0] = netWmStateAdd;
-    message.data.data32[1] = sticky;
-    message.data.data32[2] = 0;
-    message.data.data32[3] = sourceApplication;
-    const auto cookie = xcb_send_event_checked(
-        connection_, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-        reinterpret_cast<const char*>(&message));
-    return succeeded(connection_, cookie);
+    // Window managers differ in which of the two they honour: some keep a sticky state, others only
+    // put the window on every desktop.
+    return sendToWindowManager(connection_, root, window, state, {netWmStateAdd, sticky, 0, sourceApplication}) &&
+           sendToWindowManager(connection_, root, window, desktop, {allDesktops, sourceApplication, 0, 0});
 }
 
 bool X11Session::compositorRunning() const {

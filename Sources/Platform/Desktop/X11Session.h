@@ -27,7 +27,9 @@ public:
     // The whole window takes the pointer again.
     bool clearInputShape(std::uint32_t window) const;
 
-    // Shows `window` on every virtual desktop. Works before and after the window is mapped.
+    // Shows `window` on every virtual desktop: the sticky state and the all-desktops number, since window
+    // managers differ in which they honour. Works before and after the window is mapped; a window manager
+    // forgets both when the window is hidden, so call it after each show.
     bool setSticky(std::uint32_t window) const;
 
     // Whether a compositing manager owns the screen (so translucent margins and shadows can be drawn).

@@ -56,21 +56,38 @@ void XClient::ungrabKey(std::uint32_t keysym, std::uint16_t modifiers) {
         xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr), &std::free};
 }
 
-xcb_window_t XClient::showWindow(const std::string& windowClass, int x, int y, int width, int height) {
+xcb_window_t XClient::showWindow(const std::string& windowClass, int x, int y, int width, int height,
+                                 Management management) {
     const xcb_window_t window = xcb_generate_id(connection_);
-    const std::uint32_t values[] = {0xffffffff, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    const std::uint32_t values[] = {0xffffffff, management == unmanaged ? 1U : 0U,
+                                    XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
     xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, root_, static_cast<std::int16_t>(x),
                       static_cast<std::int16_t>(y), static_cast<std::uint16_t>(width),
                       static_cast<std::uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
-                      XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
     std::string wmClass = "probe";
     wmClass.push_back('\0');
     wmClass += windowClass;
     wmClass.push_back('\0');
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
                         static_cast<std::uint32_t>(wmClass.size()), wmClass.data());
+    // Placed where asked, not where the window manager would choose.
+    std::uint32_t hints[18] = {};
+    hints[0] = 1U | 2U; // USPosition, USSize
+    hints[1] = static_cast<std::uint32_t>(x);
+    hints[2] = static_cast<std::uint32_t>(y);
+    hints[3] = static_cast<std::uint32_t>(width);
+    hints[4] = static_cast<std::uint32_t>(height);
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS,
+                        32, 18, hints);
+    // Asks for the keyboard, as ordinary applications do.
+    const std::uint32_t wmHints[9] = {1U, 1U}; // InputHint, input
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9,
+                        wmHints);
     xcb_map_window(connection_, window);
-    xcb_flush(connection_);
+    // Mapped before anything the test does next, on any connection.
+    Reply<xcb_get_input_focus_reply_t> sync{
+        xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr), &std::free};
     return window;
 }
 
@@ -104,7 +121,31 @@ std::vector<std::uint32_t> XClient::longs(xcb_window_t window, std::string_view 
 }
 
 bool waitForWindowManager(XClient& client) {
-    return runUntil([&] { return !client.longs(client.root(), "_NET_SUPPORTING_WM_CHECK").empty(); });
+    if (!runUntil([&] { return !client.longs(client.root(), "_NET_SUPPORTING_WM_CHECK").empty(); }, 10000)) {
+        return false;
+    }
+    // The window manager announces itself before it has finished starting, and a window mapped
+    // meanwhile can be lost on the way; asked again until one is mapped, it is at work.
+    auto* c = client.connection();
+    const auto probe = client.showWindow("Probe", 0, 0, 10, 10);
+    int turns = 0;
+    const bool mapped = runUntil(
+        [&] {
+            Reply<xcb_get_window_attributes_reply_t> reply{
+                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, probe), nullptr), &std::free};
+            if (reply && reply->map_state == XCB_MAP_STATE_VIEWABLE) {
+                return true;
+            }
+            if (++turns % 20 == 0) {
+                xcb_map_window(c, probe);
+                xcb_flush(c);
+            }
+            return false;
+        },
+        10000);
+    xcb_destroy_window(c, probe);
+    xcb_flush(c);
+    return mapped;
 }
 
 bool xdotool(const std::vector<std::string>& arguments) {

@@ -26,8 +26,11 @@ public:
     void ungrabKey(std::uint32_t keysym, std::uint16_t modifiers);
     [[nodiscard]] xcb_keycode_t keycode(std::uint32_t keysym) const;
 
-    // A mapped top-level window with WM_CLASS "<instance>\0<windowClass>\0", listening for button presses.
-    xcb_window_t showWindow(const std::string& windowClass, int x, int y, int width, int height);
+    enum Management { managed, unmanaged };
+    // A mapped top-level window with WM_CLASS "<instance>\0<windowClass>\0", listening for button presses;
+    // unmanaged, the window manager leaves it alone (override-redirect).
+    xcb_window_t showWindow(const std::string& windowClass, int x, int y, int width, int height,
+                            Management management = managed);
     // Whether `window` got a button press since the last call.
     [[nodiscard]] bool takeButtonPress(xcb_window_t window);
 
