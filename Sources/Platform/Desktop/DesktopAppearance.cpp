@@ -32,6 +32,8 @@ DesktopAppearance::DesktopAppearance(QDBusConnection bus, int timeoutMs) : bus_(
     if (!bus_.isConnected()) {
         return;
     }
+    // The slot's argument type is looked up by name, which works only once the type is registered.
+    qRegisterMetaType<QDBusVariant>();
     bus_.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
                  SLOT(onSettingChanged(QString, QString, QDBusVariant)));
     if (const auto value = read(appearanceGroup, colorSchemeKey)) {
