@@ -1,11 +1,10 @@
 #include "Platform/Desktop/Autostart.h"
-
 #include "Support/TempDir.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <vector>
 #include <sys/stat.h>
+#include <vector>
 
 namespace lumaro::desktop {
 namespace {
@@ -22,7 +21,7 @@ TEST(Autostart, ConfigHomeFollowsLumaroHomeThenXdgConfigHomeThenHome) {
         {"/tmp/demo", "/home/you/.cfg", "/tmp/demo/.config"}, // LUMARO_HOME wins over XDG_CONFIG_HOME
         {"", "/home/you/.cfg", "/home/you/.cfg"},             // an empty LUMARO_HOME is no LUMARO_HOME
         {std::nullopt, "/home/you/.cfg", "/home/you/.cfg"},
-        {std::nullopt, "relative/cfg", "/home/you/.config"},  // a relative XDG_CONFIG_HOME is ignored
+        {std::nullopt, "relative/cfg", "/home/you/.config"}, // a relative XDG_CONFIG_HOME is ignored
         {std::nullopt, "", "/home/you/.config"},
         {std::nullopt, std::nullopt, "/home/you/.config"},
     };
@@ -72,13 +71,13 @@ TEST(Autostart, TheProgramPathIsQuotedSoItStaysOneProgram) {
     };
     const Case cases[] = {
         {"/home/you/My Apps/lumaro", "Exec=\"/home/you/My Apps/lumaro\""},
-        {"/home/you/a\"b", "Exec=\"/home/you/a\\\\\"b\""},          // quote escaped, backslash doubled for the file
+        {"/home/you/a\"b", "Exec=\"/home/you/a\\\\\"b\""}, // quote escaped, backslash doubled for the file
         {"/home/you/$HOME/`id`", "Exec=\"/home/you/\\\\$HOME/\\\\`id\\\\`\""}, // no expansion, no command
         {"/home/you/back\\slash", "Exec=\"/home/you/back\\\\\\\\slash\""},
-        {"/home/you/100%/lumaro", "Exec=\"/home/you/100%%/lumaro\""},      // no field code
-        {"/home/you/new\nline", std::nullopt},                             // a control character
-        {"/home/you/\xff", std::nullopt},                                  // not UTF-8
-        {"lumaro", std::nullopt},                                          // not a full path
+        {"/home/you/100%/lumaro", "Exec=\"/home/you/100%%/lumaro\""}, // no field code
+        {"/home/you/new\nline", std::nullopt},                        // a control character
+        {"/home/you/\xff", std::nullopt},                             // not UTF-8
+        {"lumaro", std::nullopt},                                     // not a full path
     };
     for (const auto& c : cases) {
         const auto text = Autostart::entryText(c.program);
@@ -98,7 +97,8 @@ TEST(Autostart, AnEntryTheUserSwitchedOffInTheSessionCountsAsOff) {
     const std::string text = test::readFile(autostart.entryPath());
     test::writeFile(autostart.entryPath(), text + "Hidden=true\n");
     EXPECT_FALSE(autostart.isEnabled());
-    test::writeFile(autostart.entryPath(), "[Desktop Entry]\nExec=/usr/bin/lumaro\nX-GNOME-Autostart-enabled=false\n");
+    test::writeFile(autostart.entryPath(),
+                    "[Desktop Entry]\nExec=/usr/bin/lumaro\nX-GNOME-Autostart-enabled=false\n");
     EXPECT_FALSE(autostart.isEnabled());
     // Switched on again, the entry is written anew.
     EXPECT_TRUE(autostart.setEnabled(true, "/usr/bin/lumaro").enabled);

@@ -1,5 +1,4 @@
 #include "Platform/Desktop/DesktopAppearance.h"
-
 #include "PrivateBus.h"
 #include "QtApp.h"
 
@@ -62,8 +61,8 @@ protected:
 
     void offerPortal() {
         portal.connection = bus.connect();
-        ASSERT_TRUE(portal.connection.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
-                                                     QDBusConnection::ExportScriptableSlots));
+        ASSERT_TRUE(portal.connection.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                     &portal, QDBusConnection::ExportScriptableSlots));
         ASSERT_TRUE(portal.connection.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
     }
 
@@ -121,7 +120,8 @@ TEST_F(Appearance, ReadsTheSchemeAndTheAnimationSwitchAndFollowsTheirChanges) {
                      [&](ColorScheme scheme) { schemes.push_back(scheme); });
     changeSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), QVariant(2U));
     EXPECT_TRUE(test::runUntil([&] { return appearance->colorScheme() == ColorScheme::light; }));
-    changeSetting(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"), QVariant(true));
+    changeSetting(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"),
+                  QVariant(true));
     EXPECT_TRUE(test::runUntil([&] { return appearance->reduceMotion() == false; }));
     EXPECT_EQ(schemes, std::vector<ColorScheme>{ColorScheme::light});
 }

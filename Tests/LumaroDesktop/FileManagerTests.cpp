@@ -1,5 +1,4 @@
 #include "Platform/Desktop/FileManager.h"
-
 #include "PrivateBus.h"
 #include "QtApp.h"
 
@@ -28,7 +27,8 @@ TEST(FileUrl, KeepsEveryByteOfThePath) {
         const QUrl url = fileUrl(c.path);
         EXPECT_TRUE(url.isValid()) << c.path;
         EXPECT_EQ(url.toEncoded(), c.encoded) << c.path;
-        EXPECT_EQ(QByteArray::fromPercentEncoding(url.toEncoded(QUrl::RemoveScheme)).toStdString(), "//" + c.path);
+        EXPECT_EQ(QByteArray::fromPercentEncoding(url.toEncoded(QUrl::RemoveScheme)).toStdString(),
+                  "//" + c.path);
     }
 }
 

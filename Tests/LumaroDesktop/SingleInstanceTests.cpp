@@ -1,5 +1,4 @@
 #include "Platform/Desktop/SingleInstance.h"
-
 #include "PrivateBus.h"
 #include "QtApp.h"
 #include "Support/TempDir.h"

@@ -1,5 +1,4 @@
 #include "Platform/Desktop/TerminationSignals.h"
-
 #include "QtApp.h"
 
 #include <csignal>
@@ -13,7 +12,8 @@ TEST(TerminationSignals, TermIntAndHupReachTheMainThreadAsASignal) {
     TerminationSignals termination;
     ASSERT_TRUE(termination.isActive());
     std::vector<int> received;
-    QObject::connect(&termination, &TerminationSignals::terminationRequested, [&](int number) { received.push_back(number); });
+    QObject::connect(&termination, &TerminationSignals::terminationRequested,
+                     [&](int number) { received.push_back(number); });
     for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
         ASSERT_EQ(::raise(number), 0);
     }

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <fcntl.h>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -48,7 +48,9 @@ namespace {
     return value;
 }
 
-[[nodiscard]] std::string errorText(int error) { return std::strerror(error); }
+[[nodiscard]] std::string errorText(int error) {
+    return std::strerror(error);
+}
 
 // The value of `key` in the [Desktop Entry] group, as written.
 [[nodiscard]] std::optional<std::string> entryValue(const std::string& text, const std::string& key) {
@@ -89,8 +91,8 @@ namespace {
 
 } // namespace
 
-std::string configHome(const std::optional<std::string>& lumaroHome, const std::optional<std::string>& xdgConfigHome,
-                       const std::string& home) {
+std::string configHome(const std::optional<std::string>& lumaroHome,
+                       const std::optional<std::string>& xdgConfigHome, const std::string& home) {
     if (lumaroHome && !lumaroHome->empty()) {
         return *lumaroHome + "/.config";
     }

@@ -9,7 +9,8 @@ namespace lumaro::desktop {
 // empty), else $XDG_CONFIG_HOME when it is an absolute path, else ~/.config. The caller reads the
 // environment and passes what it found.
 [[nodiscard]] std::string configHome(const std::optional<std::string>& lumaroHome,
-                                     const std::optional<std::string>& xdgConfigHome, const std::string& home);
+                                     const std::optional<std::string>& xdgConfigHome,
+                                     const std::string& home);
 
 // Open at login: a desktop entry in the autostart folder of the user's configuration, which every
 // freedesktop session starts at login.

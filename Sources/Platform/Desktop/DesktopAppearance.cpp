@@ -28,7 +28,8 @@ const QString kdeAnimationKey = QStringLiteral("AnimationDurationFactor");
 
 } // namespace
 
-DesktopAppearance::DesktopAppearance(QDBusConnection bus, int timeoutMs) : bus_(std::move(bus)), timeoutMs_(timeoutMs) {
+DesktopAppearance::DesktopAppearance(QDBusConnection bus, int timeoutMs)
+    : bus_(std::move(bus)), timeoutMs_(timeoutMs) {
     if (!bus_.isConnected()) {
         return;
     }
@@ -39,7 +40,8 @@ DesktopAppearance::DesktopAppearance(QDBusConnection bus, int timeoutMs) : bus_(
     if (const auto value = read(appearanceGroup, colorSchemeKey)) {
         colorScheme_ = colorSchemeOf(*value);
     }
-    for (const auto& [group, key] : {std::pair{gnomeInterfaceGroup, gnomeAnimationsKey}, std::pair{kdeGroup, kdeAnimationKey}}) {
+    for (const auto& [group, key] :
+         {std::pair{gnomeInterfaceGroup, gnomeAnimationsKey}, std::pair{kdeGroup, kdeAnimationKey}}) {
         if (const auto value = read(group, key)) {
             if (const auto reduce = reduceMotionOf(group, key, *value)) {
                 reduceMotion_ = reduce;
@@ -66,7 +68,8 @@ ColorScheme DesktopAppearance::colorSchemeOf(const QVariant& value) {
     }
 }
 
-std::optional<bool> DesktopAppearance::reduceMotionOf(const QString& group, const QString& key, const QVariant& value) {
+std::optional<bool> DesktopAppearance::reduceMotionOf(const QString& group, const QString& key,
+                                                      const QVariant& value) {
     const QVariant plain = unwrap(value);
     if (group == gnomeInterfaceGroup && key == gnomeAnimationsKey && plain.typeId() == QMetaType::Bool) {
         return !plain.toBool();
@@ -99,7 +102,8 @@ std::optional<QVariant> DesktopAppearance::read(const QString& group, const QStr
     return std::nullopt;
 }
 
-void DesktopAppearance::onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value) {
+void DesktopAppearance::onSettingChanged(const QString& group, const QString& key,
+                                         const QDBusVariant& value) {
     apply(group, key, value.variant());
 }
 

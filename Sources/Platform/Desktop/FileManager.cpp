@@ -25,10 +25,9 @@ void FileManager::reveal(const std::string& path) const {
     folder = slash == 0 || slash == std::string::npos ? std::string("/") : folder.substr(0, slash);
     const QUrl folderUrl = fileUrl(folder);
 
-    auto message =
-        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
-                                       QStringLiteral("/org/freedesktop/FileManager1"),
-                                       QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    auto message = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     message << QStringList{QString::fromLatin1(fileUrl(path).toEncoded())} << QString();
     if (!bus_.isConnected()) {
         (void)open_(folderUrl);

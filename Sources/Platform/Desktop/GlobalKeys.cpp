@@ -142,7 +142,8 @@ struct GlobalKeys::State {
         return std::any_of(entries.begin(), entries.end(), [&](const Entry& other) {
             return other.id != entry.id && other.active && other.mask == entry.mask &&
                    std::any_of(entry.keycodes.begin(), entry.keycodes.end(), [&](xcb_keycode_t code) {
-                       return std::find(other.keycodes.begin(), other.keycodes.end(), code) != other.keycodes.end();
+                       return std::find(other.keycodes.begin(), other.keycodes.end(), code) !=
+                              other.keycodes.end();
                    });
         });
     }
@@ -207,7 +208,8 @@ struct GlobalKeys::State {
     }
 
     Entry* find(std::uint64_t id) {
-        const auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.id == id; });
+        const auto it =
+            std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.id == id; });
         return it == entries.end() ? nullptr : &*it;
     }
 };
@@ -288,7 +290,9 @@ void GlobalKeys::resume() {
     }
 }
 
-bool GlobalKeys::isSuspended() const { return state_->suspended; }
+bool GlobalKeys::isSuspended() const {
+    return state_->suspended;
+}
 
 GrabStatus GlobalKeys::statusOf(std::uint64_t id) const {
     const auto* entry = state_->find(id);
@@ -313,7 +317,8 @@ void GlobalKeys::scheduleRead() {
         return;
     }
     state_->readPending = true;
-    QMetaObject::invokeMethod(this, [this] { readEvents(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { readEvents(); }, Qt::QueuedConnection);
 }
 
 void GlobalKeys::readEvents() {
@@ -335,7 +340,8 @@ void GlobalKeys::readEvents() {
             const auto mods = state_->stripLocks(press->state);
             for (auto& entry : state_->entries) {
                 if (!entry.active || entry.mask != mods ||
-                    std::find(entry.keycodes.begin(), entry.keycodes.end(), press->detail) == entry.keycodes.end()) {
+                    std::find(entry.keycodes.begin(), entry.keycodes.end(), press->detail) ==
+                        entry.keycodes.end()) {
                     continue;
                 }
                 // A held key repeats either as presses alone or as a release and a press within
@@ -350,8 +356,8 @@ void GlobalKeys::readEvents() {
         } else if (type == XCB_KEY_RELEASE) {
             const auto* release = reinterpret_cast<const xcb_key_release_event_t*>(event.get());
             for (auto& entry : state_->entries) {
-                if (entry.pressed &&
-                    std::find(entry.keycodes.begin(), entry.keycodes.end(), release->detail) != entry.keycodes.end()) {
+                if (entry.pressed && std::find(entry.keycodes.begin(), entry.keycodes.end(),
+                                               release->detail) != entry.keycodes.end()) {
                     entry.pressed = false;
                     entry.released = true;
                     entry.releaseTime = release->time;
@@ -401,6 +407,8 @@ GlobalKeys::Grab::~Grab() {
     }
 }
 
-GrabStatus GlobalKeys::Grab::status() const { return owner_ ? owner_->statusOf(id_) : GrabStatus::noDisplay; }
+GrabStatus GlobalKeys::Grab::status() const {
+    return owner_ ? owner_->statusOf(id_) : GrabStatus::noDisplay;
+}
 
 } // namespace lumaro::desktop

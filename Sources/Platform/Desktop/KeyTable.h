@@ -31,6 +31,7 @@ struct XKeyCombination {
 [[nodiscard]] unsigned xModifiers(std::uint32_t modifiers);
 
 // Both at once; nothing when the key is unknown.
-[[nodiscard]] std::optional<XKeyCombination> translateShortcut(std::uint32_t keyCode, std::uint32_t modifiers);
+[[nodiscard]] std::optional<XKeyCombination> translateShortcut(std::uint32_t keyCode,
+                                                               std::uint32_t modifiers);
 
 } // namespace lumaro::desktop

@@ -22,8 +22,8 @@ namespace {
     }
     for (std::size_t i = 1; i < name.size(); ++i) {
         const char c = name[i];
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                        c == '_' || c == '-';
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                        c == '.' || c == '_' || c == '-';
         if (!ok) {
             return false;
         }
@@ -71,8 +71,8 @@ SingleInstance::Start SingleInstance::start() {
             result.failure = "No session bus: a second start can't reach this one";
             return result;
         }
-        registered_ = bus_.registerObject(QString::fromLatin1(objectPath), QString::fromLatin1(interfaceName), this,
-                                          QDBusConnection::ExportScriptableSlots);
+        registered_ = bus_.registerObject(QString::fromLatin1(objectPath), QString::fromLatin1(interfaceName),
+                                          this, QDBusConnection::ExportScriptableSlots);
         // The well-known name is for people and scripts; another copy may hold it for another data
         // folder, and the lock file is what a second start follows.
         (void)bus_.registerService(QString::fromLatin1(serviceName));
@@ -95,9 +95,9 @@ SingleInstance::Start SingleInstance::start() {
     while (true) {
         const std::string holder = readHolder(fd);
         if (uniqueBusName(holder) && bus_.isConnected()) {
-            auto call = QDBusMessage::createMethodCall(QString::fromStdString(holder), QString::fromLatin1(objectPath),
-                                                       QString::fromLatin1(interfaceName),
-                                                       QStringLiteral("OpenBoard"));
+            auto call = QDBusMessage::createMethodCall(
+                QString::fromStdString(holder), QString::fromLatin1(objectPath),
+                QString::fromLatin1(interfaceName), QStringLiteral("OpenBoard"));
             const QDBusMessage reply = bus_.call(call, QDBus::BlockWithGui, 5000);
             if (reply.type() == QDBusMessage::ReplyMessage) {
                 result.askedFirst = true;
@@ -120,6 +120,8 @@ SingleInstance::Start SingleInstance::start() {
     return result;
 }
 
-void SingleInstance::OpenBoard() { emit openBoardRequested(); }
+void SingleInstance::OpenBoard() {
+    emit openBoardRequested();
+}
 
 } // namespace lumaro::desktop

@@ -80,6 +80,8 @@ TerminationSignals::~TerminationSignals() {
     installed = false;
 }
 
-bool TerminationSignals::isActive() const { return state_->active; }
+bool TerminationSignals::isActive() const {
+    return state_->active;
+}
 
 } // namespace lumaro::desktop

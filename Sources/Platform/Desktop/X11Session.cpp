@@ -5,8 +5,8 @@
 #include <QGuiApplication>
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 #include <vector>
 #include <xcb/shape.h>
@@ -22,23 +22,63 @@ constexpr std::uint32_t allDesktops = 0xffffffff;
 // notification windows and launchers. None of them is where the user's file came from.
 constexpr std::string_view desktopShellClasses[] = {
     // shells and desktop backgrounds
-    "gnome-shell", "plasmashell", "cinnamon", "xfdesktop", "nemo-desktop", "pcmanfm-desktop",
-    "ding", "desktop_window", "budgie-wm",
+    "gnome-shell",
+    "plasmashell",
+    "cinnamon",
+    "xfdesktop",
+    "nemo-desktop",
+    "pcmanfm-desktop",
+    "ding",
+    "desktop_window",
+    "budgie-wm",
     // panels and docks
-    "xfce4-panel", "mate-panel", "lxqt-panel", "lxpanel", "budgie-panel", "plank", "docky", "cairo-dock",
-    "latte-dock", "tint2", "polybar", "trayer", "stalonetray",
+    "xfce4-panel",
+    "mate-panel",
+    "lxqt-panel",
+    "lxpanel",
+    "budgie-panel",
+    "plank",
+    "docky",
+    "cairo-dock",
+    "latte-dock",
+    "tint2",
+    "polybar",
+    "trayer",
+    "stalonetray",
     // screenshot tools
-    "gnome-screenshot", "spectacle", "xfce4-screenshooter", "mate-screenshot", "flameshot", "ksnip",
+    "gnome-screenshot",
+    "spectacle",
+    "xfce4-screenshooter",
+    "mate-screenshot",
+    "flameshot",
+    "ksnip",
     // screen lockers and the login screen
-    "gnome-screensaver", "kscreenlocker_greet", "xfce4-screensaver", "mate-screensaver",
-    "cinnamon-screensaver", "light-locker", "xscreensaver", "i3lock", "xsecurelock", "lightdm-gtk-greeter",
+    "gnome-screensaver",
+    "kscreenlocker_greet",
+    "xfce4-screensaver",
+    "mate-screensaver",
+    "cinnamon-screensaver",
+    "light-locker",
+    "xscreensaver",
+    "i3lock",
+    "xsecurelock",
+    "lightdm-gtk-greeter",
     // notifications, launchers and the task switcher
-    "xfce4-notifyd", "dunst", "notify-osd", "krunner", "xfce4-appfinder", "ulauncher", "albert", "kwin_x11",
+    "xfce4-notifyd",
+    "dunst",
+    "notify-osd",
+    "krunner",
+    "xfce4-appfinder",
+    "ulauncher",
+    "albert",
+    "kwin_x11",
 };
 
 [[nodiscard]] bool equalIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+               const auto lower = [](char c) {
+                   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+               };
                return lower(x) == lower(y);
            });
 }
@@ -58,8 +98,8 @@ constexpr std::string_view desktopShellClasses[] = {
 }
 
 // Asks the window manager to change a mapped window, the way every client has to.
-bool sendToWindowManager(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window, xcb_atom_t type,
-                         const std::array<std::uint32_t, 4>& data) {
+bool sendToWindowManager(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window,
+                         xcb_atom_t type, const std::array<std::uint32_t, 4>& data) {
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
@@ -115,8 +155,8 @@ bool X11Session::clearInputShape(std::uint32_t window) const {
     if (shape == nullptr || shape->present == 0) {
         return false;
     }
-    const auto cookie =
-        xcb_shape_mask_checked(connection_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, window, 0, 0, XCB_PIXMAP_NONE);
+    const auto cookie = xcb_shape_mask_checked(connection_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, window, 0,
+                                               0, XCB_PIXMAP_NONE);
     return succeeded(connection_, cookie);
 }
 
@@ -128,8 +168,8 @@ bool X11Session::setSticky(std::uint32_t window) const {
     if (state == XCB_ATOM_NONE || sticky == XCB_ATOM_NONE || root == XCB_WINDOW_NONE) {
         return false;
     }
-    const xcb::Reply<xcb_get_window_attributes_reply_t> attributes{
-        xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr)};
+    const xcb::Reply<xcb_get_window_attributes_reply_t> attributes{xcb_get_window_attributes_reply(
+        connection_, xcb_get_window_attributes(connection_, window), nullptr)};
     if (!attributes) {
         return false;
     }
@@ -138,7 +178,8 @@ bool X11Session::setSticky(std::uint32_t window) const {
         // it maps the window.
         const auto states = longs(xcb::property(connection_, window, state, XCB_ATOM_ATOM));
         if (std::find(states.begin(), states.end(), sticky) == states.end()) {
-            xcb_change_property(connection_, XCB_PROP_MODE_APPEND, window, state, XCB_ATOM_ATOM, 32, 1, &sticky);
+            xcb_change_property(connection_, XCB_PROP_MODE_APPEND, window, state, XCB_ATOM_ATOM, 32, 1,
+                                &sticky);
         }
         const auto cookie = xcb_change_property_checked(connection_, XCB_PROP_MODE_REPLACE, window, desktop,
                                                         XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
@@ -146,13 +187,13 @@ bool X11Session::setSticky(std::uint32_t window) const {
     }
     // Window managers differ in which of the two they honour: some keep a sticky state, others only
     // put the window on every desktop.
-    return sendToWindowManager(connection_, root, window, state, {netWmStateAdd, sticky, 0, sourceApplication}) &&
+    return sendToWindowManager(connection_, root, window, state,
+                               {netWmStateAdd, sticky, 0, sourceApplication}) &&
            sendToWindowManager(connection_, root, window, desktop, {allDesktops, sourceApplication, 0, 0});
 }
 
 bool X11Session::compositorRunning() const {
-    const xcb_atom_t selection =
-        xcb::atom(connection_, "_NET_WM_CM_S" + std::to_string(screen_));
+    const xcb_atom_t selection = xcb::atom(connection_, "_NET_WM_CM_S" + std::to_string(screen_));
     if (selection == XCB_ATOM_NONE) {
         return false;
     }
@@ -207,11 +248,12 @@ bool X11Session::activeWindowIsDesktopShell() const {
     if (!window) {
         return false;
     }
-    const auto types = longs(xcb::property(connection_, *window, xcb::atom(connection_, "_NET_WM_WINDOW_TYPE"),
-                                           XCB_ATOM_ATOM));
+    const auto types = longs(
+        xcb::property(connection_, *window, xcb::atom(connection_, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM));
     const xcb_atom_t desktop = xcb::atom(connection_, "_NET_WM_WINDOW_TYPE_DESKTOP");
     const xcb_atom_t dock = xcb::atom(connection_, "_NET_WM_WINDOW_TYPE_DOCK");
-    return std::any_of(types.begin(), types.end(), [&](std::uint32_t t) { return t == desktop || t == dock; });
+    return std::any_of(types.begin(), types.end(),
+                       [&](std::uint32_t t) { return t == desktop || t == dock; });
 }
 
 bool isDesktopShellClass(const std::string& windowClass) {

@@ -49,7 +49,8 @@ private:
 // The name of the application in front for the model: the active window's class, except the desktop's
 // own shell, panels, screenshot tools, screen lockers and launchers, and this application itself
 // (`ownClass`); these, and a session without an active window, answer nothing.
-[[nodiscard]] std::optional<std::string> frontApplicationName(const X11Session& session, const std::string& ownClass);
+[[nodiscard]] std::optional<std::string> frontApplicationName(const X11Session& session,
+                                                              const std::string& ownClass);
 
 // Whether a window class belongs to the desktop itself (compared without regard to letter case).
 [[nodiscard]] bool isDesktopShellClass(const std::string& windowClass);

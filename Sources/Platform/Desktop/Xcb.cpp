@@ -3,8 +3,8 @@
 namespace lumaro::desktop::xcb {
 
 xcb_atom_t atom(xcb_connection_t* connection, std::string_view name, bool onlyIfExists) {
-    const auto cookie =
-        xcb_intern_atom(connection, onlyIfExists ? 1 : 0, static_cast<std::uint16_t>(name.size()), name.data());
+    const auto cookie = xcb_intern_atom(connection, onlyIfExists ? 1 : 0,
+                                        static_cast<std::uint16_t>(name.size()), name.data());
     const Reply<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(connection, cookie, nullptr)};
     return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }

@@ -1,5 +1,4 @@
 #include "Platform/Desktop/GlobalKeys.h"
-
 #include "QtApp.h"
 #include "X11/XClient.h"
 
@@ -84,8 +83,9 @@ TEST_P(GlobalKeysPress, CtrlAltSpaceRunsTheActionOncePerPress) {
 
 INSTANTIATE_TEST_SUITE_P(LockStates, GlobalKeysPress, ::testing::Values("", "Caps_Lock", "Num_Lock"),
                          [](const auto& info) {
-                             return std::string(info.param).empty() ? std::string("NoLock")
-                                                                    : std::string(info.param).substr(0, 3) + "Lock";
+                             return std::string(info.param).empty()
+                                        ? std::string("NoLock")
+                                        : std::string(info.param).substr(0, 3) + "Lock";
                          });
 
 TEST_F(GlobalKeysX11, AHeldKeyRunsTheActionOnce) {

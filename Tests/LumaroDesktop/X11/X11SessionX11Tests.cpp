@@ -1,10 +1,9 @@
 #include "Platform/Desktop/X11Session.h"
-
 #include "QtApp.h"
 #include "X11/XClient.h"
 
-#include <QRasterWindow>
 #include <QMouseEvent>
+#include <QRasterWindow>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <xcb/shape.h>
@@ -41,8 +40,9 @@ protected:
     }
 
     [[nodiscard]] bool switchToDesktop(std::uint32_t number) {
-        return xdotool({"set_desktop", std::to_string(number)}) &&
-               runUntil([&] { return other.longs(other.root(), "_NET_CURRENT_DESKTOP") == std::vector{number}; });
+        return xdotool({"set_desktop", std::to_string(number)}) && runUntil([&] {
+                   return other.longs(other.root(), "_NET_CURRENT_DESKTOP") == std::vector{number};
+               });
     }
 
     XClient other;
@@ -55,11 +55,9 @@ TEST_F(X11SessionTest, TheFrontApplicationIsTheActiveWindowsClassUnlessItIsTheDe
         std::optional<std::string> expected;
     };
     const Case cases[] = {
-        {"LumaroProbe", "LumaroProbe"},
-        {"plasmashell", std::nullopt},      // the desktop's shell
+        {"LumaroProbe", "LumaroProbe"},     {"plasmashell", std::nullopt}, // the desktop's shell
         {"Gnome-screenshot", std::nullopt}, // a screenshot tool, whatever its letter case
-        {"xfce4-panel", std::nullopt},
-        {"Lumaro", std::nullopt}, // this application itself
+        {"xfce4-panel", std::nullopt},      {"Lumaro", std::nullopt}, // this application itself
     };
     for (const auto& c : cases) {
         const auto window = other.showWindow(c.windowClass, 100, 100, 200, 150);
@@ -139,7 +137,8 @@ TEST_F(X11SessionTest, TheInputShapeLetsClicksOutsideItsRectanglesThrough) {
 
     // Cleared, the whole panel takes the pointer again.
     ASSERT_TRUE(session->clearInputShape(window));
-    reply.reset(xcb_shape_get_rectangles_reply(c, xcb_shape_get_rectangles(c, window, XCB_SHAPE_SK_INPUT), nullptr));
+    reply.reset(
+        xcb_shape_get_rectangles_reply(c, xcb_shape_get_rectangles(c, window, XCB_SHAPE_SK_INPUT), nullptr));
     ASSERT_TRUE(reply);
     ASSERT_EQ(xcb_shape_get_rectangles_rectangles_length(reply.get()), 1);
     const auto whole = xcb_shape_get_rectangles_rectangles(reply.get())[0];
@@ -148,8 +147,8 @@ TEST_F(X11SessionTest, TheInputShapeLetsClicksOutsideItsRectanglesThrough) {
 
 [[nodiscard]] bool viewable(XClient& client, xcb_window_t window) {
     std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> reply{
-        xcb_get_window_attributes_reply(client.connection(), xcb_get_window_attributes(client.connection(), window),
-                                        nullptr),
+        xcb_get_window_attributes_reply(client.connection(),
+                                        xcb_get_window_attributes(client.connection(), window), nullptr),
         &std::free};
     return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
 }
@@ -172,7 +171,9 @@ TEST_F(X11SessionTest, APanelMadeStickyBeforeOrAfterItIsShownStaysOnScreenOnEver
         if (!beforeShow) {
             ASSERT_TRUE(session->setSticky(window));
         }
-        EXPECT_TRUE(runUntil([&] { return other.longs(window, "_NET_WM_DESKTOP") == std::vector<std::uint32_t>{0xffffffff}; }));
+        EXPECT_TRUE(runUntil([&] {
+            return other.longs(window, "_NET_WM_DESKTOP") == std::vector<std::uint32_t>{0xffffffff};
+        }));
 
         // On another desktop the ordinary window is gone and the panel is still there.
         ASSERT_TRUE(switchToDesktop(1));

@@ -23,13 +23,15 @@ XClient::XClient() : connection_(xcb_connect(nullptr, nullptr)) {
     }
 }
 
-XClient::~XClient() { xcb_disconnect(connection_); }
+XClient::~XClient() {
+    xcb_disconnect(connection_);
+}
 
 xcb_atom_t XClient::atom(std::string_view name) const {
     Reply<xcb_intern_atom_reply_t> reply{
-        xcb_intern_atom_reply(connection_,
-                              xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.data()),
-                              nullptr),
+        xcb_intern_atom_reply(
+            connection_,
+            xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr),
         &std::free};
     return reply ? reply->atom : 0;
 }
@@ -44,8 +46,8 @@ xcb_keycode_t XClient::keycode(std::uint32_t keysym) const {
 }
 
 bool XClient::grabKey(std::uint32_t keysym, std::uint16_t modifiers) {
-    const auto cookie = xcb_grab_key_checked(connection_, 1, root_, modifiers, keycode(keysym), XCB_GRAB_MODE_ASYNC,
-                                             XCB_GRAB_MODE_ASYNC);
+    const auto cookie = xcb_grab_key_checked(connection_, 1, root_, modifiers, keycode(keysym),
+                                             XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
     Reply<xcb_generic_error_t> error{xcb_request_check(connection_, cookie), &std::free};
     return !error;
 }
@@ -63,8 +65,9 @@ xcb_window_t XClient::showWindow(const std::string& windowClass, int x, int y, i
                                     XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
     xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, root_, static_cast<std::int16_t>(x),
                       static_cast<std::int16_t>(y), static_cast<std::uint16_t>(width),
-                      static_cast<std::uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
-                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+                      static_cast<std::uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK,
+                      values);
     std::string wmClass = "probe";
     wmClass.push_back('\0');
     wmClass += windowClass;
@@ -78,12 +81,12 @@ xcb_window_t XClient::showWindow(const std::string& windowClass, int x, int y, i
     hints[2] = static_cast<std::uint32_t>(y);
     hints[3] = static_cast<std::uint32_t>(width);
     hints[4] = static_cast<std::uint32_t>(height);
-    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS,
-                        32, 18, hints);
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS,
+                        XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
     // Asks for the keyboard, as ordinary applications do.
     const std::uint32_t wmHints[9] = {1U, 1U}; // InputHint, input
-    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9,
-                        wmHints);
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32,
+                        9, wmHints);
     xcb_map_window(connection_, window);
     // Mapped before anything the test does next, on any connection.
     Reply<xcb_get_input_focus_reply_t> sync{
@@ -109,8 +112,9 @@ bool XClient::takeButtonPress(xcb_window_t window) {
 
 std::vector<std::uint32_t> XClient::longs(xcb_window_t window, std::string_view property) const {
     Reply<xcb_get_property_reply_t> reply{
-        xcb_get_property_reply(connection_, xcb_get_property(connection_, 0, window, atom(property), XCB_ATOM_ANY, 0, 1024),
-                               nullptr),
+        xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, window, atom(property), XCB_ATOM_ANY, 0, 1024),
+            nullptr),
         &std::free};
     std::vector<std::uint32_t> out;
     if (reply && reply->format == 32) {
