@@ -12,7 +12,10 @@ function(lumaro_add_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} LumaroTestSupport GTest::gtest GTest::gmock GTest::gtest_main
                         lumaro_warnings lumaro_sanitizers)
   # Widgets draw offscreen; tests that need a real X server set their own platform (label x11).
-  set(props ENVIRONMENT "LUMARO_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;QT_QPA_PLATFORM=offscreen")
+  # One variable only: the discovery script splits a list value into separate properties, which
+  # dropped the platform and the labels. The test area needs none: TempDir defaults to the build
+  # tree's test-tmp.
+  set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
   endif()

@@ -1,0 +1,24 @@
+#include "Lumaro/Launch/ShellLog.h"
+
+#include "Lumaro/Launch/LogSink.h"
+
+namespace lumaro::ShellLog {
+
+void removedUnfinishedCopies(long count) {
+    if (count <= 0) return;
+    qCInfo(lumaroAppLog, "Removed %ld unfinished copies from an interrupted move", count);
+}
+
+void waitingForMoves(long count) {
+    qCInfo(lumaroAppLog, "Waiting for %ld move(s) to finish before quitting", count);
+}
+
+void openAtLoginFailed(const QString& reason) {
+    qCWarning(lumaroAppLog, "Open at Login failed: %s", qUtf8Printable(reason));
+}
+
+void noSystemTray() {
+    qCWarning(lumaroAppLog, "No system tray available: the tray icon and its menu are not shown");
+}
+
+} // namespace lumaro::ShellLog

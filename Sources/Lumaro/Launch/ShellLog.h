@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// The shell's own lines, at info level in the app's category: they name no file, so they are kept in
+// the log by default.
+namespace lumaro::ShellLog {
+
+// After the crash journal was swept; says nothing when nothing was removed.
+void removedUnfinishedCopies(long count);
+// A quit that waits for running moves.
+void waitingForMoves(long count);
+void openAtLoginFailed(const QString& reason);
+// Where the desktop offers no system tray.
+void noSystemTray();
+
+} // namespace lumaro::ShellLog
