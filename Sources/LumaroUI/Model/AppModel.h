@@ -340,6 +340,13 @@ private:
     void settle(const std::string& path, bool missed);
     void settleReading(const std::string& path);
     void syncScope();
+    void syncScopeNow();
+    // The canonical form of a folder and the application in front, each found once per turn of the
+    // main loop: thousands of files landing together resolve their folder and ask the desktop once.
+    [[nodiscard]] const std::string& canonicalFolder(const std::string& path);
+    [[nodiscard]] std::optional<std::string> frontmostApp();
+    void forgetAtEndOfTurn();
+    void appendTag(std::uint64_t id);
     void refreshInstalledApps();
     void readText(const FileFacts& facts);
     [[nodiscard]] std::optional<std::string> baseFolder(const MovePlan& plan) const;
@@ -422,6 +429,10 @@ private:
     std::map<Uuid, std::vector<std::uint64_t>> batches_;
     std::map<std::uint64_t, std::shared_ptr<MoveProgress>> transfers_;
     ScheduledTask progressTask_;
+    ScheduledTask scopeSync_;
+    std::map<std::string, std::string> canonicalThisTurn_;
+    std::optional<std::optional<std::string>> frontThisTurn_;
+    ScheduledTask turnExpiry_;
 
     // Catch-up
     std::optional<CatchUp> catchUp_;

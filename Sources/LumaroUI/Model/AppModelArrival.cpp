@@ -23,12 +23,12 @@ void AppModel::arrive(const FileFacts& facts, const std::optional<std::string>& 
     syncScope();
 
     const std::string name = facts.name();
-    const std::string folder = Paths::canonical(Paths::parent(facts.path));
+    const std::string folder = canonicalFolder(Paths::parent(facts.path));
     const std::string folderName = Paths::lastComponent(Paths::parent(facts.path));
     const LumaroSettings& settings = state_.settings;
     if (facts.kind != FileKind::screenshot &&
         std::ranges::any_of(settings.screenshotsOnly,
-                            [&](const std::string& f) { return Paths::canonical(f) == folder; })) {
+                            [&](const std::string& f) { return canonicalFolder(f) == folder; })) {
         log("ignore " + name + ": only screenshots are sorted in " + folderName);
         return;
     }
@@ -67,11 +67,7 @@ void AppModel::arrive(const FileFacts& facts, const std::optional<std::string>& 
         move(id, request);
         return;
     }
-    if (!quiet && state_.settings.showTags && std::ranges::find(tagIDs_, id) == tagIDs_.end()) {
-        std::vector<std::uint64_t> ids = tagIDs_;
-        ids.push_back(id);
-        setTagIDs(std::move(ids));
-    }
+    if (!quiet && state_.settings.showTags) appendTag(id);
 }
 
 void AppModel::refreshInstalledApps() {
