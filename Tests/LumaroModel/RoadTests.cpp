@@ -254,6 +254,16 @@ TEST_F(Road, AFailedMoveShowsOnItsTagAndAsANoticeAndAGoneDriveTakesTheRouteBackT
     EXPECT_TRUE(fs::exists(kit.home / "Downloads/Bill.pdf"));
 }
 
+TEST_F(Road, TheHistoryKeepsTheNewest2000Moves) {
+    std::vector<MoveRecord> full;
+    for (int i = 0; i < 2000; ++i) full.push_back(test::moved("old" + std::to_string(i), kit.time.now()));
+    AppModelTestAccess::editState(*model, [&](LumaroState& s) { s.history = full; });
+    model->move(arrive("new.pdf"));
+    ASSERT_EQ(model->history().size(), 2000u);
+    EXPECT_EQ(model->history().front().name, "old1");
+    EXPECT_EQ(model->history().back().name, "new.pdf");
+}
+
 TEST_F(Road, ADriveThatIsNotConnectedIsSaidAndNothingIsCreated) {
     const std::string drive = "/mnt/lumaro-absent-" + Uuid::random().string();
     AppModelTestAccess::editState(*model, [&](LumaroState& s) {
