@@ -41,6 +41,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -294,8 +295,12 @@ private:
     template <typename Edit>
     void editDepartures(Edit&& edit, Animation animation = Animation::none()) {
         edit(departures_);
+        for (const Departure& d : departures_)
+            seenDepartures_.insert(d.id());
         Q_EMIT departuresChanged(animation);
     }
+    // Appends a new departure, replacing the earlier ones of the same file that are not moving.
+    void addDeparture(Departure departure);
     void setTagIDs(std::vector<std::uint64_t> ids, Animation animation = Animation::none());
     void setNotice(std::optional<std::string> text, std::optional<UndoTarget> undo);
     void log(const std::string& line) const;
@@ -392,6 +397,8 @@ private:
     // Published
     LumaroState state_;
     std::vector<Departure> departures_; // in the order they were added
+    // Every file number that had a departure in this run: most arrivals need not look for an older one.
+    std::unordered_set<std::uint64_t> seenDepartures_;
     std::vector<std::uint64_t> tagIDs_; // in the order the tags appeared
     bool boardOpen_ = false;
     Tab tab_ = Tab::departures;

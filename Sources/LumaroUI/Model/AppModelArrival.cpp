@@ -55,12 +55,7 @@ void AppModel::arrive(const FileFacts& facts, const std::optional<std::string>& 
     const bool automatic =
         settled && route && route->mode == RouteMode::automatic && !route->target.isTrash() && !quiet;
     departure.automatic = automatic;
-    editDepartures([&](std::vector<Departure>& all) {
-        // An earlier departure of this file that is still being moved keeps its place.
-        std::erase_if(
-            all, [&](const Departure& d) { return d.id() == id && d.status != Departure::Status::moving; });
-        all.push_back(std::move(departure));
-    });
+    addDeparture(std::move(departure));
     if (automatic) {
         MoveRequest request;
         request.announce = state_.settings.announceAutomatic;
@@ -68,6 +63,19 @@ void AppModel::arrive(const FileFacts& facts, const std::optional<std::string>& 
         return;
     }
     if (!quiet && state_.settings.showTags) appendTag(id);
+}
+
+void AppModel::addDeparture(Departure departure) {
+    const std::uint64_t id = departure.id();
+    // An earlier departure of this file that is still being moved keeps its place.
+    if (seenDepartures_.contains(id)) {
+        std::erase_if(departures_, [&](const Departure& d) {
+            return d.id() == id && d.status != Departure::Status::moving;
+        });
+    }
+    departures_.push_back(std::move(departure));
+    seenDepartures_.insert(id);
+    Q_EMIT departuresChanged(Animation::none());
 }
 
 void AppModel::refreshInstalledApps() {
