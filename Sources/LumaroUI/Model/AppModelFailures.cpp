@@ -74,7 +74,7 @@ void AppModel::choose(std::uint64_t id) {
         d->proposal && !d->proposal->directory.empty() ? d->proposal->directory : folders_.home;
     const std::string message = "Move “" + d->facts.name() + "” to…";
     // The dialog runs its own event loop: nothing of the model is held across it.
-    const auto folder = effects_.chooseFolder(message, start);
+    const auto folder = effects_.chooseFolder ? effects_.chooseFolder(message, start) : std::nullopt;
     if (!folder) return;
     MoveRequest request;
     request.folder = folder;

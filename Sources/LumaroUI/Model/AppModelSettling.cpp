@@ -85,7 +85,9 @@ void AppModel::forgetAtEndOfTurn() {
 
 std::optional<std::string> AppModel::frontmostApp() {
     forgetAtEndOfTurn();
-    if (!frontThisTurn_) frontThisTurn_ = effects_.frontmostAppName();
+    if (!frontThisTurn_) {
+        frontThisTurn_ = effects_.frontmostAppName ? effects_.frontmostAppName() : std::nullopt;
+    }
     return *frontThisTurn_;
 }
 
