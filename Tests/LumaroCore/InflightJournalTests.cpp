@@ -29,7 +29,7 @@ std::string temporaryName() {
 void identify(InflightJournal& journal, const std::string& path) {
     const auto stat = sys::statPath(path, false);
     ASSERT_TRUE(stat) << path;
-    journal.identify(path, stat->device, stat->fileID);
+    ASSERT_TRUE(journal.identify(path, stat->identity()));
 }
 
 std::unordered_set<Entry> asSet(const std::vector<Entry>& entries) {
@@ -69,7 +69,7 @@ TEST(InflightJournal, DamagedOrMissingFileGivesAnEmptyJournalThatTheFirstChangeR
             EXPECT_EQ(readFile(url), contents);
         }
 
-        journal.begin(tmp / "x", false);
+        EXPECT_TRUE(journal.begin(tmp / "x", false));
         EXPECT_EQ(Json::parse(readFile(url)),
                   Json::parse(R"([{"path": ")" + tmp / "x" + R"(", "placeholder": false}])"));
     }
@@ -83,13 +83,16 @@ TEST(InflightJournal, EveryChangeIsInTheFileBeforeItReturns) {
     InflightJournal journal(url);
     EXPECT_EQ(journal.url(), url);
 
-    journal.begin("/m/.lumaro-1.partial", false);
-    journal.begin("/m/Report.pdf", true);
-    journal.identify("/m/Report.pdf", 0x1234'0000'0001ULL, 1ULL << 62);
+    EXPECT_TRUE(journal.begin("/m/.lumaro-1.partial", false));
+    EXPECT_TRUE(journal.begin("/m/Report.pdf", true));
+    EXPECT_TRUE(journal.identify("/m/Report.pdf", {.fileID = 1ULL << 62, .device = 0x1234'0000'0001ULL}));
     EXPECT_EQ(writes.count, 3);
     const std::unordered_set<Entry> expected = {
-        {.path = "/m/.lumaro-1.partial", .placeholder = false, .device = std::nullopt, .inode = std::nullopt},
-        {.path = "/m/Report.pdf", .placeholder = true, .device = 0x1234'0000'0001ULL, .inode = 1ULL << 62}};
+        {.path = "/m/.lumaro-1.partial", .placeholder = false, .identity = std::nullopt, .parkedFrom = std::nullopt},
+        {.path = "/m/Report.pdf",
+         .placeholder = true,
+         .identity = sys::FileIdentity{.fileID = 1ULL << 62, .device = 0x1234'0000'0001ULL},
+         .parkedFrom = std::nullopt}};
     EXPECT_EQ(asSet(journal.pending()), expected);
     EXPECT_EQ(asSet(InflightJournal(url).pending()), expected) << "the file lags the table";
     const Json written = Json::parse(readFile(url));
@@ -97,17 +100,17 @@ TEST(InflightJournal, EveryChangeIsInTheFileBeforeItReturns) {
         EXPECT_EQ(element.contains("inode"), element["placeholder"].get<bool>());
 
     // Identifying a path without an entry writes the file but adds nothing; ending one writes nothing.
-    journal.identify("/m/other", 1, 2);
+    EXPECT_TRUE(journal.identify("/m/other", {.fileID = 2, .device = 1}));
     EXPECT_EQ(writes.count, 4);
     journal.end("/m/other");
     EXPECT_EQ(writes.count, 4);
     EXPECT_EQ(asSet(InflightJournal(url).pending()), expected);
 
     // A path begun again starts over, without identity.
-    journal.begin("/m/Report.pdf", false);
+    EXPECT_TRUE(journal.begin("/m/Report.pdf", false));
     EXPECT_FALSE(InflightJournal(url).pending().empty());
     for (const auto& entry : InflightJournal(url).pending())
-        EXPECT_FALSE(entry.inode);
+        EXPECT_FALSE(entry.identity);
 
     journal.end("/m/.lumaro-1.partial");
     journal.end("/m/Report.pdf");
@@ -124,7 +127,8 @@ TEST(InflightJournal, ListedTwiceTheLaterElementWins) {
     tmp.write("inflight.json", R"([{"path": "/a", "placeholder": false},
                                    {"path": "/a", "placeholder": true, "device": 3, "inode": null}])");
     const InflightJournal journal(tmp / "inflight.json");
-    const Entry later{.path = "/a", .placeholder = true, .device = 3, .inode = std::nullopt};
+    // Half an identity is none: such a placeholder is never swept.
+    const Entry later{.path = "/a", .placeholder = true, .identity = std::nullopt, .parkedFrom = std::nullopt};
     EXPECT_EQ(journal.pending(), std::vector<Entry>{later});
 }
 
@@ -191,7 +195,7 @@ TEST(InflightJournal, SweepRemovesOnlyLeftoversThatAreStillOurs) {
     {
         InflightJournal interrupted(url);
         for (const Case& c : cases) {
-            interrupted.begin(folder + "/" + c.name, c.placeholder);
+            EXPECT_TRUE(interrupted.begin(folder + "/" + c.name, c.placeholder));
             c.arrange(interrupted, folder + "/" + c.name);
         }
     }
@@ -234,9 +238,9 @@ TEST(InflightJournal, WithoutAFileItKeepsTheSameTableAndWritesNothing) {
     InflightJournal journal(std::nullopt);
     EXPECT_FALSE(journal.url());
     const std::string leftover = tmp.write(temporaryName(), "partial");
-    journal.begin(leftover, false);
+    EXPECT_TRUE(journal.begin(leftover, false));
     identify(journal, leftover);
-    journal.begin(tmp / "Kept.pdf", true);
+    EXPECT_TRUE(journal.begin(tmp / "Kept.pdf", true));
     EXPECT_EQ(journal.pending().size(), 2u);
     EXPECT_EQ(journal.sweep(), 1);
     EXPECT_FALSE(std::filesystem::exists(leftover));
@@ -254,8 +258,9 @@ TEST(InflightJournal, ChangesFromManyThreadsKeepTableAndFileTogether) {
         movers.emplace_back([&journal, t] {
             for (int i = 0; i < 15; ++i) {
                 const std::string path = "/d/" + std::to_string(t) + "-" + std::to_string(i);
-                journal.begin(path, i % 2 == 0);
-                journal.identify(path, static_cast<std::uint64_t>(t), static_cast<std::uint64_t>(i));
+                EXPECT_TRUE(journal.begin(path, i % 2 == 0));
+                EXPECT_TRUE(journal.identify(path, {.fileID = static_cast<std::uint64_t>(i),
+                                                    .device = static_cast<std::uint64_t>(t)}));
                 (void)journal.pending();
                 if (i % 3 != 0) journal.end(path);
             }
@@ -267,5 +272,5 @@ TEST(InflightJournal, ChangesFromManyThreadsKeepTableAndFileTogether) {
     EXPECT_EQ(open.size(), 6u * 5u);
     EXPECT_EQ(asSet(InflightJournal(url).pending()), open);
     for (const Entry& entry : open)
-        EXPECT_TRUE(entry.device && entry.inode);
+        EXPECT_TRUE(entry.identity);
 }

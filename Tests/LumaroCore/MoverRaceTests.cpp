@@ -1,5 +1,6 @@
 #include "Helpers/MoverFiles.h"
 #include "LumaroCore/Records/MoveError.h"
+#include "LumaroCore/Facts/NumberedNames.h"
 #include "LumaroCore/Moving/Mover.h"
 #include "Platform/System/Sys.h"
 #include "Support/OtherDevice.h"
@@ -121,7 +122,7 @@ TEST(MoverRace, NothingIsOverwrittenWhileAnotherProgramKeepsTakingTheNames) {
 
             std::vector<std::string> names;
             for (int n = 1; n <= (keepBoth ? 4 : 1); ++n)
-                names.push_back(Mover::numbered("Report.pdf", n));
+                names.push_back(NumberedNames::numbered("Report.pdf", n));
             // Names no move wants: they stretch the spells in which a wanted name stays free or taken.
             for (const char* decoy : {"a", "b", "c", "d"})
                 names.emplace_back(decoy);
@@ -133,7 +134,8 @@ TEST(MoverRace, NothingIsOverwrittenWhileAnotherProgramKeepsTakingTheNames) {
                     tmp.write("Downloads/" + std::to_string(i) + "/Report.pdf", contents);
                 try {
                     const std::string placed =
-                        Mover::move(source, folder, std::nullopt, std::nullopt, keepBoth, &journal, nullptr);
+                        Mover::move(test::into(source, folder, keepBoth), test::with(&journal, nullptr))
+                            .path;
                     ++landed;
                     ASSERT_EQ(readFile(placed), contents);
                     ASSERT_FALSE(std::filesystem::exists(source));

@@ -1,6 +1,9 @@
 #include "Helpers/MoverFiles.h"
 #include "LumaroCore/Records/MoveError.h"
+#include "LumaroCore/Facts/NumberedNames.h"
 #include "LumaroCore/Moving/Mover.h"
+#include "LumaroCore/Moving/Volumes.h"
+#include "LumaroCore/Rules/Destinations.h"
 #include "LumaroCore/Common/Uuid.h"
 #include "Platform/System/FileStat.h"
 #include "Platform/System/Sys.h"
@@ -26,7 +29,9 @@ std::string moveInto(const std::string& source, const std::string& folder, bool 
                      const std::optional<std::string>& rename = std::nullopt,
                      const std::optional<std::string>& base = std::nullopt,
                      InflightJournal* journal = nullptr, const Mover::Hooks& hooks = {}) {
-    return Mover::move(source, folder, rename, base, keepBoth, journal, nullptr, hooks);
+    return Mover::move({.source = source, .folder = folder, .name = rename, .base = base, .keepBoth = keepBoth},
+                       {.journal = journal, .progress = nullptr, .hooks = hooks})
+        .path;
 }
 
 MoveRecord recordOf(const std::string& from, const std::string& to) {
@@ -36,7 +41,7 @@ MoveRecord recordOf(const std::string& from, const std::string& to) {
     record.from = from;
     record.to = to;
     if (const auto identity = Mover::identity(to)) {
-        record.fileID = identity->inode;
+        record.fileID = identity->fileID;
         record.device = identity->device;
     }
     return record;
@@ -57,7 +62,7 @@ TEST(Mover, NumberedNamesKeepTheLastExtensionAndUniqueURLSkipsTakenNames) {
         {"Report.pdf", 0, "Report.pdf"},
     };
     for (const Case& each : cases)
-        EXPECT_EQ(Mover::numbered(each.name, each.n), each.expected) << each.name << " " << each.n;
+        EXPECT_EQ(NumberedNames::numbered(each.name, each.n), each.expected) << each.name << " " << each.n;
 
     TempDir tmp;
     EXPECT_EQ(Mover::uniqueURL(tmp.path(), "a.txt"), tmp / "a.txt");
@@ -114,7 +119,7 @@ TEST(Mover, GivesUpWithEEXISTWhenEveryNumberedNameIsTaken) {
     EXPECT_EQ(
         thrownBy([&] { (void)moveInto(source, folder, true, std::nullopt, std::nullopt, nullptr, hooks); }),
         MoveError::failed(source, EEXIST));
-    EXPECT_EQ(attempts, Mover::maxNumber);
+    EXPECT_EQ(attempts, NumberedNames::maxNumber);
     EXPECT_EQ(readFile(source), "mine");
 }
 
@@ -130,7 +135,7 @@ TEST(Mover, RefusesALockedFileBeforeCreatingAnyFolder) {
         EXPECT_FALSE(std::filesystem::exists(tmp / "Documents"));
         EXPECT_EQ(thrownBy([&] { (void)Mover::trash(source); }), MoveError::locked(source));
         EXPECT_EQ(thrownBy([&] {
-                      (void)Mover::undo(recordOf(tmp / "Desktop/Report.pdf", source), nullptr, nullptr);
+                      (void)Mover::undo(recordOf(tmp / "Desktop/Report.pdf", source));
                   }),
                   MoveError::locked(source));
         EXPECT_EQ(readFile(source), "mine");
@@ -226,7 +231,7 @@ TEST(Mover, NamesTheDriveThatIsNotConnected) {
         {"/Volumes/" + absent, std::nullopt},
     };
     for (const Case& each : cases)
-        EXPECT_EQ(Mover::unmountedVolume(each.path), each.volume) << each.path;
+        EXPECT_EQ(Volumes::unmountedVolume(each.path, Destinations::driveLists()), each.volume) << each.path;
 }
 
 TEST(Mover, ClaimsANameWithAPlaceholderWhereRenameCannotRefuseOne) {
@@ -273,10 +278,10 @@ TEST(Mover, ClaimsANameWithAPlaceholderWhereRenameCannotRefuseOne) {
             }
             return result;
         };
-        calls->rename = [&, real = sys::systemCalls().rename](const char* from, const char* to) {
-            if (std::string_view(from) != source) return real(from, to);
+        calls->renameat = [&, real = sys::systemCalls().renameat](int a, const char* from, int b, const char* to) {
+            if (std::string_view(from) != source) return real(a, from, b, to);
             seen = journal.pending();
-            return each.rename ? each.rename(from, to) : real(from, to);
+            return each.rename ? each.rename(from, to) : real(a, from, b, to);
         };
 
         if (each.landsAs) {
@@ -286,7 +291,7 @@ TEST(Mover, ClaimsANameWithAPlaceholderWhereRenameCannotRefuseOne) {
             ASSERT_EQ(seen.size(), 1u) << "the placeholder is in the journal while it exists";
             EXPECT_TRUE(seen[0].placeholder);
             EXPECT_EQ(seen[0].path, folder + "/" + *each.landsAs);
-            EXPECT_TRUE(seen[0].device && seen[0].inode) << "identified, so a sweep may remove it";
+            EXPECT_TRUE(seen[0].identity) << "identified, so a sweep may remove it";
         } else {
             EXPECT_EQ(
                 thrownBy([&] { (void)moveInto(source, folder, true, std::nullopt, std::nullopt, &journal); }),
@@ -310,8 +315,8 @@ TEST(Mover, IdentityIsThePathsOwnAndVolumesAreComparedByDeviceAndMount) {
     ASSERT_EQ(::symlink(file.c_str(), (tmp / "link").c_str()), 0);
     const auto target = Mover::identity(file), link = Mover::identity(tmp / "link");
     ASSERT_TRUE(target && link);
-    EXPECT_NE(target->inode, link->inode) << "a link is examined itself, not followed";
-    EXPECT_EQ(target->inode, sys::statPath(file)->fileID);
+    EXPECT_NE(target->fileID, link->fileID) << "a link is examined itself, not followed";
+    EXPECT_EQ(target->fileID, sys::statPath(file)->fileID);
     EXPECT_FALSE(Mover::identity(tmp / "missing"));
 
     EXPECT_FALSE(Mover::crossesVolumes(tmp / "missing", "/dev/shm"));
@@ -332,7 +337,7 @@ TEST(Mover, UndoPutsTheFileBackOrSaysWhyNot) {
     const std::string gone = moveInto(tmp.write("Downloads/gone.txt", "x"), folder, true);
     const MoveRecord goneRecord = recordOf(tmp / "Downloads/gone.txt", gone);
     std::filesystem::remove(gone);
-    EXPECT_EQ(thrownBy([&] { (void)Mover::undo(goneRecord, nullptr, nullptr); }),
+    EXPECT_EQ(thrownBy([&] { (void)Mover::undo(goneRecord); }),
               MoveError::nothingToUndo(gone));
 
     // Replaced by another file of the same name: nothing is moved.
@@ -340,19 +345,19 @@ TEST(Mover, UndoPutsTheFileBackOrSaysWhyNot) {
     const MoveRecord record = recordOf(tmp / "Downloads/a.txt", moved);
     std::filesystem::rename(moved, tmp / "kept");
     tmp.write("Documents/a.txt", "another");
-    EXPECT_EQ(thrownBy([&] { (void)Mover::undo(record, nullptr, nullptr); }), MoveError::replaced(moved));
+    EXPECT_EQ(thrownBy([&] { (void)Mover::undo(record); }), MoveError::replaced(moved));
     EXPECT_EQ(readFile(moved), "another");
     std::filesystem::remove(moved);
     std::filesystem::rename(tmp / "kept", moved);
 
     // The former folder was deleted, then the former name taken by a new file.
     std::filesystem::remove_all(tmp / "Downloads");
-    EXPECT_EQ(Mover::undo(record, nullptr, nullptr), tmp / "Downloads/a.txt");
+    EXPECT_EQ(Mover::undo(record).path, tmp / "Downloads/a.txt");
     EXPECT_EQ(readFile(tmp / "Downloads/a.txt"), "mine");
     const std::string again = moveInto(tmp / "Downloads/a.txt", folder, true);
     const MoveRecord second = recordOf(tmp / "Downloads/a.txt", again);
     tmp.write("Downloads/a.txt", "new download");
-    EXPECT_EQ(Mover::undo(second, nullptr, nullptr), tmp / "Downloads/a 2.txt");
+    EXPECT_EQ(Mover::undo(second).path, tmp / "Downloads/a 2.txt");
     EXPECT_EQ(readFile(tmp / "Downloads/a 2.txt"), "mine");
     EXPECT_EQ(readFile(tmp / "Downloads/a.txt"), "new download");
 
@@ -360,5 +365,5 @@ TEST(Mover, UndoPutsTheFileBackOrSaysWhyNot) {
     const std::string third = moveInto(tmp.write("Downloads/b.txt", "b"), folder, true);
     MoveRecord bare = recordOf(tmp / "Downloads/b.txt", third);
     bare.fileID.reset();
-    EXPECT_EQ(Mover::undo(bare, nullptr, nullptr), tmp / "Downloads/b.txt");
+    EXPECT_EQ(Mover::undo(bare).path, tmp / "Downloads/b.txt");
 }

@@ -53,7 +53,7 @@ std::string pathLine(const std::string& infoFile) {
 TEST(Trash, PutsAFileInTheHomeTrashWithItsInfoAndUndoTakesItOutAgain) {
     TrashHome h;
     const std::string first = h.tmp.write("home/Downloads/Report 50%.pdf", "first");
-    const std::string placed = Mover::trash(first);
+    const std::string placed = Mover::trash(first).path;
     EXPECT_EQ(placed, h.trash + "/files/Report 50%.pdf");
     EXPECT_EQ(readFile(placed), "first");
     EXPECT_FALSE(std::filesystem::exists(first));
@@ -63,21 +63,21 @@ TEST(Trash, PutsAFileInTheHomeTrashWithItsInfoAndUndoTakesItOutAgain) {
 
     // Another file of that name gets a number, in the Trash and in its info file.
     const std::string second = h.tmp.write("home/Downloads/Report 50%.pdf", "second");
-    const std::string placedSecond = Mover::trash(second);
+    const std::string placedSecond = Mover::trash(second).path;
     EXPECT_EQ(placedSecond, h.trash + "/files/Report 50% 2.pdf");
     EXPECT_EQ(namesIn(h.trash + "/info"),
               (std::vector<std::string>{"Report 50% 2.pdf.trashinfo", "Report 50%.pdf.trashinfo"}));
 
     // Undo of the second while a new file has the name: it comes back numbered, its info goes.
     test::writeFile(first, "new download");
-    EXPECT_EQ(Mover::undo(trashRecord(second, placedSecond), nullptr, nullptr),
+    EXPECT_EQ(Mover::undo(trashRecord(second, placedSecond)).path,
               h.tmp / "home/Downloads/Report 50% 2.pdf");
     EXPECT_EQ(readFile(h.tmp / "home/Downloads/Report 50% 2.pdf"), "second");
     EXPECT_EQ(namesIn(h.trash + "/info"), std::vector<std::string>{"Report 50%.pdf.trashinfo"});
 
     // An info file that says the file came from elsewhere is not ours to remove.
     std::filesystem::remove(first);
-    EXPECT_EQ(Mover::undo(trashRecord(h.tmp / "home/Desktop/Report 50%.pdf", placed), nullptr, nullptr),
+    EXPECT_EQ(Mover::undo(trashRecord(h.tmp / "home/Desktop/Report 50%.pdf", placed)).path,
               h.tmp / "home/Desktop/Report 50%.pdf");
     EXPECT_EQ(namesIn(h.trash + "/info"), std::vector<std::string>{"Report 50%.pdf.trashinfo"});
     EXPECT_TRUE(namesIn(h.trash + "/files").empty());
@@ -120,13 +120,13 @@ TEST(Trash, UsesTheTrashAtTheTopOfAnotherDrive) {
         const std::string file = other / name;
         test::writeFile(file, "on the drive");
 
-        const std::string placed = Mover::trash(file);
+        const std::string placed = Mover::trash(file).path;
         EXPECT_EQ(placed, each.trash + "/files/" + name);
         EXPECT_EQ(readFile(placed), "on the drive");
         // Written relative to the drive's top, so it holds wherever the drive is mounted next.
         EXPECT_EQ(pathLine(each.trash + "/info/" + name + ".trashinfo"),
                   Trash::escaped(std::filesystem::path(other.path()).filename().string() + "/" + name));
-        EXPECT_EQ(Mover::undo(trashRecord(file, placed), nullptr, nullptr), file);
+        EXPECT_EQ(Mover::undo(trashRecord(file, placed)).path, file);
         EXPECT_EQ(readFile(file), "on the drive");
         EXPECT_FALSE(std::filesystem::exists(each.trash + "/info/" + name + ".trashinfo"));
 
@@ -208,7 +208,7 @@ TEST(Trash, ClaimsTheNameByItsInfoFileWhereRenameCannotRefuse) {
         errno = ENOSYS;
         return -1;
     };
-    EXPECT_EQ(Mover::trash(file), h.trash + "/files/a 2.txt");
+    EXPECT_EQ(Mover::trash(file).path, h.trash + "/files/a 2.txt");
     EXPECT_EQ(readFile(h.trash + "/files/a.txt"), "an orphan without info");
     EXPECT_EQ(namesIn(h.trash + "/info"), std::vector<std::string>{"a 2.txt.trashinfo"});
 }

@@ -39,9 +39,12 @@ bool writeAllAt(int fd, std::string_view bytes, off_t offset) {
 }
 
 bool flushFolder(const std::string& folder) {
-    auto& c = calls();
-    UniqueFd fd(c.open(folder.c_str(), O_RDONLY | O_DIRECTORY, 0));
-    if (!fd || c.fsync(fd.get()) == 0) return true;
+    const UniqueFd fd(calls().open(folder.c_str(), O_RDONLY | O_DIRECTORY, 0));
+    return !fd || flushFolder(fd.get());
+}
+
+bool flushFolder(int folder) {
+    if (calls().fsync(folder) == 0) return true;
     return errno == EINVAL || errno == EROFS || errno == ENOSYS || errno == EOPNOTSUPP;
 }
 

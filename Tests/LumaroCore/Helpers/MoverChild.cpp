@@ -15,7 +15,9 @@ int main(int argc, char** argv) {
     lumaro::MoveProgress progress;
     if (::write(STDOUT_FILENO, "s", 1) != 1) return 1;
     try {
-        (void)lumaro::Mover::move(argv[1], argv[2], std::nullopt, std::nullopt, true, &journal, &progress);
+        const lumaro::Mover::Request request{
+            .source = argv[1], .folder = argv[2], .name = std::nullopt, .base = std::nullopt, .keepBoth = true};
+        (void)lumaro::Mover::move(request, {.journal = &journal, .progress = &progress, .hooks = {}});
     } catch (const lumaro::MoveError& error) {
         std::fprintf(stderr, "%s\n", error.sentence().c_str());
         return 3;
