@@ -442,3 +442,59 @@ TEST(MoverAcrossDevices, EveryFailureKeepsTheSourceAndLeavesNoTemporary) {
         }
     }
 }
+
+// Another program puts a new file under the source's name (a browser finishing a second download of
+// that name) just as the move takes its source away, or just as it deletes it: the new file stays.
+TEST(MoverAcrossDevices, ANewFileUnderTheSourcesNameIsNeverDeleted) {
+    enum class Moment { takingAway, deleting };
+    for (const Moment moment : {Moment::takingAway, Moment::deleting}) {
+        SCOPED_TRACE(moment == Moment::takingAway ? "as the source is taken away" : "as it is deleted");
+        TempDir tmp;
+        const std::string folder = tmp.mkdirs("Documents");
+        const std::string contents = test::patternBytes(kSize, 3);
+        const std::string source = tmp.write("Downloads/Report.pdf", contents);
+        InflightJournal journal(tmp / "data/inflight.json");
+        bool replaced = false;
+        const auto replace = [&] {
+            if (std::exchange(replaced, true)) return;
+            test::writeFile(tmp / "Downloads/incoming", "second download");
+            std::filesystem::rename(tmp / "Downloads/incoming", source);
+        };
+        const auto isParked = [](const char* name) { return std::string_view(name).ends_with(".parked"); };
+        const auto& real = sys::systemCalls();
+        sys::ScopedCalls calls;
+        calls->renameat2 = [&](int a, const char* from, int b, const char* to, unsigned flags) {
+            if (std::string_view(from) == source) {
+                errno = EXDEV; // the destination counts as another volume
+                return -1;
+            }
+            if (moment == Moment::takingAway && isParked(to)) replace();
+            return real.renameat2(a, from, b, to, flags);
+        };
+        // Whatever call takes the source away, by path or through its folder.
+        calls->unlink = [&](const char* path) {
+            if (moment == Moment::takingAway && std::string_view(path) == source) replace();
+            return real.unlink(path);
+        };
+        calls->unlinkat = [&](int dir, const char* name, int flags) {
+            if (moment == Moment::deleting && isParked(name)) replace();
+            return real.unlinkat(dir, name, flags);
+        };
+
+        if (moment == Moment::takingAway) {
+            // The file that was copied is gone from under the move: the copy is withdrawn.
+            EXPECT_EQ(thrownBy([&] { (void)Mover::move(test::into(source, folder, true), test::with(&journal, nullptr)); }),
+                      MoveError::changed(source));
+            EXPECT_TRUE(namesIn(folder).empty());
+        } else {
+            EXPECT_EQ(Mover::move(test::into(source, folder, true), test::with(&journal, nullptr)).path,
+                      folder + "/Report.pdf");
+            EXPECT_TRUE(readFile(folder + "/Report.pdf") == contents);
+        }
+        EXPECT_TRUE(replaced);
+        EXPECT_EQ(readFile(source), "second download");
+        EXPECT_EQ(namesIn(tmp / "Downloads"), std::vector<std::string>{"Report.pdf"});
+        EXPECT_TRUE(journal.pending().empty());
+        EXPECT_EQ(readFile(tmp / "data/inflight.json"), "[]");
+    }
+}
