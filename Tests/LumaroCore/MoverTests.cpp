@@ -64,6 +64,33 @@ TEST(Mover, NumberedNamesKeepTheLastExtensionAndUniqueURLSkipsTakenNames) {
     for (const Case& each : cases)
         EXPECT_EQ(NumberedNames::numbered(each.name, each.n), each.expected) << each.name << " " << each.n;
 
+    // Names at the length limit lose the end of their stem, never half a character, never the extension.
+    const std::string accents = [] {
+        std::string s;
+        for (int i = 0; i < 125; ++i)
+            s += "é";
+        return s;
+    }();
+    const std::string longExtension(252, 'x');
+    struct Long {
+        std::string name;
+        int n;
+        size_t limit;
+        std::string expected;
+    };
+    const Long longCases[] = {
+        {accents + ".pdf", 2, 255, accents.substr(0, 248) + " 2.pdf"},
+        {accents + ".pdf", 10000, 255, accents.substr(0, 244) + " 10000.pdf"},
+        {accents + ".pdf", 1, 245, accents.substr(0, 240) + ".pdf"},
+        {accents + ".pdf", 1, 255, accents + ".pdf"},
+        {"a." + longExtension, 2, 255, ("a." + longExtension).substr(0, 253) + " 2"},
+    };
+    for (const Long& each : longCases) {
+        const std::string name = NumberedNames::numbered(each.name, each.n, each.limit);
+        EXPECT_EQ(name, each.expected) << each.n << " " << each.limit;
+        EXPECT_LE(name.size(), each.limit);
+    }
+
     TempDir tmp;
     EXPECT_EQ(Mover::uniqueURL(tmp.path(), "a.txt"), tmp / "a.txt");
     tmp.write("a.txt");
@@ -366,4 +393,71 @@ TEST(Mover, UndoPutsTheFileBackOrSaysWhyNot) {
     MoveRecord bare = recordOf(tmp / "Downloads/b.txt", third);
     bare.fileID.reset();
     EXPECT_EQ(Mover::undo(bare).path, tmp / "Downloads/b.txt");
+}
+
+// A name as long as the file system allows still gets a numbered name that fits, when kept beside
+// another, and when put back by undo beside a file that took its name.
+TEST(Mover, NumbersANameAtTheLengthLimit) {
+    TempDir tmp;
+    const std::string name = std::string(251, 'r') + ".pdf";
+    const std::string folder = tmp.mkdirs("Documents");
+    tmp.write("Documents/" + name, "old");
+    const std::string source = tmp.write("Downloads/" + name, "mine");
+    const Mover::Placed placed = Mover::move(test::into(source, folder, true));
+    EXPECT_EQ(placed.path, folder + "/" + std::string(249, 'r') + " 2.pdf");
+    EXPECT_EQ(readFile(placed.path), "mine");
+
+    tmp.write("Downloads/" + name, "a new download");
+    MoveRecord record = recordOf(source, placed.path);
+    EXPECT_EQ(Mover::undo(record).path, tmp / "Downloads/" + std::string(249, 'r') + " 2.pdf");
+    EXPECT_EQ(readFile(tmp / "Downloads/" + name), "a new download");
+}
+
+// The destination folder is swapped for a link to another folder just before the file is put there:
+// the file still lands in the folder that was chosen and checked, and the answer says where that is.
+TEST(Mover, AFolderSwappedForALinkBeforeTheCommitCannotSendTheFileElsewhere) {
+    for (const bool across : {false, true}) {
+        SCOPED_TRACE(across ? "copied to another volume" : "renamed");
+        TempDir tmp;
+        const std::string folder = tmp.mkdirs("Documents");
+        const std::string elsewhere = tmp.mkdirs("Elsewhere");
+        const std::string source = tmp.write("Downloads/a.txt", "mine");
+        InflightJournal journal(tmp / "data/inflight.json");
+        sys::ScopedCalls calls;
+        if (across) {
+            calls->renameat2 = [&, real = sys::systemCalls().renameat2](int a, const char* from, int b,
+                                                                        const char* to, unsigned flags) {
+                if (std::string_view(from) == source) {
+                    errno = EXDEV;
+                    return -1;
+                }
+                return real(a, from, b, to, flags);
+            };
+        }
+        bool swapped = false;
+        Mover::Hooks hooks;
+        hooks.beforeCommit = [&](const std::string&) {
+            if (std::exchange(swapped, true)) return;
+            std::filesystem::rename(folder, tmp / "Moved");
+            std::filesystem::create_directory_symlink(elsewhere, folder);
+        };
+
+        const Mover::Placed placed = Mover::move(test::into(source, folder, true), test::with(&journal, nullptr, hooks));
+        EXPECT_TRUE(swapped);
+        const std::string moved = std::filesystem::canonical(tmp / "Moved").string();
+        EXPECT_EQ(placed.path, moved + "/a.txt");
+        EXPECT_EQ(readFile(moved + "/a.txt"), "mine");
+        EXPECT_EQ(namesIn(moved), std::vector<std::string>{"a.txt"});
+        EXPECT_TRUE(namesIn(elsewhere).empty());
+        EXPECT_FALSE(std::filesystem::exists(source));
+        EXPECT_TRUE(journal.pending().empty());
+    }
+
+    // A folder that is a link when the move begins is followed, and the answer names the real place.
+    TempDir tmp;
+    const std::string real = tmp.mkdirs("Real");
+    std::filesystem::create_directory_symlink(real, tmp / "Link");
+    EXPECT_EQ(Mover::move(test::into(tmp.write("Downloads/b.txt", "b"), tmp / "Link", true)).path,
+              std::filesystem::canonical(real).string() + "/b.txt");
+    EXPECT_EQ(readFile(real + "/b.txt"), "b");
 }

@@ -232,3 +232,35 @@ TEST(Trash, EscapesEveryByteButUnreservedOnesAndReadsThemBack) {
     for (const char* malformed : {"%", "%4", "%G0", "a%2"})
         EXPECT_FALSE(Trash::unescaped(malformed)) << malformed;
 }
+
+// A name as long as a file system allows leaves no room for the info file's suffix, nor for a number:
+// the stem is shortened, between two characters, and the Path line keeps the whole original name.
+TEST(Trash, ShortensANameTooLongForItsInfoFile) {
+    TrashHome h;
+    std::string stem;
+    while (stem.size() + 2 + 4 <= 255)
+        stem += "é";
+    const std::string name = stem + ".pdf";
+    ASSERT_LE(name.size(), 255u);
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        const std::string file = h.tmp.write("home/Downloads/" + name, "data " + std::to_string(round));
+        const std::string placed = Mover::trash(file).path;
+        const std::string trashed = std::filesystem::path(placed).filename().string();
+        EXPECT_LE(trashed.size() + std::string(".trashinfo").size(), 255u);
+        EXPECT_TRUE(trashed.ends_with(round == 1 ? "é.pdf" : "é 2.pdf")) << trashed;
+        EXPECT_EQ(readFile(placed), "data " + std::to_string(round));
+        EXPECT_EQ(pathLine(h.trash + "/info/" + trashed + ".trashinfo"),
+                  Trash::escaped(h.tmp / "home/Downloads/" + name));
+        // And back under its own name.
+        EXPECT_EQ(Mover::undo(trashRecord(file, placed)).path, file);
+        EXPECT_EQ(Mover::trash(file).path, placed) << "its info file went with it";
+        std::filesystem::remove(placed);
+        std::filesystem::remove(h.trash + "/info/" + trashed + ".trashinfo");
+        if (round == 1) {
+            // Keeps the first name taken for the second round.
+            test::writeFile(h.trash + "/files/" + trashed, "taken");
+            test::writeFile(h.trash + "/info/" + trashed + ".trashinfo", "taken");
+        }
+    }
+}

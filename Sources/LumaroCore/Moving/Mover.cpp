@@ -85,10 +85,15 @@ Folder openFolder(const std::string& path) {
     auto& c = sys::calls();
     constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW;
     Folder folder{.path = path, .fd = sys::UniqueFd(c.open(path.c_str(), flags, 0)), .stat = {}};
-    if (!folder.fd && errno == ELOOP) {
-        // The chosen folder is itself a link: the move goes to where it leads now, and says so.
-        folder.path = Paths::canonical(path);
-        folder.fd = sys::UniqueFd(c.open(folder.path.c_str(), flags, 0));
+    // The chosen folder is itself a link (refused as ELOOP, or ENOTDIR beside O_DIRECTORY): the move
+    // goes to where it leads now, and says so.
+    if (!folder.fd && (errno == ELOOP || errno == ENOTDIR)) {
+        if (const auto stat = sys::statPath(path, false); stat && stat->type == sys::FileStat::Type::symlink) {
+            folder.path = Paths::canonical(path);
+            folder.fd = sys::UniqueFd(c.open(folder.path.c_str(), flags, 0));
+        } else {
+            errno = ENOTDIR;
+        }
     }
     if (!folder.fd) {
         if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) throw MoveError::destinationMissing(path);
@@ -372,6 +377,7 @@ Placed copyAcross(const std::string& source, const sys::FileStat& sourceStat, co
         return error;
     };
     if (!sys::flushFolder(folder.fd.get())) throw withdraw(MoveError::failed(folder.path, errno));
+    if (context.hooks.beforeRemovingSource) context.hooks.beforeRemovingSource(source);
     try {
         removeSource(source, in.get(), *opened, context);
     } catch (const MoveError& error) {

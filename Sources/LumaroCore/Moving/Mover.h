@@ -28,6 +28,8 @@ struct Hooks {
     // Replaces the copy of contents and metadata across volumes: 0 for success, else the reason in
     // errno.
     std::function<int(int source, int destination)> copy;
+    // Told the source of a copy once the copy has its name, before the source is set aside.
+    std::function<void(const std::string& source)> beforeRemovingSource;
     // Told the hidden name the source of a copy has just been set aside under, before it is checked
     // and deleted.
     std::function<void(const std::string& parked)> sourceParked;
