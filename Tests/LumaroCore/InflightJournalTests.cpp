@@ -1,3 +1,4 @@
+#include "Helpers/MoverFiles.h"
 #include "LumaroCore/Moving/InflightJournal.h"
 #include "LumaroCore/Common/Json.h"
 #include "LumaroCore/Common/Uuid.h"
@@ -222,6 +223,74 @@ TEST(InflightJournal, SweepRemovesOnlyLeftoversThatAreStillOurs) {
     EXPECT_EQ(readFile(target), "kept");
     EXPECT_TRUE(nextLaunch.pending().empty());
     EXPECT_EQ(readFile(url), "[]");
+}
+
+// A source set aside under a hidden name goes back under its own name, or beside a file that took it
+// meanwhile, never over it; a file at the hidden name that is not the one set aside stays as it is.
+TEST(InflightJournal, SweepPutsAParkedSourceBackNeverOverAnything) {
+    struct Case {
+        const char* name;
+        bool nameTaken;
+        bool sameFile;
+        std::vector<std::string> namesAfter; // in the folder, besides the hidden name when it stays
+        bool hiddenStays;
+    };
+    const Case cases[] = {
+        {"its name is free", false, true, {"Report.pdf"}, false},
+        {"its name is taken", true, true, {"Report 2.pdf", "Report.pdf"}, false},
+        {"another file has the hidden name", false, false, {}, true},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        TempDir tmp;
+        const std::string hidden = ".lumaro-" + Uuid::random().string() + ".parked";
+        const std::string parked = tmp.write(hidden, "the source");
+        auto identity = sys::statPath(parked)->identity();
+        if (!each.sameFile) identity.fileID ^= 1;
+        if (each.nameTaken) tmp.write("Report.pdf", "a new download");
+        {
+            InflightJournal interrupted(tmp / "data/inflight.json");
+            ASSERT_TRUE(interrupted.park(parked, tmp / "Report.pdf", identity));
+        }
+        InflightJournal journal(tmp / "data/inflight.json");
+        ASSERT_EQ(journal.pending().size(), 1u);
+        EXPECT_EQ(journal.pending()[0].parkedFrom, tmp / "Report.pdf");
+        EXPECT_EQ(journal.sweep(), 0) << "nothing is removed";
+        std::vector<std::string> names = each.namesAfter;
+        names.emplace_back("data");
+        if (each.hiddenStays) names.insert(names.begin(), hidden);
+        EXPECT_EQ(test::namesIn(tmp.path()), names);
+        if (each.nameTaken) {
+            EXPECT_EQ(readFile(tmp / "Report.pdf"), "a new download");
+            EXPECT_EQ(readFile(tmp / "Report 2.pdf"), "the source");
+        } else if (!each.hiddenStays) {
+            EXPECT_EQ(readFile(tmp / "Report.pdf"), "the source");
+        }
+        EXPECT_EQ(readFile(tmp / "data/inflight.json"), "[]");
+    }
+}
+
+// An entry that cannot reach the disk is refused, so that the move it announces does not go on; the
+// table keeps what the file holds.
+TEST(InflightJournal, AChangeThatCannotBeWrittenIsRefusedAndNotKept) {
+    TempDir tmp;
+    InflightJournal journal(tmp / "data/inflight.json");
+    ASSERT_TRUE(journal.begin("/m/Report.pdf", true));
+    ASSERT_TRUE(journal.identify("/m/Report.pdf", {.fileID = 7, .device = 1}));
+    const auto before = journal.pending();
+    sys::ScopedCalls calls;
+    calls->write = [](int, const void*, size_t) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+    };
+    errno = 0;
+    EXPECT_FALSE(journal.begin("/m/.lumaro-1.partial", false));
+    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_FALSE(journal.begin("/m/Report.pdf", false)) << "not even in place of an entry";
+    EXPECT_FALSE(journal.park("/m/.lumaro-2.parked", "/m/a.txt", {.fileID = 8, .device = 1}));
+    EXPECT_FALSE(journal.identify("/m/Report.pdf", {.fileID = 9, .device = 1}));
+    calls->write = sys::systemCalls().write;
+    EXPECT_EQ(InflightJournal(tmp / "data/inflight.json").pending(), before);
 }
 
 TEST(InflightJournal, SweepOfAnEmptyJournalWritesNothing) {
