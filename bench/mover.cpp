@@ -171,8 +171,12 @@ void MoverWithinVolume(benchmark::State& state) {
         const std::string& from = f.folders[f.side];
         const std::string& to = f.folders[1 - f.side];
         for (const std::string& name : f.names)
-            (void)lumaro::Mover::move(from + "/" + name, to, std::nullopt, std::nullopt, true, &journal,
-                                      nullptr);
+            (void)lumaro::Mover::move({.source = from + "/" + name,
+                                       .folder = to,
+                                       .name = std::nullopt,
+                                       .base = std::nullopt,
+                                       .keepBoth = true},
+                                      {.journal = &journal, .progress = nullptr, .hooks = {}});
         f.side = 1 - f.side;
     }
     state.SetItemsProcessed(state.iterations() * kManyFiles);

@@ -1,7 +1,7 @@
 #include "Helpers/MoverFiles.h"
-#include "LumaroCore/Moving/InflightJournal.h"
 #include "LumaroCore/Common/Json.h"
 #include "LumaroCore/Common/Uuid.h"
+#include "LumaroCore/Moving/InflightJournal.h"
 #include "Platform/System/FileStat.h"
 #include "Platform/System/Sys.h"
 #include "Support/TempDir.h"
@@ -89,7 +89,10 @@ TEST(InflightJournal, EveryChangeIsInTheFileBeforeItReturns) {
     EXPECT_TRUE(journal.identify("/m/Report.pdf", {.fileID = 1ULL << 62, .device = 0x1234'0000'0001ULL}));
     EXPECT_EQ(writes.count, 3);
     const std::unordered_set<Entry> expected = {
-        {.path = "/m/.lumaro-1.partial", .placeholder = false, .identity = std::nullopt, .parkedFrom = std::nullopt},
+        {.path = "/m/.lumaro-1.partial",
+         .placeholder = false,
+         .identity = std::nullopt,
+         .parkedFrom = std::nullopt},
         {.path = "/m/Report.pdf",
          .placeholder = true,
          .identity = sys::FileIdentity{.fileID = 1ULL << 62, .device = 0x1234'0000'0001ULL},
@@ -129,7 +132,8 @@ TEST(InflightJournal, ListedTwiceTheLaterElementWins) {
                                    {"path": "/a", "placeholder": true, "device": 3, "inode": null}])");
     const InflightJournal journal(tmp / "inflight.json");
     // Half an identity is none: such a placeholder is never swept.
-    const Entry later{.path = "/a", .placeholder = true, .identity = std::nullopt, .parkedFrom = std::nullopt};
+    const Entry later{
+        .path = "/a", .placeholder = true, .identity = std::nullopt, .parkedFrom = std::nullopt};
     EXPECT_EQ(journal.pending(), std::vector<Entry>{later});
 }
 

@@ -1,6 +1,6 @@
 #include "Helpers/MoverFiles.h"
-#include "LumaroCore/Records/MoveError.h"
 #include "LumaroCore/Moving/Mover.h"
+#include "LumaroCore/Records/MoveError.h"
 #include "Platform/System/FileCopy.h"
 #include "Platform/System/FileStat.h"
 #include "Platform/System/Sys.h"
@@ -50,8 +50,8 @@ TEST(MoverAcrossDevices, CopiesWithProgressKeepsWhatTheFileCarriesAndRemovesTheS
     InflightJournal journal(tmp / "data/inflight.json");
     MoveProgress progress;
 
-    const Mover::Placed moved = Mover::move(test::into(source, other / "Videos", true),
-                                            test::with(&journal, &progress));
+    const Mover::Placed moved =
+        Mover::move(test::into(source, other / "Videos", true), test::with(&journal, &progress));
     const std::string& placed = moved.path;
 
     EXPECT_EQ(placed, other / "Videos/Holiday 2.mov");
@@ -154,9 +154,7 @@ TEST(MoverAcrossDevices, TheJournalListsTheIdentifiedTemporaryWhileItIsWritten) 
         }
         return real(a, from, b, to, flags);
     };
-    EXPECT_EQ(Mover::move(test::into(source, folder, true),
-                          test::with(&journal, nullptr, hooks))
-                  .path,
+    EXPECT_EQ(Mover::move(test::into(source, folder, true), test::with(&journal, nullptr, hooks)).path,
               folder + "/a.txt");
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_FALSE(seen[0].placeholder);
@@ -164,8 +162,7 @@ TEST(MoverAcrossDevices, TheJournalListsTheIdentifiedTemporaryWhileItIsWritten) 
     EXPECT_TRUE(isTemporaryName(std::filesystem::path(seen[0].path).filename().string())) << seen[0].path;
     ASSERT_TRUE(temporary) << "the temporary exists under its name while written";
     EXPECT_EQ(seen[0].identity, temporary->identity());
-    EXPECT_EQ(Mover::identity(folder + "/a.txt"), temporary->identity())
-        << "the temporary became the file";
+    EXPECT_EQ(Mover::identity(folder + "/a.txt"), temporary->identity()) << "the temporary became the file";
     EXPECT_TRUE(journal.pending().empty());
 }
 
@@ -417,8 +414,7 @@ TEST(MoverAcrossDevices, EveryFailureKeepsTheSourceAndLeavesNoTemporary) {
         each.install(*calls, s, hooks);
 
         const MoveError error = thrownBy([&] {
-            (void)Mover::move(test::into(s.source, s.folder, true),
-                              test::with(&journal, &progress, hooks));
+            (void)Mover::move(test::into(s.source, s.folder, true), test::with(&journal, &progress, hooks));
         });
         calls->close = real.close; // back to honest calls before looking
         calls->open = real.open;
@@ -483,7 +479,9 @@ TEST(MoverAcrossDevices, ANewFileUnderTheSourcesNameIsNeverDeleted) {
 
         if (moment == Moment::takingAway) {
             // The file that was copied is gone from under the move: the copy is withdrawn.
-            EXPECT_EQ(thrownBy([&] { (void)Mover::move(test::into(source, folder, true), test::with(&journal, nullptr)); }),
+            EXPECT_EQ(thrownBy([&] {
+                          (void)Mover::move(test::into(source, folder, true), test::with(&journal, nullptr));
+                      }),
                       MoveError::changed(source));
             EXPECT_TRUE(namesIn(folder).empty());
         } else {

@@ -1,14 +1,14 @@
 #include "Helpers/MoverFiles.h"
-#include "LumaroCore/Records/MoveError.h"
 #include "LumaroCore/Facts/NumberedNames.h"
 #include "LumaroCore/Moving/Mover.h"
+#include "LumaroCore/Records/MoveError.h"
 #include "Platform/System/Sys.h"
 #include "Support/OtherDevice.h"
 #include "Support/TempDir.h"
 
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -135,8 +135,7 @@ TEST(MoverRace, NothingIsOverwrittenWhileAnotherProgramKeepsTakingTheNames) {
                     tmp.write("Downloads/" + std::to_string(i) + "/Report.pdf", contents);
                 try {
                     const std::string placed =
-                        Mover::move(test::into(source, folder, keepBoth), test::with(&journal, nullptr))
-                            .path;
+                        Mover::move(test::into(source, folder, keepBoth), test::with(&journal, nullptr)).path;
                     ++landed;
                     ASSERT_EQ(readFile(placed), contents);
                     ASSERT_FALSE(std::filesystem::exists(source));

@@ -1,10 +1,10 @@
 #include "Helpers/MoverFiles.h"
-#include "LumaroCore/Records/MoveError.h"
+#include "LumaroCore/Common/Uuid.h"
 #include "LumaroCore/Facts/NumberedNames.h"
 #include "LumaroCore/Moving/Mover.h"
 #include "LumaroCore/Moving/Volumes.h"
+#include "LumaroCore/Records/MoveError.h"
 #include "LumaroCore/Rules/Destinations.h"
-#include "LumaroCore/Common/Uuid.h"
 #include "Platform/System/FileStat.h"
 #include "Platform/System/Sys.h"
 #include "Support/OtherDevice.h"
@@ -29,8 +29,9 @@ std::string moveInto(const std::string& source, const std::string& folder, bool 
                      const std::optional<std::string>& rename = std::nullopt,
                      const std::optional<std::string>& base = std::nullopt,
                      InflightJournal* journal = nullptr, const Mover::Hooks& hooks = {}) {
-    return Mover::move({.source = source, .folder = folder, .name = rename, .base = base, .keepBoth = keepBoth},
-                       {.journal = journal, .progress = nullptr, .hooks = hooks})
+    return Mover::move(
+               {.source = source, .folder = folder, .name = rename, .base = base, .keepBoth = keepBoth},
+               {.journal = journal, .progress = nullptr, .hooks = hooks})
         .path;
 }
 
@@ -161,9 +162,7 @@ TEST(Mover, RefusesALockedFileBeforeCreatingAnyFolder) {
                   MoveError::locked(source));
         EXPECT_FALSE(std::filesystem::exists(tmp / "Documents"));
         EXPECT_EQ(thrownBy([&] { (void)Mover::trash(source); }), MoveError::locked(source));
-        EXPECT_EQ(thrownBy([&] {
-                      (void)Mover::undo(recordOf(tmp / "Desktop/Report.pdf", source));
-                  }),
+        EXPECT_EQ(thrownBy([&] { (void)Mover::undo(recordOf(tmp / "Desktop/Report.pdf", source)); }),
                   MoveError::locked(source));
         EXPECT_EQ(readFile(source), "mine");
     }
@@ -305,7 +304,8 @@ TEST(Mover, ClaimsANameWithAPlaceholderWhereRenameCannotRefuseOne) {
             }
             return result;
         };
-        calls->renameat = [&, real = sys::systemCalls().renameat](int a, const char* from, int b, const char* to) {
+        calls->renameat = [&, real = sys::systemCalls().renameat](int a, const char* from, int b,
+                                                                  const char* to) {
             if (std::string_view(from) != source) return real(a, from, b, to);
             seen = journal.pending();
             return each.rename ? each.rename(from, to) : real(a, from, b, to);
@@ -364,8 +364,7 @@ TEST(Mover, UndoPutsTheFileBackOrSaysWhyNot) {
     const std::string gone = moveInto(tmp.write("Downloads/gone.txt", "x"), folder, true);
     const MoveRecord goneRecord = recordOf(tmp / "Downloads/gone.txt", gone);
     std::filesystem::remove(gone);
-    EXPECT_EQ(thrownBy([&] { (void)Mover::undo(goneRecord); }),
-              MoveError::nothingToUndo(gone));
+    EXPECT_EQ(thrownBy([&] { (void)Mover::undo(goneRecord); }), MoveError::nothingToUndo(gone));
 
     // Replaced by another file of the same name: nothing is moved.
     const std::string moved = moveInto(tmp.write("Downloads/a.txt", "mine"), folder, true);
@@ -442,7 +441,8 @@ TEST(Mover, AFolderSwappedForALinkBeforeTheCommitCannotSendTheFileElsewhere) {
             std::filesystem::create_directory_symlink(elsewhere, folder);
         };
 
-        const Mover::Placed placed = Mover::move(test::into(source, folder, true), test::with(&journal, nullptr, hooks));
+        const Mover::Placed placed =
+            Mover::move(test::into(source, folder, true), test::with(&journal, nullptr, hooks));
         EXPECT_TRUE(swapped);
         const std::string moved = std::filesystem::canonical(tmp / "Moved").string();
         EXPECT_EQ(placed.path, moved + "/a.txt");

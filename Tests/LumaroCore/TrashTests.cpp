@@ -1,8 +1,8 @@
 #include "Helpers/MoverFiles.h"
-#include "LumaroCore/Records/MoveError.h"
+#include "LumaroCore/Common/Uuid.h"
 #include "LumaroCore/Moving/Mover.h"
 #include "LumaroCore/Moving/Trash.h"
-#include "LumaroCore/Common/Uuid.h"
+#include "LumaroCore/Records/MoveError.h"
 #include "Platform/System/Sys.h"
 #include "Support/OtherDevice.h"
 #include "Support/TempDir.h"
@@ -70,8 +70,7 @@ TEST(Trash, PutsAFileInTheHomeTrashWithItsInfoAndUndoTakesItOutAgain) {
 
     // Undo of the second while a new file has the name: it comes back numbered, its info goes.
     test::writeFile(first, "new download");
-    EXPECT_EQ(Mover::undo(trashRecord(second, placedSecond)).path,
-              h.tmp / "home/Downloads/Report 50% 2.pdf");
+    EXPECT_EQ(Mover::undo(trashRecord(second, placedSecond)).path, h.tmp / "home/Downloads/Report 50% 2.pdf");
     EXPECT_EQ(readFile(h.tmp / "home/Downloads/Report 50% 2.pdf"), "second");
     EXPECT_EQ(namesIn(h.trash + "/info"), std::vector<std::string>{"Report 50%.pdf.trashinfo"});
 

@@ -1,7 +1,7 @@
 #include "Platform/System/FileRemoval.h"
 #include "Platform/System/FileStat.h"
-#include "Platform/System/UniqueFd.h"
 #include "Platform/System/Sys.h"
+#include "Platform/System/UniqueFd.h"
 #include "Support/TempDir.h"
 
 #include <fcntl.h>

@@ -10,7 +10,8 @@ std::string_view cutAtCharacter(std::string_view text, std::size_t size) {
     if (size >= text.size()) return text;
     // At most three continuation bytes belong to one character; beyond that the bytes are no UTF-8.
     for (std::size_t back = 0; back < 4 && size > back; ++back) {
-        if ((static_cast<unsigned char>(text[size - back]) & 0xC0) != 0x80) return text.substr(0, size - back);
+        if ((static_cast<unsigned char>(text[size - back]) & 0xC0) != 0x80)
+            return text.substr(0, size - back);
     }
     return text.substr(0, size);
 }

@@ -80,7 +80,8 @@ InflightJournal::InflightJournal(std::optional<std::string> url) : url_(std::mov
 }
 
 bool InflightJournal::begin(const std::string& path, bool placeholder) {
-    return add(Entry{.path = path, .placeholder = placeholder, .identity = std::nullopt, .parkedFrom = std::nullopt});
+    return add(Entry{
+        .path = path, .placeholder = placeholder, .identity = std::nullopt, .parkedFrom = std::nullopt});
 }
 
 bool InflightJournal::park(const std::string& parked, const std::string& original,

@@ -78,7 +78,9 @@ struct Folder {
     sys::UniqueFd fd;
     sys::FileStat stat;
 
-    [[nodiscard]] std::string operator/(const std::string& name) const { return Paths::appending(path, name); }
+    [[nodiscard]] std::string operator/(const std::string& name) const {
+        return Paths::appending(path, name);
+    }
 };
 
 Folder openFolder(const std::string& path) {
@@ -88,7 +90,8 @@ Folder openFolder(const std::string& path) {
     // The chosen folder is itself a link (refused as ELOOP, or ENOTDIR beside O_DIRECTORY): the move
     // goes to where it leads now, and says so.
     if (!folder.fd && (errno == ELOOP || errno == ENOTDIR)) {
-        if (const auto stat = sys::statPath(path, false); stat && stat->type == sys::FileStat::Type::symlink) {
+        if (const auto stat = sys::statPath(path, false);
+            stat && stat->type == sys::FileStat::Type::symlink) {
             folder.path = Paths::canonical(path);
             folder.fd = sys::UniqueFd(c.open(folder.path.c_str(), flags, 0));
         } else {
@@ -232,7 +235,8 @@ std::optional<std::string> commit(const Source& file, const Folder& folder, cons
     for (int n = 1;; ++n) {
         const std::string candidate = NumberedNames::numbered(name, n);
         if (hooks.beforeCommit) hooks.beforeCommit(folder / candidate);
-        if (sys::renameExclusivelyAt(file.folder, file.name, folder.fd.get(), candidate) == 0) return candidate;
+        if (sys::renameExclusivelyAt(file.folder, file.name, folder.fd.get(), candidate) == 0)
+            return candidate;
         int error = errno;
         if (sys::cannotRenameExclusively(error)) {
             if (commitWithPlaceholder(file, folder, candidate, journal)) return candidate;
@@ -337,10 +341,11 @@ Placed copyAcross(const std::string& source, const sys::FileStat& sourceStat, co
     };
 
     if (progress) progress->start(opened->size);
-    const int copied = context.hooks.copy ? context.hooks.copy(in.get(), out.get())
-                                          : sys::copyFile(in.get(), out.get(), [progress](std::int64_t bytes) {
-                                                return MoveProgress::copyStatus(progress, bytes);
-                                            });
+    const int copied = context.hooks.copy
+                           ? context.hooks.copy(in.get(), out.get())
+                           : sys::copyFile(in.get(), out.get(), [progress](std::int64_t bytes) {
+                                 return MoveProgress::copyStatus(progress, bytes);
+                             });
     if (copied != 0) {
         const int error = errno;
         if (progress && progress->isCancelled()) throw failWith(MoveError::cancelled(source));
@@ -389,8 +394,8 @@ Placed copyAcross(const std::string& source, const sys::FileStat& sourceStat, co
 
 // Puts the file at `source` (examined as `stat`) into `folder` as `name`: a rename when the folder is
 // on the same device, else a copy.
-Placed place(const std::string& source, const sys::FileStat& stat, const Folder& folder, const std::string& name,
-             bool keepBoth, const Context& context) {
+Placed place(const std::string& source, const sys::FileStat& stat, const Folder& folder,
+             const std::string& name, bool keepBoth, const Context& context) {
     if (folder.stat.device == stat.device) {
         if (auto placed =
                 commit({AT_FDCWD, source, source}, folder, name, keepBoth, context.journal, context.hooks))

@@ -1,10 +1,10 @@
 #include "LumaroCore/Moving/Trash.h"
 
 #include "LumaroCore/Common/Date.h"
-#include "LumaroCore/Records/MoveError.h"
 #include "LumaroCore/Facts/NumberedNames.h"
 #include "LumaroCore/Facts/Paths.h"
 #include "LumaroCore/Moving/Volumes.h"
+#include "LumaroCore/Records/MoveError.h"
 #include "Platform/System/ExclusiveRename.h"
 #include "Platform/System/FileContents.h"
 #include "Platform/System/FileRemoval.h"

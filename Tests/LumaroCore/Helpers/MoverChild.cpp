@@ -5,8 +5,8 @@
 // been set aside.
 
 #include "LumaroCore/Moving/InflightJournal.h"
-#include "LumaroCore/Records/MoveError.h"
 #include "LumaroCore/Moving/Mover.h"
+#include "LumaroCore/Records/MoveError.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,8 +28,11 @@ int main(int argc, char** argv) {
     lumaro::MoveProgress progress;
     if (::write(STDOUT_FILENO, "s", 1) != 1) return 1;
     try {
-        const lumaro::Mover::Request request{
-            .source = argv[1], .folder = argv[2], .name = std::nullopt, .base = std::nullopt, .keepBoth = true};
+        const lumaro::Mover::Request request{.source = argv[1],
+                                             .folder = argv[2],
+                                             .name = std::nullopt,
+                                             .base = std::nullopt,
+                                             .keepBoth = true};
         (void)lumaro::Mover::move(request, {.journal = &journal, .progress = &progress, .hooks = hooks});
     } catch (const lumaro::MoveError& error) {
         std::fprintf(stderr, "%s\n", error.sentence().c_str());

@@ -74,7 +74,8 @@ inline void reportLocked(sys::Calls& calls, const std::string& path, unsigned at
 
 // A move into `folder` under the source's own name.
 inline Mover::Request into(const std::string& source, const std::string& folder, bool keepBoth) {
-    return {.source = source, .folder = folder, .name = std::nullopt, .base = std::nullopt, .keepBoth = keepBoth};
+    return {
+        .source = source, .folder = folder, .name = std::nullopt, .base = std::nullopt, .keepBoth = keepBoth};
 }
 
 inline Mover::Context with(InflightJournal* journal, MoveProgress* progress, Mover::Hooks hooks = {}) {
