@@ -200,6 +200,14 @@ TEST(Mover, PreparesTheDestinationFolderOrSaysWhyItCannot) {
              };
          },
          [](const TempDir& t, const std::string&) { return MoveError::notPermitted(t / "Locked/Inner"); }},
+        {"a folder on a read-only drive", nullptr, "ReadOnly/Inner", std::nullopt,
+         [](sys::Calls& c) {
+             c.mkdir = [](const char*, mode_t) {
+                 errno = EROFS;
+                 return -1;
+             };
+         },
+         [](const TempDir& t, const std::string&) { return MoveError::notPermitted(t / "ReadOnly/Inner"); }},
         {"a folder that fails to be made", nullptr, "Broken", std::nullopt,
          [](sys::Calls& c) {
              c.mkdir = [](const char*, mode_t) {

@@ -148,6 +148,18 @@ TEST(Trash, SaysWhyAFileCannotGoToTheTrashAndLeavesNoInfoFile) {
         std::function<void(sys::Calls&, const std::string& file)> install;
         std::function<MoveError(const std::string& file)> error;
     };
+    const auto folderRefusesWith = [&real](int error) {
+        return [&real, error](sys::Calls& c, const std::string& file) {
+            c.renameat2 = [&real, file, error](int a, const char* from, int b, const char* to,
+                                               unsigned flags) {
+                if (std::string_view(from) == file) {
+                    errno = error;
+                    return -1;
+                }
+                return real.renameat2(a, from, b, to, flags);
+            };
+        };
+    };
     const Case cases[] = {
         {"no Trash can be made",
          [&real](sys::Calls& c, const std::string&) {
@@ -160,16 +172,9 @@ TEST(Trash, SaysWhyAFileCannotGoToTheTrashAndLeavesNoInfoFile) {
              };
          },
          [](const std::string& file) { return MoveError::noTrash(file); }},
-        {"the file's folder refuses",
-         [&real](sys::Calls& c, const std::string& file) {
-             c.renameat2 = [&real, file](int a, const char* from, int b, const char* to, unsigned flags) {
-                 if (std::string_view(from) == file) {
-                     errno = EACCES;
-                     return -1;
-                 }
-                 return real.renameat2(a, from, b, to, flags);
-             };
-         },
+        {"the file's folder refuses", folderRefusesWith(EACCES),
+         [](const std::string& file) { return MoveError::notPermitted(file); }},
+        {"the file's drive is read-only", folderRefusesWith(EROFS),
          [](const std::string& file) { return MoveError::notPermitted(file); }},
         {"the info file cannot be written",
          [&real](sys::Calls& c, const std::string&) {

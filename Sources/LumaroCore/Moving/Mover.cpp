@@ -120,8 +120,9 @@ Folder prepare(const std::string& folder, const std::optional<std::string>& base
         throw MoveError::destinationMissing(*base);
     }
     if (makeFolders(folder)) return openFolder(folder);
-    if (errno == EACCES || errno == EPERM) throw MoveError::notPermitted(folder);
-    throw MoveError::failed(folder, errno == 0 ? EIO : errno);
+    // A folder that cannot be made is no missing source.
+    if (errno == ENOENT) throw MoveError::failed(folder, ENOENT);
+    throw MoveError::ofFailedCall(errno, folder);
 }
 
 // Where a file put into `folder` as `name` is now: below the folder's path, unless that path has been
