@@ -496,3 +496,45 @@ TEST(MoverAcrossDevices, ANewFileUnderTheSourcesNameIsNeverDeleted) {
         EXPECT_EQ(readFile(tmp / "data/inflight.json"), "[]");
     }
 }
+
+// A source set aside that can neither be deleted nor take its name again stays listed for the next
+// sweep, and the copy stays too, so the file is never only under a hidden name without its copy.
+TEST(MoverAcrossDevices, ASourceThatCannotGoBackStaysListedForTheSweepBesideItsCopy) {
+    TempDir tmp;
+    const std::string folder = tmp.mkdirs("Documents");
+    const std::string contents = test::patternBytes(kSize, 4);
+    const std::string source = tmp.write("Downloads/Report.pdf", contents);
+    const std::string journalFile = tmp / "data/inflight.json";
+    InflightJournal journal(journalFile);
+    const auto isParked = [](const char* name) { return std::string_view(name).ends_with(".parked"); };
+    const auto& real = sys::systemCalls();
+    {
+        sys::ScopedCalls calls;
+        calls->renameat2 = [&](int a, const char* from, int b, const char* to, unsigned flags) {
+            if (std::string_view(from) == source || isParked(from)) {
+                errno = std::string_view(from) == source ? EXDEV : EIO;
+                return -1;
+            }
+            return real.renameat2(a, from, b, to, flags);
+        };
+        calls->unlinkat = [&](int dir, const char* name, int flags) {
+            if (!isParked(name)) return real.unlinkat(dir, name, flags);
+            errno = EBUSY;
+            return -1;
+        };
+        EXPECT_EQ(thrownBy([&] {
+                      (void)Mover::move(test::into(source, folder, true), test::with(&journal, nullptr));
+                  }),
+                  MoveError::failed(source, EIO));
+    }
+    EXPECT_TRUE(readFile(folder + "/Report.pdf") == contents);
+    EXPECT_FALSE(std::filesystem::exists(source));
+    ASSERT_EQ(journal.pending().size(), 1u);
+    EXPECT_EQ(journal.pending()[0].parkedFrom, source);
+
+    InflightJournal next(journalFile);
+    EXPECT_EQ(next.sweep(), 0);
+    EXPECT_TRUE(readFile(source) == contents);
+    EXPECT_EQ(namesIn(tmp / "Downloads"), std::vector<std::string>{"Report.pdf"});
+    EXPECT_EQ(readFile(journalFile), "[]");
+}

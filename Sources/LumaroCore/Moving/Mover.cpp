@@ -83,7 +83,8 @@ struct Folder {
     }
 };
 
-Folder openFolder(const std::string& path) {
+// Opens the folder at `path`; nothing when nothing is there.
+std::optional<Folder> openFolder(const std::string& path) {
     auto& c = sys::calls();
     constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW;
     Folder folder{.path = path, .fd = sys::UniqueFd(c.open(path.c_str(), flags, 0)), .stat = {}};
@@ -99,7 +100,8 @@ Folder openFolder(const std::string& path) {
         }
     }
     if (!folder.fd) {
-        if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) throw MoveError::destinationMissing(path);
+        if (errno == ENOENT) return std::nullopt;
+        if (errno == ENOTDIR || errno == ELOOP) throw MoveError::destinationMissing(path);
         throw MoveError::ofFailedCall(errno, path);
     }
     const auto stat = sys::statFd(folder.fd.get());
@@ -110,16 +112,16 @@ Folder openFolder(const std::string& path) {
 
 // Makes sure `folder` is there to move into and opens it.
 Folder prepare(const std::string& folder, const std::optional<std::string>& base) {
-    if (const auto stat = sys::statPath(folder, true)) {
-        if (stat->isDirectory()) return openFolder(folder);
-        throw MoveError::destinationMissing(folder);
-    }
+    if (auto opened = openFolder(folder)) return std::move(*opened);
     if (base && !sys::statPath(*base, true)) {
         if (const auto volume = Volumes::unmountedVolume(*base, Destinations::driveLists()))
             throw MoveError::driveNotConnected(*volume);
         throw MoveError::destinationMissing(*base);
     }
-    if (makeFolders(folder)) return openFolder(folder);
+    if (makeFolders(folder)) {
+        if (auto opened = openFolder(folder)) return std::move(*opened);
+        throw MoveError::destinationMissing(folder); // gone again at once
+    }
     // A folder that cannot be made is no missing source.
     if (errno == ENOENT) throw MoveError::failed(folder, ENOENT);
     throw MoveError::ofFailedCall(errno, folder);
@@ -262,8 +264,10 @@ std::optional<std::string> commit(const Source& file, const Folder& folder, cons
 // exclusively, to a hidden name in its own folder that no one else uses, listed in the journal; the
 // file under that name is then checked to be the copied file, unchanged, and only then deleted.
 // Anything else found there goes back under the source's name, never over anything. Throws when the
-// source is not removed; it is then where it was.
-void removeSource(const std::string& source, int in, const sys::FileStat& opened, const Context& context) {
+// source is not removed; it is then where it was, or, when no name could be had for it again,
+// `stillParked` and listed in the journal for the next sweep to put back.
+void removeSource(const std::string& source, int in, const sys::FileStat& opened, const Context& context,
+                  bool& stillParked) {
     auto& c = sys::calls();
     const std::string folderPath = Paths::parent(source);
     const std::string name = Paths::lastComponent(source);
@@ -295,8 +299,13 @@ void removeSource(const std::string& source, int in, const sys::FileStat& opened
 
     // Back under its name, unless no name can be had: then it stays listed for the next sweep.
     const auto restore = [&](const MoveError& error) {
-        if (InflightJournal::putBack(folder.get(), hidden, name)) endEntry(context.journal, parked);
-        return error;
+        if (InflightJournal::putBack(folder.get(), hidden, name)) {
+            endEntry(context.journal, parked);
+            return error;
+        }
+        // Whatever lies there now stays listed for the next sweep, and the copy stays too.
+        stillParked = true;
+        return MoveError::failed(source, errno == 0 ? EIO : errno);
     };
     const auto file = sys::statAt(folder.get(), hidden);
     const auto copied = sys::statFd(in);
@@ -384,10 +393,13 @@ Placed copyAcross(const std::string& source, const sys::FileStat& sourceStat, co
     };
     if (!sys::flushFolder(folder.fd.get())) throw withdraw(MoveError::failed(folder.path, errno));
     if (context.hooks.beforeRemovingSource) context.hooks.beforeRemovingSource(source);
+    bool stillParked = false;
     try {
-        removeSource(source, in.get(), *opened, context);
+        removeSource(source, in.get(), *opened, context, stillParked);
     } catch (const MoveError& error) {
-        throw withdraw(error);
+        if (!stillParked) throw withdraw(error);
+        endEntry(journal, temporary);
+        throw;
     }
     endEntry(journal, temporary);
     return {.path = placedPath(folder, *placed), .identity = copy};
