@@ -35,6 +35,15 @@ std::string moveInto(const std::string& source, const std::string& folder, bool 
         .path;
 }
 
+// The history entry of a move, as the move describes it.
+MoveRecord recordOf(const std::string& from, const Mover::Placed& placed) {
+    MoveRecord record;
+    record.id = Uuid::random();
+    record.from = from;
+    Mover::recordPlacement(record, placed);
+    return record;
+}
+
 MoveRecord recordOf(const std::string& from, const std::string& to) {
     MoveRecord record;
     record.id = Uuid::random();
@@ -369,14 +378,19 @@ TEST(Mover, UndoPutsTheFileBackOrSaysWhyNot) {
     const std::string folder = tmp.mkdirs("Documents");
 
     // Gone since.
-    const std::string gone = moveInto(tmp.write("Downloads/gone.txt", "x"), folder, true);
-    const MoveRecord goneRecord = recordOf(tmp / "Downloads/gone.txt", gone);
+    const Mover::Placed gonePlaced =
+        Mover::move(test::into(tmp.write("Downloads/gone.txt", "x"), folder, true));
+    const std::string gone = gonePlaced.path;
+    const MoveRecord goneRecord = recordOf(tmp / "Downloads/gone.txt", gonePlaced);
     std::filesystem::remove(gone);
     EXPECT_EQ(thrownBy([&] { (void)Mover::undo(goneRecord); }), MoveError::nothingToUndo(gone));
 
     // Replaced by another file of the same name: nothing is moved.
-    const std::string moved = moveInto(tmp.write("Downloads/a.txt", "mine"), folder, true);
-    const MoveRecord record = recordOf(tmp / "Downloads/a.txt", moved);
+    const Mover::Placed placed = Mover::move(test::into(tmp.write("Downloads/a.txt", "mine"), folder, true));
+    const std::string moved = placed.path;
+    const MoveRecord record = recordOf(tmp / "Downloads/a.txt", placed);
+    EXPECT_EQ(record.to, moved);
+    EXPECT_EQ(record.name, "a.txt");
     std::filesystem::rename(moved, tmp / "kept");
     tmp.write("Documents/a.txt", "another");
     EXPECT_EQ(thrownBy([&] { (void)Mover::undo(record); }), MoveError::replaced(moved));
@@ -388,8 +402,8 @@ TEST(Mover, UndoPutsTheFileBackOrSaysWhyNot) {
     std::filesystem::remove_all(tmp / "Downloads");
     EXPECT_EQ(Mover::undo(record).path, tmp / "Downloads/a.txt");
     EXPECT_EQ(readFile(tmp / "Downloads/a.txt"), "mine");
-    const std::string again = moveInto(tmp / "Downloads/a.txt", folder, true);
-    const MoveRecord second = recordOf(tmp / "Downloads/a.txt", again);
+    const MoveRecord second =
+        recordOf(tmp / "Downloads/a.txt", Mover::move(test::into(tmp / "Downloads/a.txt", folder, true)));
     tmp.write("Downloads/a.txt", "new download");
     EXPECT_EQ(Mover::undo(second).path, tmp / "Downloads/a 2.txt");
     EXPECT_EQ(readFile(tmp / "Downloads/a 2.txt"), "mine");
@@ -415,7 +429,7 @@ TEST(Mover, NumbersANameAtTheLengthLimit) {
     EXPECT_EQ(readFile(placed.path), "mine");
 
     tmp.write("Downloads/" + name, "a new download");
-    MoveRecord record = recordOf(source, placed.path);
+    MoveRecord record = recordOf(source, placed);
     EXPECT_EQ(Mover::undo(record).path, tmp / "Downloads/" + std::string(249, 'r') + " 2.pdf");
     EXPECT_EQ(readFile(tmp / "Downloads/" + name), "a new download");
 }

@@ -6,6 +6,7 @@
 #include "LumaroCore/Records/Store.h"
 #include "Platform/System/ExclusiveRename.h"
 #include "Platform/System/FileContents.h"
+#include "Platform/System/FileRemoval.h"
 #include "Platform/System/FileStat.h"
 #include "Platform/System/Sys.h"
 #include "Platform/System/UniqueFd.h"
@@ -134,7 +135,7 @@ std::ptrdiff_t InflightJournal::sweep() {
         if (entry.parkedFrom) {
             restoreParked(entry);
         } else if (const auto file = sys::statPath(entry.path, false); file && isLeftover(entry, *file)) {
-            if (sys::calls().unlink(entry.path.c_str()) == 0) ++removed;
+            if (sys::unlinkIfSame(AT_FDCWD, entry.path, *entry.identity)) ++removed;
         }
         end(entry.path);
     }

@@ -419,6 +419,13 @@ Placed place(const std::string& source, const sys::FileStat& stat, const Folder&
 
 } // namespace
 
+void recordPlacement(MoveRecord& entry, const Placed& placed) {
+    entry.name = Paths::lastComponent(placed.path);
+    entry.to = placed.path;
+    entry.fileID = placed.identity.fileID;
+    entry.device = placed.identity.device;
+}
+
 Placed move(const Request& request, const Context& context) {
     const auto stat = sys::statPath(request.source, false);
     if (!stat) throw MoveError::sourceMissing(request.source);
@@ -449,7 +456,8 @@ Placed trash(const std::string& path) {
 Placed undo(const MoveRecord& record, const Context& context) {
     const auto stat = sys::statPath(record.to, false);
     if (!stat) throw MoveError::nothingToUndo(record.to);
-    if (record.fileID && record.device && (*record.fileID != stat->fileID || *record.device != stat->device))
+    if (record.fileID && record.device &&
+        FileIdentity{.fileID = *record.fileID, .device = *record.device} != stat->identity())
         throw MoveError::replaced(record.to);
     if (isLocked(*stat)) throw MoveError::locked(record.to);
     const Folder folder = prepare(Paths::parent(record.from), std::nullopt);

@@ -66,6 +66,10 @@ struct Placed {
     bool operator==(const Placed&) const = default;
 };
 
+// Writes into a history entry what the move decided: the file's name and place now, and its identity
+// there, which undo checks before it touches anything.
+void recordPlacement(MoveRecord& entry, const Placed& placed);
+
 // Moves the file `request.source` into `request.folder`. A missing folder is created (see `base`).
 [[nodiscard]] Placed move(const Request& request, const Context& context = {});
 
