@@ -39,8 +39,7 @@ bool isLeftover(const InflightJournal::Entry& entry, const sys::FileStat& file) 
 void restoreParked(const InflightJournal::Entry& entry) {
     if (!hasOurName(entry.path, InflightJournal::parkedSuffix)) return;
     if (Paths::parent(entry.path) != Paths::parent(*entry.parkedFrom)) return;
-    const sys::UniqueFd folder(
-        sys::calls().open(Paths::parent(entry.path).c_str(), O_RDONLY | O_DIRECTORY, 0));
+    const sys::UniqueFd folder(sys::calls().open(Paths::parent(entry.path).c_str(), O_PATH | O_DIRECTORY, 0));
     if (!folder) return;
     const std::string hidden = Paths::lastComponent(entry.path);
     const auto file = sys::statAt(folder.get(), hidden);

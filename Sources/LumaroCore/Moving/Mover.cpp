@@ -77,6 +77,9 @@ struct Folder {
     std::string path;
     sys::UniqueFd fd;
     sys::FileStat stat;
+    // False for a folder we may write in but not read: it is held by a path descriptor, which
+    // cannot be flushed.
+    bool flushable = true;
 
     [[nodiscard]] std::string operator/(const std::string& name) const {
         return Paths::appending(path, name);
@@ -87,7 +90,8 @@ struct Folder {
 std::optional<Folder> openFolder(const std::string& path) {
     auto& c = sys::calls();
     constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW;
-    Folder folder{.path = path, .fd = sys::UniqueFd(c.open(path.c_str(), flags, 0)), .stat = {}};
+    Folder folder{
+        .path = path, .fd = sys::UniqueFd(c.open(path.c_str(), flags, 0)), .stat = {}, .flushable = true};
     // The chosen folder is itself a link (refused as ELOOP, or ENOTDIR beside O_DIRECTORY): the move
     // goes to where it leads now, and says so.
     if (!folder.fd && (errno == ELOOP || errno == ENOTDIR)) {
@@ -98,6 +102,10 @@ std::optional<Folder> openFolder(const std::string& path) {
         } else {
             errno = ENOTDIR;
         }
+    }
+    if (!folder.fd && errno == EACCES) {
+        folder.fd = sys::UniqueFd(c.open(folder.path.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW, 0));
+        folder.flushable = false;
     }
     if (!folder.fd) {
         if (errno == ENOENT) return std::nullopt;
@@ -271,7 +279,8 @@ void removeSource(const std::string& source, int in, const sys::FileStat& opened
     auto& c = sys::calls();
     const std::string folderPath = Paths::parent(source);
     const std::string name = Paths::lastComponent(source);
-    const sys::UniqueFd folder(c.open(folderPath.c_str(), O_RDONLY | O_DIRECTORY, 0));
+    // A path descriptor: the folder need only let us rename and remove in it.
+    const sys::UniqueFd folder(c.open(folderPath.c_str(), O_PATH | O_DIRECTORY, 0));
     if (!folder) throw MoveError::ofFailedCall(errno, source);
 
     // The last look before a rename of ours changes the status-change time.
@@ -391,7 +400,8 @@ Placed copyAcross(const std::string& source, const sys::FileStat& sourceStat, co
         endEntry(journal, temporary);
         return error;
     };
-    if (!sys::flushFolder(folder.fd.get())) throw withdraw(MoveError::failed(folder.path, errno));
+    if (folder.flushable && !sys::flushFolder(folder.fd.get()))
+        throw withdraw(MoveError::failed(folder.path, errno));
     if (context.hooks.beforeRemovingSource) context.hooks.beforeRemovingSource(source);
     bool stillParked = false;
     try {
