@@ -77,21 +77,18 @@ struct Folder {
     std::string path;
     sys::UniqueFd fd;
     sys::FileStat stat;
-    // False for a folder we may write in but not read: it is held by a path descriptor, which
-    // cannot be flushed.
-    bool flushable = true;
 
     [[nodiscard]] std::string operator/(const std::string& name) const {
         return Paths::appending(path, name);
     }
 };
 
-// Opens the folder at `path`; nothing when nothing is there.
+// Opens the folder at `path`, by a path descriptor (enough for the *at calls, and the folder need
+// not be readable); nothing when nothing is there.
 std::optional<Folder> openFolder(const std::string& path) {
     auto& c = sys::calls();
-    constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW;
-    Folder folder{
-        .path = path, .fd = sys::UniqueFd(c.open(path.c_str(), flags, 0)), .stat = {}, .flushable = true};
+    constexpr int flags = O_PATH | O_DIRECTORY | O_NOFOLLOW;
+    Folder folder{.path = path, .fd = sys::UniqueFd(c.open(path.c_str(), flags, 0)), .stat = {}};
     // The chosen folder is itself a link (refused as ELOOP, or ENOTDIR beside O_DIRECTORY): the move
     // goes to where it leads now, and says so.
     if (!folder.fd && (errno == ELOOP || errno == ENOTDIR)) {
@@ -102,10 +99,6 @@ std::optional<Folder> openFolder(const std::string& path) {
         } else {
             errno = ENOTDIR;
         }
-    }
-    if (!folder.fd && errno == EACCES) {
-        folder.fd = sys::UniqueFd(c.open(folder.path.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW, 0));
-        folder.flushable = false;
     }
     if (!folder.fd) {
         if (errno == ENOENT) return std::nullopt;
@@ -400,8 +393,7 @@ Placed copyAcross(const std::string& source, const sys::FileStat& sourceStat, co
         endEntry(journal, temporary);
         return error;
     };
-    if (folder.flushable && !sys::flushFolder(folder.fd.get()))
-        throw withdraw(MoveError::failed(folder.path, errno));
+    if (!sys::flushFolder(folder.fd.get())) throw withdraw(MoveError::failed(folder.path, errno));
     if (context.hooks.beforeRemovingSource) context.hooks.beforeRemovingSource(source);
     bool stillParked = false;
     try {
