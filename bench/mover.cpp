@@ -107,8 +107,14 @@ void MoverToOtherDevice(benchmark::State& state) {
         ::link(f.source.c_str(), f.kept.c_str()); // the mover deletes its source; this link keeps the data
         lumaro::MoveProgress progress;
         state.ResumeTiming();
-        const std::string placed = lumaro::Mover::move(f.source, f.other.path(), std::nullopt, std::nullopt,
-                                                       true, &f.journal, &progress);
+        const std::string placed =
+            lumaro::Mover::move({.source = f.source,
+                                 .folder = f.other.path(),
+                                 .name = std::nullopt,
+                                 .base = std::nullopt,
+                                 .keepBoth = true},
+                                {.journal = &f.journal, .progress = &progress, .hooks = {}})
+                .path;
         state.PauseTiming();
         if (progress.copied() != kBigSize) state.SkipWithError("the move did not copy everything");
         ::unlink(placed.c_str());
@@ -165,8 +171,12 @@ void MoverWithinVolume(benchmark::State& state) {
         const std::string& from = f.folders[f.side];
         const std::string& to = f.folders[1 - f.side];
         for (const std::string& name : f.names)
-            (void)lumaro::Mover::move(from + "/" + name, to, std::nullopt, std::nullopt, true, &journal,
-                                      nullptr);
+            (void)lumaro::Mover::move({.source = from + "/" + name,
+                                       .folder = to,
+                                       .name = std::nullopt,
+                                       .base = std::nullopt,
+                                       .keepBoth = true},
+                                      {.journal = &journal, .progress = nullptr, .hooks = {}});
         f.side = 1 - f.side;
     }
     state.SetItemsProcessed(state.iterations() * kManyFiles);

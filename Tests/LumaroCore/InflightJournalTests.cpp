@@ -1,6 +1,7 @@
-#include "LumaroCore/Moving/InflightJournal.h"
+#include "Helpers/MoverFiles.h"
 #include "LumaroCore/Common/Json.h"
 #include "LumaroCore/Common/Uuid.h"
+#include "LumaroCore/Moving/InflightJournal.h"
 #include "Platform/System/FileStat.h"
 #include "Platform/System/Sys.h"
 #include "Support/TempDir.h"
@@ -29,7 +30,7 @@ std::string temporaryName() {
 void identify(InflightJournal& journal, const std::string& path) {
     const auto stat = sys::statPath(path, false);
     ASSERT_TRUE(stat) << path;
-    journal.identify(path, stat->device, stat->fileID);
+    ASSERT_TRUE(journal.identify(path, stat->identity()));
 }
 
 std::unordered_set<Entry> asSet(const std::vector<Entry>& entries) {
@@ -69,7 +70,7 @@ TEST(InflightJournal, DamagedOrMissingFileGivesAnEmptyJournalThatTheFirstChangeR
             EXPECT_EQ(readFile(url), contents);
         }
 
-        journal.begin(tmp / "x", false);
+        EXPECT_TRUE(journal.begin(tmp / "x", false));
         EXPECT_EQ(Json::parse(readFile(url)),
                   Json::parse(R"([{"path": ")" + tmp / "x" + R"(", "placeholder": false}])"));
     }
@@ -83,13 +84,19 @@ TEST(InflightJournal, EveryChangeIsInTheFileBeforeItReturns) {
     InflightJournal journal(url);
     EXPECT_EQ(journal.url(), url);
 
-    journal.begin("/m/.lumaro-1.partial", false);
-    journal.begin("/m/Report.pdf", true);
-    journal.identify("/m/Report.pdf", 0x1234'0000'0001ULL, 1ULL << 62);
+    EXPECT_TRUE(journal.begin("/m/.lumaro-1.partial", false));
+    EXPECT_TRUE(journal.begin("/m/Report.pdf", true));
+    EXPECT_TRUE(journal.identify("/m/Report.pdf", {.fileID = 1ULL << 62, .device = 0x1234'0000'0001ULL}));
     EXPECT_EQ(writes.count, 3);
     const std::unordered_set<Entry> expected = {
-        {.path = "/m/.lumaro-1.partial", .placeholder = false, .device = std::nullopt, .inode = std::nullopt},
-        {.path = "/m/Report.pdf", .placeholder = true, .device = 0x1234'0000'0001ULL, .inode = 1ULL << 62}};
+        {.path = "/m/.lumaro-1.partial",
+         .placeholder = false,
+         .identity = std::nullopt,
+         .parkedFrom = std::nullopt},
+        {.path = "/m/Report.pdf",
+         .placeholder = true,
+         .identity = sys::FileIdentity{.fileID = 1ULL << 62, .device = 0x1234'0000'0001ULL},
+         .parkedFrom = std::nullopt}};
     EXPECT_EQ(asSet(journal.pending()), expected);
     EXPECT_EQ(asSet(InflightJournal(url).pending()), expected) << "the file lags the table";
     const Json written = Json::parse(readFile(url));
@@ -97,17 +104,17 @@ TEST(InflightJournal, EveryChangeIsInTheFileBeforeItReturns) {
         EXPECT_EQ(element.contains("inode"), element["placeholder"].get<bool>());
 
     // Identifying a path without an entry writes the file but adds nothing; ending one writes nothing.
-    journal.identify("/m/other", 1, 2);
+    EXPECT_TRUE(journal.identify("/m/other", {.fileID = 2, .device = 1}));
     EXPECT_EQ(writes.count, 4);
     journal.end("/m/other");
     EXPECT_EQ(writes.count, 4);
     EXPECT_EQ(asSet(InflightJournal(url).pending()), expected);
 
     // A path begun again starts over, without identity.
-    journal.begin("/m/Report.pdf", false);
+    EXPECT_TRUE(journal.begin("/m/Report.pdf", false));
     EXPECT_FALSE(InflightJournal(url).pending().empty());
     for (const auto& entry : InflightJournal(url).pending())
-        EXPECT_FALSE(entry.inode);
+        EXPECT_FALSE(entry.identity);
 
     journal.end("/m/.lumaro-1.partial");
     journal.end("/m/Report.pdf");
@@ -124,7 +131,9 @@ TEST(InflightJournal, ListedTwiceTheLaterElementWins) {
     tmp.write("inflight.json", R"([{"path": "/a", "placeholder": false},
                                    {"path": "/a", "placeholder": true, "device": 3, "inode": null}])");
     const InflightJournal journal(tmp / "inflight.json");
-    const Entry later{.path = "/a", .placeholder = true, .device = 3, .inode = std::nullopt};
+    // Half an identity is none: such a placeholder is never swept.
+    const Entry later{
+        .path = "/a", .placeholder = true, .identity = std::nullopt, .parkedFrom = std::nullopt};
     EXPECT_EQ(journal.pending(), std::vector<Entry>{later});
 }
 
@@ -191,7 +200,7 @@ TEST(InflightJournal, SweepRemovesOnlyLeftoversThatAreStillOurs) {
     {
         InflightJournal interrupted(url);
         for (const Case& c : cases) {
-            interrupted.begin(folder + "/" + c.name, c.placeholder);
+            EXPECT_TRUE(interrupted.begin(folder + "/" + c.name, c.placeholder));
             c.arrange(interrupted, folder + "/" + c.name);
         }
     }
@@ -220,6 +229,74 @@ TEST(InflightJournal, SweepRemovesOnlyLeftoversThatAreStillOurs) {
     EXPECT_EQ(readFile(url), "[]");
 }
 
+// A source set aside under a hidden name goes back under its own name, or beside a file that took it
+// meanwhile, never over it; a file at the hidden name that is not the one set aside stays as it is.
+TEST(InflightJournal, SweepPutsAParkedSourceBackNeverOverAnything) {
+    struct Case {
+        const char* name;
+        bool nameTaken;
+        bool sameFile;
+        std::vector<std::string> namesAfter; // in the folder, besides the hidden name when it stays
+        bool hiddenStays;
+    };
+    const Case cases[] = {
+        {"its name is free", false, true, {"Report.pdf"}, false},
+        {"its name is taken", true, true, {"Report 2.pdf", "Report.pdf"}, false},
+        {"another file has the hidden name", false, false, {}, true},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        TempDir tmp;
+        const std::string hidden = ".lumaro-" + Uuid::random().string() + ".parked";
+        const std::string parked = tmp.write(hidden, "the source");
+        auto identity = sys::statPath(parked)->identity();
+        if (!each.sameFile) identity.fileID ^= 1;
+        if (each.nameTaken) tmp.write("Report.pdf", "a new download");
+        {
+            InflightJournal interrupted(tmp / "data/inflight.json");
+            ASSERT_TRUE(interrupted.park(parked, tmp / "Report.pdf", identity));
+        }
+        InflightJournal journal(tmp / "data/inflight.json");
+        ASSERT_EQ(journal.pending().size(), 1u);
+        EXPECT_EQ(journal.pending()[0].parkedFrom, tmp / "Report.pdf");
+        EXPECT_EQ(journal.sweep(), 0) << "nothing is removed";
+        std::vector<std::string> names = each.namesAfter;
+        names.emplace_back("data");
+        if (each.hiddenStays) names.insert(names.begin(), hidden);
+        EXPECT_EQ(test::namesIn(tmp.path()), names);
+        if (each.nameTaken) {
+            EXPECT_EQ(readFile(tmp / "Report.pdf"), "a new download");
+            EXPECT_EQ(readFile(tmp / "Report 2.pdf"), "the source");
+        } else if (!each.hiddenStays) {
+            EXPECT_EQ(readFile(tmp / "Report.pdf"), "the source");
+        }
+        EXPECT_EQ(readFile(tmp / "data/inflight.json"), "[]");
+    }
+}
+
+// An entry that cannot reach the disk is refused, so that the move it announces does not go on; the
+// table keeps what the file holds.
+TEST(InflightJournal, AChangeThatCannotBeWrittenIsRefusedAndNotKept) {
+    TempDir tmp;
+    InflightJournal journal(tmp / "data/inflight.json");
+    ASSERT_TRUE(journal.begin("/m/Report.pdf", true));
+    ASSERT_TRUE(journal.identify("/m/Report.pdf", {.fileID = 7, .device = 1}));
+    const auto before = journal.pending();
+    sys::ScopedCalls calls;
+    calls->write = [](int, const void*, size_t) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+    };
+    errno = 0;
+    EXPECT_FALSE(journal.begin("/m/.lumaro-1.partial", false));
+    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_FALSE(journal.begin("/m/Report.pdf", false)) << "not even in place of an entry";
+    EXPECT_FALSE(journal.park("/m/.lumaro-2.parked", "/m/a.txt", {.fileID = 8, .device = 1}));
+    EXPECT_FALSE(journal.identify("/m/Report.pdf", {.fileID = 9, .device = 1}));
+    calls->write = sys::systemCalls().write;
+    EXPECT_EQ(InflightJournal(tmp / "data/inflight.json").pending(), before);
+}
+
 TEST(InflightJournal, SweepOfAnEmptyJournalWritesNothing) {
     TempDir tmp;
     InflightJournal journal(tmp / "inflight.json");
@@ -234,9 +311,9 @@ TEST(InflightJournal, WithoutAFileItKeepsTheSameTableAndWritesNothing) {
     InflightJournal journal(std::nullopt);
     EXPECT_FALSE(journal.url());
     const std::string leftover = tmp.write(temporaryName(), "partial");
-    journal.begin(leftover, false);
+    EXPECT_TRUE(journal.begin(leftover, false));
     identify(journal, leftover);
-    journal.begin(tmp / "Kept.pdf", true);
+    EXPECT_TRUE(journal.begin(tmp / "Kept.pdf", true));
     EXPECT_EQ(journal.pending().size(), 2u);
     EXPECT_EQ(journal.sweep(), 1);
     EXPECT_FALSE(std::filesystem::exists(leftover));
@@ -254,8 +331,9 @@ TEST(InflightJournal, ChangesFromManyThreadsKeepTableAndFileTogether) {
         movers.emplace_back([&journal, t] {
             for (int i = 0; i < 15; ++i) {
                 const std::string path = "/d/" + std::to_string(t) + "-" + std::to_string(i);
-                journal.begin(path, i % 2 == 0);
-                journal.identify(path, static_cast<std::uint64_t>(t), static_cast<std::uint64_t>(i));
+                EXPECT_TRUE(journal.begin(path, i % 2 == 0));
+                EXPECT_TRUE(journal.identify(path, {.fileID = static_cast<std::uint64_t>(i),
+                                                    .device = static_cast<std::uint64_t>(t)}));
                 (void)journal.pending();
                 if (i % 3 != 0) journal.end(path);
             }
@@ -267,5 +345,5 @@ TEST(InflightJournal, ChangesFromManyThreadsKeepTableAndFileTogether) {
     EXPECT_EQ(open.size(), 6u * 5u);
     EXPECT_EQ(asSet(InflightJournal(url).pending()), open);
     for (const Entry& entry : open)
-        EXPECT_TRUE(entry.device && entry.inode);
+        EXPECT_TRUE(entry.identity);
 }

@@ -1,6 +1,6 @@
 #include "Helpers/MoverFiles.h"
-#include "LumaroCore/Records/MoveError.h"
 #include "LumaroCore/Moving/Mover.h"
+#include "LumaroCore/Records/MoveError.h"
 #include "Platform/System/FileCopy.h"
 #include "Platform/System/FileStat.h"
 #include "Platform/System/Sys.h"
@@ -8,12 +8,14 @@
 #include "Support/TempDir.h"
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace lumaro;
@@ -48,8 +50,9 @@ TEST(MoverAcrossDevices, CopiesWithProgressKeepsWhatTheFileCarriesAndRemovesTheS
     InflightJournal journal(tmp / "data/inflight.json");
     MoveProgress progress;
 
-    const std::string placed =
-        Mover::move(source, other / "Videos", std::nullopt, std::nullopt, true, &journal, &progress);
+    const Mover::Placed moved =
+        Mover::move(test::into(source, other / "Videos", true), test::with(&journal, &progress));
+    const std::string& placed = moved.path;
 
     EXPECT_EQ(placed, other / "Videos/Holiday 2.mov");
     EXPECT_TRUE(readFile(placed) == contents) << "the copy differs from the source";
@@ -66,6 +69,7 @@ TEST(MoverAcrossDevices, CopiesWithProgressKeepsWhatTheFileCarriesAndRemovesTheS
         const ssize_t n = ::getxattr(placed.c_str(), "user.xdg.origin.url", value, sizeof value);
         EXPECT_EQ(std::string(value, static_cast<size_t>(std::max<ssize_t>(n, 0))), "https://a.example/h");
     }
+    EXPECT_EQ(moved.identity, stat->identity()) << "the identity of the file placed, for its history entry";
     EXPECT_EQ(progress.total(), static_cast<std::int64_t>(kSize));
     EXPECT_EQ(progress.copied(), static_cast<std::int64_t>(kSize));
     EXPECT_EQ(progress.fraction(), 1.0);
@@ -79,7 +83,7 @@ TEST(MoverAcrossDevices, CopiesWithProgressKeepsWhatTheFileCarriesAndRemovesTheS
     record.fileID = stat->fileID;
     record.device = stat->device;
     MoveProgress back;
-    EXPECT_EQ(Mover::undo(record, &journal, &back), source);
+    EXPECT_EQ(Mover::undo(record, test::with(&journal, &back)).path, source);
     EXPECT_TRUE(readFile(source) == contents);
     EXPECT_FALSE(std::filesystem::exists(placed));
     EXPECT_EQ(back.fraction(), 1.0);
@@ -113,8 +117,8 @@ TEST(MoverAcrossDevices, ACancelStopsTheCopyAndLeavesTheSourceWhereItWas) {
         };
 
         EXPECT_EQ(thrownBy([&] {
-                      (void)Mover::move(source, other / "Videos", std::nullopt, std::nullopt, true, &journal,
-                                        &progress);
+                      (void)Mover::move(test::into(source, other / "Videos", true),
+                                        test::with(&journal, &progress));
                   }),
                   MoveError::cancelled(source));
         EXPECT_EQ(chunks, 1) << "the copy stops at the report after the first chunk";
@@ -150,17 +154,15 @@ TEST(MoverAcrossDevices, TheJournalListsTheIdentifiedTemporaryWhileItIsWritten) 
         }
         return real(a, from, b, to, flags);
     };
-    EXPECT_EQ(Mover::move(source, folder, std::nullopt, std::nullopt, true, &journal, nullptr, hooks),
+    EXPECT_EQ(Mover::move(test::into(source, folder, true), test::with(&journal, nullptr, hooks)).path,
               folder + "/a.txt");
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_FALSE(seen[0].placeholder);
     EXPECT_EQ(std::filesystem::path(seen[0].path).parent_path(), folder);
     EXPECT_TRUE(isTemporaryName(std::filesystem::path(seen[0].path).filename().string())) << seen[0].path;
     ASSERT_TRUE(temporary) << "the temporary exists under its name while written";
-    EXPECT_EQ(seen[0].device, temporary->device);
-    EXPECT_EQ(seen[0].inode, temporary->fileID);
-    EXPECT_EQ(Mover::identity(folder + "/a.txt")->inode, temporary->fileID)
-        << "the temporary became the file";
+    EXPECT_EQ(seen[0].identity, temporary->identity());
+    EXPECT_EQ(Mover::identity(folder + "/a.txt"), temporary->identity()) << "the temporary became the file";
     EXPECT_TRUE(journal.pending().empty());
 }
 
@@ -240,7 +242,7 @@ TEST(MoverAcrossDevices, EveryFailureKeepsTheSourceAndLeavesNoTemporary) {
                     errno = EXDEV;
                     return -1;
                 }
-                if (std::string_view(to).starts_with(s.folder + "/")) {
+                if (b != AT_FDCWD && test::pathOf(b) == s.folder) {
                     errno = error;
                     return -1;
                 }
@@ -248,15 +250,24 @@ TEST(MoverAcrossDevices, EveryFailureKeepsTheSourceAndLeavesNoTemporary) {
             };
         };
     };
-    const auto sourceRemovalFailsWith = [&real](int error) -> Install {
-        return [&real, error](sys::Calls& c, const Setting& s, Mover::Hooks&) {
-            c.unlink = [&real, s, error](const char* path) {
-                if (std::string_view(path) == s.source) {
+    // The source's own folder refuses to let it be set aside (`rename`) or removed (`unlink`).
+    const auto sourceRemovalFailsWith = [&real](const char* call, int error) -> Install {
+        return [&real, call, error](sys::Calls& c, const Setting&, Mover::Hooks&) {
+            const auto parked = [](const char* name) { return std::string_view(name).ends_with(".parked"); };
+            if (std::string_view(call) == "rename") {
+                c.renameat2 = [&real, parked, error, previous = c.renameat2](int a, const char* from, int b,
+                                                                             const char* to, unsigned f) {
+                    if (!parked(to)) return previous(a, from, b, to, f);
                     errno = error;
                     return -1;
-                }
-                return real.unlink(path);
-            };
+                };
+            } else {
+                c.unlinkat = [&real, parked, error](int dir, const char* name, int flags) {
+                    if (!parked(name)) return real.unlinkat(dir, name, flags);
+                    errno = error;
+                    return -1;
+                };
+            }
         };
     };
     // Another file takes the source's name.
@@ -344,9 +355,37 @@ TEST(MoverAcrossDevices, EveryFailureKeepsTheSourceAndLeavesNoTemporary) {
              };
          },
          [](const Setting& s) { return MoveError::changed(s.source); }, "replacement"},
-        {"the source cannot be deleted", sourceRemovalFailsWith(EPERM),
+        {"the journal cannot be written",
+         [&real](sys::Calls& c, const Setting& s, Mover::Hooks&) {
+             c.write = [&real, data = std::filesystem::path(s.journalFile).parent_path().string()](
+                           int fd, const void* buf, size_t n) -> ssize_t {
+                 if (!test::pathOf(fd).starts_with(data + "/")) return real.write(fd, buf, n);
+                 errno = ENOSPC;
+                 return -1;
+             };
+         },
+         [](const Setting& s) { return MoveError::failed(s.source, ENOSPC); }},
+        {"the source is rewritten in place and its times put back",
+         [](sys::Calls&, const Setting& s, Mover::Hooks& hooks) {
+             hooks.copy = [s](int in, int out) {
+                 const int result = sys::copyFile(in, out, nullptr);
+                 const auto before = sys::statPath(s.source);
+                 // Past the clock's granularity, so the change is seen in the status-change time.
+                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                 const int fd = ::open(s.source.c_str(), O_WRONLY | O_CLOEXEC);
+                 (void)!::pwrite(fd, "X", 1, 0);
+                 const timespec times[2] = {before->accessed, before->modified};
+                 ::futimens(fd, times);
+                 ::close(fd);
+                 return result;
+             };
+         },
+         [](const Setting& s) { return MoveError::changed(s.source); }, "first byte changed"},
+        {"the source cannot be set aside", sourceRemovalFailsWith("rename", EPERM),
          [](const Setting& s) { return MoveError::locked(s.source); }},
-        {"deleting the source fails", sourceRemovalFailsWith(EBUSY),
+        {"the source cannot be deleted", sourceRemovalFailsWith("unlink", EPERM),
+         [](const Setting& s) { return MoveError::locked(s.source); }},
+        {"deleting the source fails", sourceRemovalFailsWith("unlink", EBUSY),
          [](const Setting& s) { return MoveError::failed(s.source, EBUSY); }},
     };
     for (const Case& each : cases) {
@@ -375,8 +414,7 @@ TEST(MoverAcrossDevices, EveryFailureKeepsTheSourceAndLeavesNoTemporary) {
         each.install(*calls, s, hooks);
 
         const MoveError error = thrownBy([&] {
-            (void)Mover::move(s.source, s.folder, std::nullopt, std::nullopt, true, &journal, &progress,
-                              hooks);
+            (void)Mover::move(test::into(s.source, s.folder, true), test::with(&journal, &progress, hooks));
         });
         calls->close = real.close; // back to honest calls before looking
         calls->open = real.open;
@@ -393,9 +431,110 @@ TEST(MoverAcrossDevices, EveryFailureKeepsTheSourceAndLeavesNoTemporary) {
         }
         EXPECT_TRUE(namesIn(s.folder).empty())
             << "left behind: " << ::testing::PrintToString(namesIn(s.folder));
+        EXPECT_EQ(namesIn(tmp / "Downloads"), std::vector<std::string>{"Report.pdf"});
         EXPECT_TRUE(journal.pending().empty());
         if (std::filesystem::exists(s.journalFile)) {
             EXPECT_EQ(readFile(s.journalFile), "[]");
         }
     }
+}
+
+// Another program puts a new file under the source's name (a browser finishing a second download of
+// that name) just as the move takes its source away, or just as it deletes it: the new file stays.
+TEST(MoverAcrossDevices, ANewFileUnderTheSourcesNameIsNeverDeleted) {
+    enum class Moment { takingAway, deleting };
+    for (const Moment moment : {Moment::takingAway, Moment::deleting}) {
+        SCOPED_TRACE(moment == Moment::takingAway ? "as the source is taken away" : "as it is deleted");
+        TempDir tmp;
+        const std::string folder = tmp.mkdirs("Documents");
+        const std::string contents = test::patternBytes(kSize, 3);
+        const std::string source = tmp.write("Downloads/Report.pdf", contents);
+        InflightJournal journal(tmp / "data/inflight.json");
+        bool replaced = false;
+        const auto replace = [&] {
+            if (std::exchange(replaced, true)) return;
+            test::writeFile(tmp / "Downloads/incoming", "second download");
+            std::filesystem::rename(tmp / "Downloads/incoming", source);
+        };
+        const auto isParked = [](const char* name) { return std::string_view(name).ends_with(".parked"); };
+        const auto& real = sys::systemCalls();
+        sys::ScopedCalls calls;
+        calls->renameat2 = [&](int a, const char* from, int b, const char* to, unsigned flags) {
+            if (std::string_view(from) == source) {
+                errno = EXDEV; // the destination counts as another volume
+                return -1;
+            }
+            if (moment == Moment::takingAway && isParked(to)) replace();
+            return real.renameat2(a, from, b, to, flags);
+        };
+        // Whatever call takes the source away, by path or through its folder.
+        calls->unlink = [&](const char* path) {
+            if (moment == Moment::takingAway && std::string_view(path) == source) replace();
+            return real.unlink(path);
+        };
+        calls->unlinkat = [&](int dir, const char* name, int flags) {
+            if (moment == Moment::deleting && isParked(name)) replace();
+            return real.unlinkat(dir, name, flags);
+        };
+
+        if (moment == Moment::takingAway) {
+            // The file that was copied is gone from under the move: the copy is withdrawn.
+            EXPECT_EQ(thrownBy([&] {
+                          (void)Mover::move(test::into(source, folder, true), test::with(&journal, nullptr));
+                      }),
+                      MoveError::changed(source));
+            EXPECT_TRUE(namesIn(folder).empty());
+        } else {
+            EXPECT_EQ(Mover::move(test::into(source, folder, true), test::with(&journal, nullptr)).path,
+                      folder + "/Report.pdf");
+            EXPECT_TRUE(readFile(folder + "/Report.pdf") == contents);
+        }
+        EXPECT_TRUE(replaced);
+        EXPECT_EQ(readFile(source), "second download");
+        EXPECT_EQ(namesIn(tmp / "Downloads"), std::vector<std::string>{"Report.pdf"});
+        EXPECT_TRUE(journal.pending().empty());
+        EXPECT_EQ(readFile(tmp / "data/inflight.json"), "[]");
+    }
+}
+
+// A source set aside that can neither be deleted nor take its name again stays listed for the next
+// sweep, and the copy stays too, so the file is never only under a hidden name without its copy.
+TEST(MoverAcrossDevices, ASourceThatCannotGoBackStaysListedForTheSweepBesideItsCopy) {
+    TempDir tmp;
+    const std::string folder = tmp.mkdirs("Documents");
+    const std::string contents = test::patternBytes(kSize, 4);
+    const std::string source = tmp.write("Downloads/Report.pdf", contents);
+    const std::string journalFile = tmp / "data/inflight.json";
+    InflightJournal journal(journalFile);
+    const auto isParked = [](const char* name) { return std::string_view(name).ends_with(".parked"); };
+    const auto& real = sys::systemCalls();
+    {
+        sys::ScopedCalls calls;
+        calls->renameat2 = [&](int a, const char* from, int b, const char* to, unsigned flags) {
+            if (std::string_view(from) == source || isParked(from)) {
+                errno = std::string_view(from) == source ? EXDEV : EIO;
+                return -1;
+            }
+            return real.renameat2(a, from, b, to, flags);
+        };
+        calls->unlinkat = [&](int dir, const char* name, int flags) {
+            if (!isParked(name)) return real.unlinkat(dir, name, flags);
+            errno = EBUSY;
+            return -1;
+        };
+        EXPECT_EQ(thrownBy([&] {
+                      (void)Mover::move(test::into(source, folder, true), test::with(&journal, nullptr));
+                  }),
+                  MoveError::failed(source, EIO));
+    }
+    EXPECT_TRUE(readFile(folder + "/Report.pdf") == contents);
+    EXPECT_FALSE(std::filesystem::exists(source));
+    ASSERT_EQ(journal.pending().size(), 1u);
+    EXPECT_EQ(journal.pending()[0].parkedFrom, source);
+
+    InflightJournal next(journalFile);
+    EXPECT_EQ(next.sweep(), 0);
+    EXPECT_TRUE(readFile(source) == contents);
+    EXPECT_EQ(namesIn(tmp / "Downloads"), std::vector<std::string>{"Report.pdf"});
+    EXPECT_EQ(readFile(journalFile), "[]");
 }

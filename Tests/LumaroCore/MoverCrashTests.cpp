@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -23,7 +24,9 @@ using test::readFile;
 
 namespace {
 
-Child startMove(const std::string& source, const std::string& folder, const std::string& journal) {
+Child startMove(const std::string& source, const std::string& folder, const std::string& journal,
+                const std::string& stopAt = {}) {
+    if (!stopAt.empty()) return test::startChild(LUMARO_MOVER_CHILD, {source, folder, journal, stopAt});
     return test::startChild(LUMARO_MOVER_CHILD, {source, folder, journal});
 }
 
@@ -137,4 +140,49 @@ TEST(MoverCrash, AKilledCopyLeavesNothingAfterTheSweepAndTheFileWhole) {
     RecordProperty("killedMidway", killedMidway);
     RecordProperty("sweptFiles", sweptFiles);
     EXPECT_GT(killedMidway, 0) << "no kill landed during a move";
+}
+
+// Killed after the copy has its name but before the source is gone, also while the source is set
+// aside under its hidden name: the sweep puts the source back, so both copies are whole, and nothing
+// else is left.
+TEST(MoverCrash, AKillBetweenTheCommitAndTheRemovalOfTheSourceLeavesBothCopies) {
+    if (const auto why = test::OtherDeviceDir::unavailable()) GTEST_SKIP() << *why;
+    for (const char* stopAt : {"committed", "parked"}) {
+        const bool parked = std::string_view(stopAt) == "parked";
+        // Only a parked source leaves its name free for another file meanwhile.
+        for (const bool sourceNameTaken : {false, parked}) {
+            SCOPED_TRACE(std::string(stopAt) + (sourceNameTaken ? ", the source's name taken since" : ""));
+            test::TempDir tmp;
+            test::OtherDeviceDir other;
+            const std::string journalFile = tmp / "data/inflight.json";
+            const std::string contents = test::patternBytes(3u << 20, 5);
+            const std::string source = tmp.write("src/big.bin", contents);
+            test::makeFolders(other / "dest");
+
+            const Child child = startMove(source, other / "dest", journalFile, stopAt);
+            ASSERT_GT(child.pid, 0);
+            ASSERT_EQ(nextReport(child.output), 's');
+            ASSERT_EQ(nextReport(child.output), 'w');
+            const int status = test::killChild(child.pid);
+            ::close(child.output);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+            EXPECT_EQ(std::filesystem::exists(source), !parked);
+            if (sourceNameTaken) test::writeFile(source, "a new download");
+
+            InflightJournal journal(journalFile);
+            (void)journal.sweep();
+            EXPECT_EQ(readFile(journalFile), "[]");
+            EXPECT_TRUE(holds(other / "dest/big.bin", contents)) << "the copy is damaged";
+            EXPECT_EQ(namesIn(other / "dest"), std::vector<std::string>{"big.bin"});
+            if (!sourceNameTaken) {
+                EXPECT_TRUE(holds(source, contents)) << "the source is damaged";
+                EXPECT_EQ(namesIn(tmp / "src"), std::vector<std::string>{"big.bin"});
+            } else {
+                // Back beside the new file, never over it.
+                EXPECT_EQ(readFile(source), "a new download");
+                EXPECT_TRUE(holds(tmp / "src/big 2.bin", contents));
+                EXPECT_EQ(namesIn(tmp / "src"), (std::vector<std::string>{"big 2.bin", "big.bin"}));
+            }
+        }
+    }
 }

@@ -1,12 +1,14 @@
 #include "Helpers/MoverFiles.h"
-#include "LumaroCore/Records/MoveError.h"
+#include "LumaroCore/Facts/NumberedNames.h"
 #include "LumaroCore/Moving/Mover.h"
+#include "LumaroCore/Records/MoveError.h"
 #include "Platform/System/Sys.h"
 #include "Support/OtherDevice.h"
 #include "Support/TempDir.h"
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -121,7 +123,7 @@ TEST(MoverRace, NothingIsOverwrittenWhileAnotherProgramKeepsTakingTheNames) {
 
             std::vector<std::string> names;
             for (int n = 1; n <= (keepBoth ? 4 : 1); ++n)
-                names.push_back(Mover::numbered("Report.pdf", n));
+                names.push_back(NumberedNames::numbered("Report.pdf", n));
             // Names no move wants: they stretch the spells in which a wanted name stays free or taken.
             for (const char* decoy : {"a", "b", "c", "d"})
                 names.emplace_back(decoy);
@@ -133,7 +135,7 @@ TEST(MoverRace, NothingIsOverwrittenWhileAnotherProgramKeepsTakingTheNames) {
                     tmp.write("Downloads/" + std::to_string(i) + "/Report.pdf", contents);
                 try {
                     const std::string placed =
-                        Mover::move(source, folder, std::nullopt, std::nullopt, keepBoth, &journal, nullptr);
+                        Mover::move(test::into(source, folder, keepBoth), test::with(&journal, nullptr)).path;
                     ++landed;
                     ASSERT_EQ(readFile(placed), contents);
                     ASSERT_FALSE(std::filesystem::exists(source));
@@ -161,4 +163,74 @@ TEST(MoverRace, NothingIsOverwrittenWhileAnotherProgramKeepsTakingTheNames) {
                                                 std::to_string(taker.taken()) + " names taken by the other");
         }
     }
+}
+
+// A second download keeps landing under the name of a file being moved to another device, renamed
+// onto it by another thread at a random moment around the end of the copy, where the source is checked
+// and removed: the new file is never lost. It stays under that name or, when it arrived before the
+// move looked, is moved in place of the first.
+TEST(MoverRace, AFileRenamedOntoTheSourceAtTheEndOfACopyIsNeverLost) {
+    if (const auto why = test::OtherDeviceDir::unavailable()) GTEST_SKIP() << *why;
+    TempDir tmp;
+    test::OtherDeviceDir other;
+    const std::string folder = other / "Documents";
+    const std::string source = tmp / "Downloads/Report.pdf";
+    test::makeFolders(folder);
+    test::makeFolders(tmp / "Downloads");
+    // No journal: its flushed writes would stretch the end of a move far beyond the moment aimed at.
+    constexpr int kMoves = 1000;
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    // How long the end of a move takes, from the start of its commit: the span the racer aims at.
+    std::chrono::nanoseconds end{std::chrono::microseconds(100)};
+
+    int lost = 0, stayed = 0, movedInstead = 0;
+    for (int i = 0; i < kMoves; ++i) {
+        const std::string second = "second download " + std::to_string(i);
+        test::writeFile(source, test::patternBytes(64u << 10, static_cast<std::uint64_t>(i) + 1));
+        test::writeFile(tmp / "Downloads/incoming", second);
+        // The starting gun: the copy is about to be put under its name.
+        std::atomic<bool> committing = false, done = false;
+        std::chrono::steady_clock::time_point committed;
+        Mover::Hooks hooks;
+        hooks.beforeCommit = [&](const std::string&) {
+            committed = std::chrono::steady_clock::now();
+            committing = true;
+        };
+        std::uniform_int_distribution<std::int64_t> pause(0, end.count() * 12 / 10);
+        std::thread racer([&, wait = std::chrono::nanoseconds(pause(random))] {
+            while (!committing && !done)
+                std::this_thread::yield();
+            // A busy wait: sleeping would overshoot a span this short.
+            for (const auto until = std::chrono::steady_clock::now() + wait;
+                 std::chrono::steady_clock::now() < until;) {
+            }
+            ::rename((tmp / "Downloads/incoming").c_str(), source.c_str());
+        });
+        try {
+            (void)Mover::move(test::into(source, folder, true), test::with(nullptr, nullptr, hooks));
+        } catch (const MoveError& error) {
+            EXPECT_EQ(error, MoveError::changed(source)) << error.sentence();
+        }
+        done = true;
+        if (committing) end = (end * 3 + (std::chrono::steady_clock::now() - committed)) / 4;
+        racer.join();
+        bool found = std::filesystem::exists(source) && readFile(source) == second;
+        if (found) ++stayed;
+        for (const std::string& name : namesIn(folder)) {
+            if (!found && readFile(folder + "/" + name) == second) {
+                found = true;
+                ++movedInstead;
+            }
+            std::filesystem::remove(folder + "/" + name);
+        }
+        if (!found) ++lost;
+        for (const std::string& name : namesIn(tmp / "Downloads"))
+            ASSERT_EQ(name, "Report.pdf") << "left in the source's folder";
+        std::filesystem::remove(source);
+    }
+    EXPECT_EQ(lost, 0);
+    ::testing::Test::RecordProperty("outcomes", std::to_string(stayed) + " stayed, " +
+                                                    std::to_string(movedInstead) + " moved instead");
 }

@@ -1,7 +1,10 @@
 #include "Helpers/MoverFiles.h"
-#include "LumaroCore/Records/MoveError.h"
-#include "LumaroCore/Moving/Mover.h"
 #include "LumaroCore/Common/Uuid.h"
+#include "LumaroCore/Facts/NumberedNames.h"
+#include "LumaroCore/Moving/Mover.h"
+#include "LumaroCore/Moving/Volumes.h"
+#include "LumaroCore/Records/MoveError.h"
+#include "LumaroCore/Rules/Destinations.h"
 #include "Platform/System/FileStat.h"
 #include "Platform/System/Sys.h"
 #include "Support/OtherDevice.h"
@@ -26,7 +29,19 @@ std::string moveInto(const std::string& source, const std::string& folder, bool 
                      const std::optional<std::string>& rename = std::nullopt,
                      const std::optional<std::string>& base = std::nullopt,
                      InflightJournal* journal = nullptr, const Mover::Hooks& hooks = {}) {
-    return Mover::move(source, folder, rename, base, keepBoth, journal, nullptr, hooks);
+    return Mover::move(
+               {.source = source, .folder = folder, .name = rename, .base = base, .keepBoth = keepBoth},
+               {.journal = journal, .progress = nullptr, .hooks = hooks})
+        .path;
+}
+
+// The history entry of a move, as the move describes it.
+MoveRecord recordOf(const std::string& from, const Mover::Placed& placed) {
+    MoveRecord record;
+    record.id = Uuid::random();
+    record.from = from;
+    Mover::recordPlacement(record, placed);
+    return record;
 }
 
 MoveRecord recordOf(const std::string& from, const std::string& to) {
@@ -36,7 +51,7 @@ MoveRecord recordOf(const std::string& from, const std::string& to) {
     record.from = from;
     record.to = to;
     if (const auto identity = Mover::identity(to)) {
-        record.fileID = identity->inode;
+        record.fileID = identity->fileID;
         record.device = identity->device;
     }
     return record;
@@ -57,7 +72,34 @@ TEST(Mover, NumberedNamesKeepTheLastExtensionAndUniqueURLSkipsTakenNames) {
         {"Report.pdf", 0, "Report.pdf"},
     };
     for (const Case& each : cases)
-        EXPECT_EQ(Mover::numbered(each.name, each.n), each.expected) << each.name << " " << each.n;
+        EXPECT_EQ(NumberedNames::numbered(each.name, each.n), each.expected) << each.name << " " << each.n;
+
+    // Names at the length limit lose the end of their stem, never half a character, never the extension.
+    const std::string accents = [] {
+        std::string s;
+        for (int i = 0; i < 125; ++i)
+            s += "é";
+        return s;
+    }();
+    const std::string longExtension(252, 'x');
+    struct Long {
+        std::string name;
+        int n;
+        size_t limit;
+        std::string expected;
+    };
+    const Long longCases[] = {
+        {accents + ".pdf", 2, 255, accents.substr(0, 248) + " 2.pdf"},
+        {accents + ".pdf", 10000, 255, accents.substr(0, 244) + " 10000.pdf"},
+        {accents + ".pdf", 1, 245, accents.substr(0, 240) + ".pdf"},
+        {accents + ".pdf", 1, 255, accents + ".pdf"},
+        {"a." + longExtension, 2, 255, ("a." + longExtension).substr(0, 253) + " 2"},
+    };
+    for (const Long& each : longCases) {
+        const std::string name = NumberedNames::numbered(each.name, each.n, each.limit);
+        EXPECT_EQ(name, each.expected) << each.n << " " << each.limit;
+        EXPECT_LE(name.size(), each.limit);
+    }
 
     TempDir tmp;
     EXPECT_EQ(Mover::uniqueURL(tmp.path(), "a.txt"), tmp / "a.txt");
@@ -114,7 +156,7 @@ TEST(Mover, GivesUpWithEEXISTWhenEveryNumberedNameIsTaken) {
     EXPECT_EQ(
         thrownBy([&] { (void)moveInto(source, folder, true, std::nullopt, std::nullopt, nullptr, hooks); }),
         MoveError::failed(source, EEXIST));
-    EXPECT_EQ(attempts, Mover::maxNumber);
+    EXPECT_EQ(attempts, NumberedNames::maxNumber);
     EXPECT_EQ(readFile(source), "mine");
 }
 
@@ -129,9 +171,7 @@ TEST(Mover, RefusesALockedFileBeforeCreatingAnyFolder) {
                   MoveError::locked(source));
         EXPECT_FALSE(std::filesystem::exists(tmp / "Documents"));
         EXPECT_EQ(thrownBy([&] { (void)Mover::trash(source); }), MoveError::locked(source));
-        EXPECT_EQ(thrownBy([&] {
-                      (void)Mover::undo(recordOf(tmp / "Desktop/Report.pdf", source), nullptr, nullptr);
-                  }),
+        EXPECT_EQ(thrownBy([&] { (void)Mover::undo(recordOf(tmp / "Desktop/Report.pdf", source)); }),
                   MoveError::locked(source));
         EXPECT_EQ(readFile(source), "mine");
     }
@@ -169,6 +209,14 @@ TEST(Mover, PreparesTheDestinationFolderOrSaysWhyItCannot) {
              };
          },
          [](const TempDir& t, const std::string&) { return MoveError::notPermitted(t / "Locked/Inner"); }},
+        {"a folder on a read-only drive", nullptr, "ReadOnly/Inner", std::nullopt,
+         [](sys::Calls& c) {
+             c.mkdir = [](const char*, mode_t) {
+                 errno = EROFS;
+                 return -1;
+             };
+         },
+         [](const TempDir& t, const std::string&) { return MoveError::notPermitted(t / "ReadOnly/Inner"); }},
         {"a folder that fails to be made", nullptr, "Broken", std::nullopt,
          [](sys::Calls& c) {
              c.mkdir = [](const char*, mode_t) {
@@ -226,7 +274,7 @@ TEST(Mover, NamesTheDriveThatIsNotConnected) {
         {"/Volumes/" + absent, std::nullopt},
     };
     for (const Case& each : cases)
-        EXPECT_EQ(Mover::unmountedVolume(each.path), each.volume) << each.path;
+        EXPECT_EQ(Volumes::unmountedVolume(each.path, Destinations::driveLists()), each.volume) << each.path;
 }
 
 TEST(Mover, ClaimsANameWithAPlaceholderWhereRenameCannotRefuseOne) {
@@ -273,10 +321,11 @@ TEST(Mover, ClaimsANameWithAPlaceholderWhereRenameCannotRefuseOne) {
             }
             return result;
         };
-        calls->rename = [&, real = sys::systemCalls().rename](const char* from, const char* to) {
-            if (std::string_view(from) != source) return real(from, to);
+        calls->renameat = [&, real = sys::systemCalls().renameat](int a, const char* from, int b,
+                                                                  const char* to) {
+            if (std::string_view(from) != source) return real(a, from, b, to);
             seen = journal.pending();
-            return each.rename ? each.rename(from, to) : real(from, to);
+            return each.rename ? each.rename(from, to) : real(a, from, b, to);
         };
 
         if (each.landsAs) {
@@ -286,7 +335,7 @@ TEST(Mover, ClaimsANameWithAPlaceholderWhereRenameCannotRefuseOne) {
             ASSERT_EQ(seen.size(), 1u) << "the placeholder is in the journal while it exists";
             EXPECT_TRUE(seen[0].placeholder);
             EXPECT_EQ(seen[0].path, folder + "/" + *each.landsAs);
-            EXPECT_TRUE(seen[0].device && seen[0].inode) << "identified, so a sweep may remove it";
+            EXPECT_TRUE(seen[0].identity) << "identified, so a sweep may remove it";
         } else {
             EXPECT_EQ(
                 thrownBy([&] { (void)moveInto(source, folder, true, std::nullopt, std::nullopt, &journal); }),
@@ -310,8 +359,8 @@ TEST(Mover, IdentityIsThePathsOwnAndVolumesAreComparedByDeviceAndMount) {
     ASSERT_EQ(::symlink(file.c_str(), (tmp / "link").c_str()), 0);
     const auto target = Mover::identity(file), link = Mover::identity(tmp / "link");
     ASSERT_TRUE(target && link);
-    EXPECT_NE(target->inode, link->inode) << "a link is examined itself, not followed";
-    EXPECT_EQ(target->inode, sys::statPath(file)->fileID);
+    EXPECT_NE(target->fileID, link->fileID) << "a link is examined itself, not followed";
+    EXPECT_EQ(target->fileID, sys::statPath(file)->fileID);
     EXPECT_FALSE(Mover::identity(tmp / "missing"));
 
     EXPECT_FALSE(Mover::crossesVolumes(tmp / "missing", "/dev/shm"));
@@ -329,30 +378,34 @@ TEST(Mover, UndoPutsTheFileBackOrSaysWhyNot) {
     const std::string folder = tmp.mkdirs("Documents");
 
     // Gone since.
-    const std::string gone = moveInto(tmp.write("Downloads/gone.txt", "x"), folder, true);
-    const MoveRecord goneRecord = recordOf(tmp / "Downloads/gone.txt", gone);
+    const Mover::Placed gonePlaced =
+        Mover::move(test::into(tmp.write("Downloads/gone.txt", "x"), folder, true));
+    const std::string gone = gonePlaced.path;
+    const MoveRecord goneRecord = recordOf(tmp / "Downloads/gone.txt", gonePlaced);
     std::filesystem::remove(gone);
-    EXPECT_EQ(thrownBy([&] { (void)Mover::undo(goneRecord, nullptr, nullptr); }),
-              MoveError::nothingToUndo(gone));
+    EXPECT_EQ(thrownBy([&] { (void)Mover::undo(goneRecord); }), MoveError::nothingToUndo(gone));
 
     // Replaced by another file of the same name: nothing is moved.
-    const std::string moved = moveInto(tmp.write("Downloads/a.txt", "mine"), folder, true);
-    const MoveRecord record = recordOf(tmp / "Downloads/a.txt", moved);
+    const Mover::Placed placed = Mover::move(test::into(tmp.write("Downloads/a.txt", "mine"), folder, true));
+    const std::string moved = placed.path;
+    const MoveRecord record = recordOf(tmp / "Downloads/a.txt", placed);
+    EXPECT_EQ(record.to, moved);
+    EXPECT_EQ(record.name, "a.txt");
     std::filesystem::rename(moved, tmp / "kept");
     tmp.write("Documents/a.txt", "another");
-    EXPECT_EQ(thrownBy([&] { (void)Mover::undo(record, nullptr, nullptr); }), MoveError::replaced(moved));
+    EXPECT_EQ(thrownBy([&] { (void)Mover::undo(record); }), MoveError::replaced(moved));
     EXPECT_EQ(readFile(moved), "another");
     std::filesystem::remove(moved);
     std::filesystem::rename(tmp / "kept", moved);
 
     // The former folder was deleted, then the former name taken by a new file.
     std::filesystem::remove_all(tmp / "Downloads");
-    EXPECT_EQ(Mover::undo(record, nullptr, nullptr), tmp / "Downloads/a.txt");
+    EXPECT_EQ(Mover::undo(record).path, tmp / "Downloads/a.txt");
     EXPECT_EQ(readFile(tmp / "Downloads/a.txt"), "mine");
-    const std::string again = moveInto(tmp / "Downloads/a.txt", folder, true);
-    const MoveRecord second = recordOf(tmp / "Downloads/a.txt", again);
+    const MoveRecord second =
+        recordOf(tmp / "Downloads/a.txt", Mover::move(test::into(tmp / "Downloads/a.txt", folder, true)));
     tmp.write("Downloads/a.txt", "new download");
-    EXPECT_EQ(Mover::undo(second, nullptr, nullptr), tmp / "Downloads/a 2.txt");
+    EXPECT_EQ(Mover::undo(second).path, tmp / "Downloads/a 2.txt");
     EXPECT_EQ(readFile(tmp / "Downloads/a 2.txt"), "mine");
     EXPECT_EQ(readFile(tmp / "Downloads/a.txt"), "new download");
 
@@ -360,5 +413,73 @@ TEST(Mover, UndoPutsTheFileBackOrSaysWhyNot) {
     const std::string third = moveInto(tmp.write("Downloads/b.txt", "b"), folder, true);
     MoveRecord bare = recordOf(tmp / "Downloads/b.txt", third);
     bare.fileID.reset();
-    EXPECT_EQ(Mover::undo(bare, nullptr, nullptr), tmp / "Downloads/b.txt");
+    EXPECT_EQ(Mover::undo(bare).path, tmp / "Downloads/b.txt");
+}
+
+// A name as long as the file system allows still gets a numbered name that fits, when kept beside
+// another, and when put back by undo beside a file that took its name.
+TEST(Mover, NumbersANameAtTheLengthLimit) {
+    TempDir tmp;
+    const std::string name = std::string(251, 'r') + ".pdf";
+    const std::string folder = tmp.mkdirs("Documents");
+    tmp.write("Documents/" + name, "old");
+    const std::string source = tmp.write("Downloads/" + name, "mine");
+    const Mover::Placed placed = Mover::move(test::into(source, folder, true));
+    EXPECT_EQ(placed.path, folder + "/" + std::string(249, 'r') + " 2.pdf");
+    EXPECT_EQ(readFile(placed.path), "mine");
+
+    tmp.write("Downloads/" + name, "a new download");
+    MoveRecord record = recordOf(source, placed);
+    EXPECT_EQ(Mover::undo(record).path, tmp / "Downloads/" + std::string(249, 'r') + " 2.pdf");
+    EXPECT_EQ(readFile(tmp / "Downloads/" + name), "a new download");
+}
+
+// The destination folder is swapped for a link to another folder just before the file is put there:
+// the file still lands in the folder that was chosen and checked, and the answer says where that is.
+TEST(Mover, AFolderSwappedForALinkBeforeTheCommitCannotSendTheFileElsewhere) {
+    for (const bool across : {false, true}) {
+        SCOPED_TRACE(across ? "copied to another volume" : "renamed");
+        TempDir tmp;
+        const std::string folder = tmp.mkdirs("Documents");
+        const std::string elsewhere = tmp.mkdirs("Elsewhere");
+        const std::string source = tmp.write("Downloads/a.txt", "mine");
+        InflightJournal journal(tmp / "data/inflight.json");
+        sys::ScopedCalls calls;
+        if (across) {
+            calls->renameat2 = [&, real = sys::systemCalls().renameat2](int a, const char* from, int b,
+                                                                        const char* to, unsigned flags) {
+                if (std::string_view(from) == source) {
+                    errno = EXDEV;
+                    return -1;
+                }
+                return real(a, from, b, to, flags);
+            };
+        }
+        bool swapped = false;
+        Mover::Hooks hooks;
+        hooks.beforeCommit = [&](const std::string&) {
+            if (std::exchange(swapped, true)) return;
+            std::filesystem::rename(folder, tmp / "Moved");
+            std::filesystem::create_directory_symlink(elsewhere, folder);
+        };
+
+        const Mover::Placed placed =
+            Mover::move(test::into(source, folder, true), test::with(&journal, nullptr, hooks));
+        EXPECT_TRUE(swapped);
+        const std::string moved = std::filesystem::canonical(tmp / "Moved").string();
+        EXPECT_EQ(placed.path, moved + "/a.txt");
+        EXPECT_EQ(readFile(moved + "/a.txt"), "mine");
+        EXPECT_EQ(namesIn(moved), std::vector<std::string>{"a.txt"});
+        EXPECT_TRUE(namesIn(elsewhere).empty());
+        EXPECT_FALSE(std::filesystem::exists(source));
+        EXPECT_TRUE(journal.pending().empty());
+    }
+
+    // A folder that is a link when the move begins is followed, and the answer names the real place.
+    TempDir tmp;
+    const std::string real = tmp.mkdirs("Real");
+    std::filesystem::create_directory_symlink(real, tmp / "Link");
+    EXPECT_EQ(Mover::move(test::into(tmp.write("Downloads/b.txt", "b"), tmp / "Link", true)).path,
+              std::filesystem::canonical(real).string() + "/b.txt");
+    EXPECT_EQ(readFile(real + "/b.txt"), "b");
 }

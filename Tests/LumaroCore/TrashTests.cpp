@@ -1,8 +1,8 @@
 #include "Helpers/MoverFiles.h"
-#include "LumaroCore/Records/MoveError.h"
+#include "LumaroCore/Common/Uuid.h"
 #include "LumaroCore/Moving/Mover.h"
 #include "LumaroCore/Moving/Trash.h"
-#include "LumaroCore/Common/Uuid.h"
+#include "LumaroCore/Records/MoveError.h"
 #include "Platform/System/Sys.h"
 #include "Support/OtherDevice.h"
 #include "Support/TempDir.h"
@@ -53,7 +53,7 @@ std::string pathLine(const std::string& infoFile) {
 TEST(Trash, PutsAFileInTheHomeTrashWithItsInfoAndUndoTakesItOutAgain) {
     TrashHome h;
     const std::string first = h.tmp.write("home/Downloads/Report 50%.pdf", "first");
-    const std::string placed = Mover::trash(first);
+    const std::string placed = Mover::trash(first).path;
     EXPECT_EQ(placed, h.trash + "/files/Report 50%.pdf");
     EXPECT_EQ(readFile(placed), "first");
     EXPECT_FALSE(std::filesystem::exists(first));
@@ -63,21 +63,20 @@ TEST(Trash, PutsAFileInTheHomeTrashWithItsInfoAndUndoTakesItOutAgain) {
 
     // Another file of that name gets a number, in the Trash and in its info file.
     const std::string second = h.tmp.write("home/Downloads/Report 50%.pdf", "second");
-    const std::string placedSecond = Mover::trash(second);
+    const std::string placedSecond = Mover::trash(second).path;
     EXPECT_EQ(placedSecond, h.trash + "/files/Report 50% 2.pdf");
     EXPECT_EQ(namesIn(h.trash + "/info"),
               (std::vector<std::string>{"Report 50% 2.pdf.trashinfo", "Report 50%.pdf.trashinfo"}));
 
     // Undo of the second while a new file has the name: it comes back numbered, its info goes.
     test::writeFile(first, "new download");
-    EXPECT_EQ(Mover::undo(trashRecord(second, placedSecond), nullptr, nullptr),
-              h.tmp / "home/Downloads/Report 50% 2.pdf");
+    EXPECT_EQ(Mover::undo(trashRecord(second, placedSecond)).path, h.tmp / "home/Downloads/Report 50% 2.pdf");
     EXPECT_EQ(readFile(h.tmp / "home/Downloads/Report 50% 2.pdf"), "second");
     EXPECT_EQ(namesIn(h.trash + "/info"), std::vector<std::string>{"Report 50%.pdf.trashinfo"});
 
     // An info file that says the file came from elsewhere is not ours to remove.
     std::filesystem::remove(first);
-    EXPECT_EQ(Mover::undo(trashRecord(h.tmp / "home/Desktop/Report 50%.pdf", placed), nullptr, nullptr),
+    EXPECT_EQ(Mover::undo(trashRecord(h.tmp / "home/Desktop/Report 50%.pdf", placed)).path,
               h.tmp / "home/Desktop/Report 50%.pdf");
     EXPECT_EQ(namesIn(h.trash + "/info"), std::vector<std::string>{"Report 50%.pdf.trashinfo"});
     EXPECT_TRUE(namesIn(h.trash + "/files").empty());
@@ -120,13 +119,13 @@ TEST(Trash, UsesTheTrashAtTheTopOfAnotherDrive) {
         const std::string file = other / name;
         test::writeFile(file, "on the drive");
 
-        const std::string placed = Mover::trash(file);
+        const std::string placed = Mover::trash(file).path;
         EXPECT_EQ(placed, each.trash + "/files/" + name);
         EXPECT_EQ(readFile(placed), "on the drive");
         // Written relative to the drive's top, so it holds wherever the drive is mounted next.
         EXPECT_EQ(pathLine(each.trash + "/info/" + name + ".trashinfo"),
                   Trash::escaped(std::filesystem::path(other.path()).filename().string() + "/" + name));
-        EXPECT_EQ(Mover::undo(trashRecord(file, placed), nullptr, nullptr), file);
+        EXPECT_EQ(Mover::undo(trashRecord(file, placed)).path, file);
         EXPECT_EQ(readFile(file), "on the drive");
         EXPECT_FALSE(std::filesystem::exists(each.trash + "/info/" + name + ".trashinfo"));
 
@@ -149,6 +148,18 @@ TEST(Trash, SaysWhyAFileCannotGoToTheTrashAndLeavesNoInfoFile) {
         std::function<void(sys::Calls&, const std::string& file)> install;
         std::function<MoveError(const std::string& file)> error;
     };
+    const auto folderRefusesWith = [&real](int error) {
+        return [&real, error](sys::Calls& c, const std::string& file) {
+            c.renameat2 = [&real, file, error](int a, const char* from, int b, const char* to,
+                                               unsigned flags) {
+                if (std::string_view(from) == file) {
+                    errno = error;
+                    return -1;
+                }
+                return real.renameat2(a, from, b, to, flags);
+            };
+        };
+    };
     const Case cases[] = {
         {"no Trash can be made",
          [&real](sys::Calls& c, const std::string&) {
@@ -161,16 +172,9 @@ TEST(Trash, SaysWhyAFileCannotGoToTheTrashAndLeavesNoInfoFile) {
              };
          },
          [](const std::string& file) { return MoveError::noTrash(file); }},
-        {"the file's folder refuses",
-         [&real](sys::Calls& c, const std::string& file) {
-             c.renameat2 = [&real, file](int a, const char* from, int b, const char* to, unsigned flags) {
-                 if (std::string_view(from) == file) {
-                     errno = EACCES;
-                     return -1;
-                 }
-                 return real.renameat2(a, from, b, to, flags);
-             };
-         },
+        {"the file's folder refuses", folderRefusesWith(EACCES),
+         [](const std::string& file) { return MoveError::notPermitted(file); }},
+        {"the file's drive is read-only", folderRefusesWith(EROFS),
          [](const std::string& file) { return MoveError::notPermitted(file); }},
         {"the info file cannot be written",
          [&real](sys::Calls& c, const std::string&) {
@@ -208,7 +212,7 @@ TEST(Trash, ClaimsTheNameByItsInfoFileWhereRenameCannotRefuse) {
         errno = ENOSYS;
         return -1;
     };
-    EXPECT_EQ(Mover::trash(file), h.trash + "/files/a 2.txt");
+    EXPECT_EQ(Mover::trash(file).path, h.trash + "/files/a 2.txt");
     EXPECT_EQ(readFile(h.trash + "/files/a.txt"), "an orphan without info");
     EXPECT_EQ(namesIn(h.trash + "/info"), std::vector<std::string>{"a 2.txt.trashinfo"});
 }
@@ -231,4 +235,36 @@ TEST(Trash, EscapesEveryByteButUnreservedOnesAndReadsThemBack) {
     EXPECT_EQ(Trash::unescaped("a%2fb"), "a/b");
     for (const char* malformed : {"%", "%4", "%G0", "a%2"})
         EXPECT_FALSE(Trash::unescaped(malformed)) << malformed;
+}
+
+// A name as long as a file system allows leaves no room for the info file's suffix, nor for a number:
+// the stem is shortened, between two characters, and the Path line keeps the whole original name.
+TEST(Trash, ShortensANameTooLongForItsInfoFile) {
+    TrashHome h;
+    std::string stem;
+    while (stem.size() + 2 + 4 <= 255)
+        stem += "é";
+    const std::string name = stem + ".pdf";
+    ASSERT_LE(name.size(), 255u);
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        const std::string file = h.tmp.write("home/Downloads/" + name, "data " + std::to_string(round));
+        const std::string placed = Mover::trash(file).path;
+        const std::string trashed = std::filesystem::path(placed).filename().string();
+        EXPECT_LE(trashed.size() + std::string(".trashinfo").size(), 255u);
+        EXPECT_TRUE(trashed.ends_with(round == 1 ? "é.pdf" : "é 2.pdf")) << trashed;
+        EXPECT_EQ(readFile(placed), "data " + std::to_string(round));
+        EXPECT_EQ(pathLine(h.trash + "/info/" + trashed + ".trashinfo"),
+                  Trash::escaped(h.tmp / "home/Downloads/" + name));
+        // And back under its own name.
+        EXPECT_EQ(Mover::undo(trashRecord(file, placed)).path, file);
+        EXPECT_EQ(Mover::trash(file).path, placed) << "its info file went with it";
+        std::filesystem::remove(placed);
+        std::filesystem::remove(h.trash + "/info/" + trashed + ".trashinfo");
+        if (round == 1) {
+            // Keeps the first name taken for the second round.
+            test::writeFile(h.trash + "/files/" + trashed, "taken");
+            test::writeFile(h.trash + "/info/" + trashed + ".trashinfo", "taken");
+        }
+    }
 }

@@ -1,7 +1,11 @@
+#include "Platform/System/FileRemoval.h"
 #include "Platform/System/FileStat.h"
 #include "Platform/System/Sys.h"
+#include "Platform/System/UniqueFd.h"
 #include "Support/TempDir.h"
 
+#include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -45,4 +49,28 @@ TEST(FileStat, AFailingCallIsSeenThroughTheSeam) {
         return -1;
     };
     EXPECT_FALSE(sys::statPath(file));
+}
+
+// Removal by identity: only the file that was examined, never a successor under its name or a link.
+TEST(FileStat, UnlinkIfSameRemovesOnlyTheFileItNames) {
+    test::TempDir dir;
+    const sys::UniqueFd folder(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(folder);
+    const auto first = sys::statAt(folder.get(), "a.txt");
+    EXPECT_FALSE(first);
+    dir.write("a.txt", "first");
+    const auto identity = sys::statAt(folder.get(), "a.txt")->identity();
+    EXPECT_EQ(identity, sys::statPath(dir / "a.txt")->identity());
+
+    // A successor under the name stays.
+    std::filesystem::rename(dir / "a.txt", dir / "kept.txt");
+    dir.write("a.txt", "second");
+    EXPECT_FALSE(sys::unlinkIfSame(folder.get(), "a.txt", identity));
+    ASSERT_EQ(::symlink("kept.txt", (dir / "link").c_str()), 0);
+    EXPECT_FALSE(sys::unlinkIfSame(folder.get(), "link", identity)) << "a link is not what it leads to";
+    EXPECT_TRUE(std::filesystem::exists(dir / "a.txt"));
+
+    EXPECT_TRUE(sys::unlinkIfSame(folder.get(), "kept.txt", identity));
+    EXPECT_FALSE(std::filesystem::exists(dir / "kept.txt"));
+    EXPECT_FALSE(sys::unlinkIfSame(AT_FDCWD, dir / "kept.txt", identity)) << "nothing there";
 }

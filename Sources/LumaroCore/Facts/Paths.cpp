@@ -127,4 +127,8 @@ std::string dataHome(const std::string& home) {
     return appending(home, ".local/share");
 }
 
+std::string homeTrash(const std::string& home) {
+    return appending(dataHome(home), "Trash");
+}
+
 } // namespace lumaro::Paths

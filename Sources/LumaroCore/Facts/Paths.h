@@ -40,4 +40,7 @@ namespace lumaro::Paths {
 // so nothing reaches the real data folder.
 [[nodiscard]] std::string dataHome(const std::string& home);
 
+// The desktop's Trash folder of the user whose home is `home`: "Trash" in its data folder.
+[[nodiscard]] std::string homeTrash(const std::string& home);
+
 } // namespace lumaro::Paths

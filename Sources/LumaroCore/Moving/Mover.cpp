@@ -1,69 +1,51 @@
 #include "LumaroCore/Moving/Mover.h"
 
-#include "LumaroCore/Rules/Destinations.h"
-#include "LumaroCore/Records/MoveError.h"
+#include "LumaroCore/Common/Uuid.h"
+#include "LumaroCore/Facts/NumberedNames.h"
 #include "LumaroCore/Facts/Paths.h"
 #include "LumaroCore/Moving/Trash.h"
-#include "LumaroCore/Common/Uuid.h"
 #include "LumaroCore/Moving/Volumes.h"
+#include "LumaroCore/Records/MoveError.h"
+#include "LumaroCore/Rules/Destinations.h"
 #include "Platform/System/ExclusiveRename.h"
 #include "Platform/System/FileCopy.h"
+#include "Platform/System/FileRemoval.h"
 #include "Platform/System/FileStat.h"
 #include "Platform/System/FileWriting.h"
 #include "Platform/System/Sys.h"
 #include "Platform/System/UniqueFd.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <vector>
 
 namespace lumaro::Mover {
 namespace {
 
-Identity identityOf(const sys::FileStat& stat) {
-    return {.inode = stat.fileID, .device = stat.device};
-}
+using sys::FileIdentity;
 
 bool isLocked(const sys::FileStat& stat) {
     return stat.immutable || stat.appendOnly;
 }
 
-// The same file, unchanged: what a copy was taken from is still what lies at the path.
-bool sameContent(const sys::FileStat& a, const sys::FileStat& b) {
-    return a.fileID == b.fileID && a.device == b.device && a.size == b.size &&
-           a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
+bool sameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-std::optional<std::uint64_t> deviceOf(const std::string& path) {
-    const auto stat = Volumes::nearestExisting(path);
-    if (!stat) return std::nullopt;
-    return stat->device;
-}
-
-// Removes `path` only while it is still the file the move made; anything else there is left alone.
-void unlinkIfOurs(const std::string& path, const Identity& ours) {
-    const auto stat = sys::statPath(path, false);
-    if (stat && identityOf(*stat) == ours) (void)sys::calls().unlink(path.c_str());
+// The same file, unchanged: what a copy was taken from is still what it was. The status-change time
+// catches contents rewritten with their times put back, since nobody can set it back; but a rename of
+// ours changes it too, so after one only the other three and the identity can tell.
+bool sameContent(const sys::FileStat& a, const sys::FileStat& b, bool compareChangeTime) {
+    return a.identity() == b.identity() && a.size == b.size && sameTime(a.modified, b.modified) &&
+           (!compareChangeTime || sameTime(a.changed, b.changed));
 }
 
 void endEntry(InflightJournal* journal, const std::string& path) {
     if (journal) journal->end(path);
 }
 
-// The common reading of a failed call on a file: not allowed, not there, or anything else.
-MoveError classified(int error, const std::string& notPermitted, const std::string& missing,
-                     const std::string& failed) {
-    switch (error) {
-    case EPERM:
-    case EACCES:
-    case EROFS:
-        return MoveError::notPermitted(notPermitted);
-    case ENOENT:
-        return MoveError::sourceMissing(missing);
-    default:
-        return MoveError::failed(failed, error == 0 ? EIO : error);
-    }
+// A journal that cannot record what a move is about to do stops the move before it does it.
+MoveError journalFailure(const std::string& subject) {
+    return MoveError::failed(subject, errno == 0 ? EIO : errno);
 }
 
 bool isSingleName(std::string_view name) {
@@ -88,144 +70,281 @@ bool makeFolders(const std::string& path) {
     return false;
 }
 
-// Makes sure `folder` is there to move into and answers what it is.
-sys::FileStat prepare(const std::string& folder, const std::optional<std::string>& base) {
-    if (const auto stat = sys::statPath(folder, true)) {
-        if (stat->isDirectory()) return *stat;
-        throw MoveError::destinationMissing(folder);
+// The destination folder, held open for the whole move: every name the move makes or removes there
+// goes through this descriptor, so a folder swapped for a link meanwhile cannot send the file
+// elsewhere.
+struct Folder {
+    std::string path;
+    sys::UniqueFd fd;
+    sys::FileStat stat;
+
+    [[nodiscard]] std::string operator/(const std::string& name) const {
+        return Paths::appending(path, name);
     }
+};
+
+// Opens the folder at `path`, by a path descriptor (enough for the *at calls, and the folder need
+// not be readable); nothing when nothing is there.
+std::optional<Folder> openFolder(const std::string& path) {
+    auto& c = sys::calls();
+    constexpr int flags = O_PATH | O_DIRECTORY | O_NOFOLLOW;
+    Folder folder{.path = path, .fd = sys::UniqueFd(c.open(path.c_str(), flags, 0)), .stat = {}};
+    // The chosen folder is itself a link (refused as ELOOP, or ENOTDIR beside O_DIRECTORY): the move
+    // goes to where it leads now, and says so.
+    if (!folder.fd && (errno == ELOOP || errno == ENOTDIR)) {
+        if (const auto stat = sys::statPath(path, false);
+            stat && stat->type == sys::FileStat::Type::symlink) {
+            folder.path = Paths::canonical(path);
+            folder.fd = sys::UniqueFd(c.open(folder.path.c_str(), flags, 0));
+        } else {
+            errno = ENOTDIR;
+        }
+    }
+    if (!folder.fd) {
+        if (errno == ENOENT) return std::nullopt;
+        if (errno == ENOTDIR || errno == ELOOP) throw MoveError::destinationMissing(path);
+        throw MoveError::ofFailedCall(errno, path);
+    }
+    const auto stat = sys::statFd(folder.fd.get());
+    if (!stat) throw MoveError::failed(path, errno == 0 ? EIO : errno);
+    folder.stat = *stat;
+    return folder;
+}
+
+// Makes sure `folder` is there to move into and opens it.
+Folder prepare(const std::string& folder, const std::optional<std::string>& base) {
+    if (auto opened = openFolder(folder)) return std::move(*opened);
     if (base && !sys::statPath(*base, true)) {
-        if (const auto volume = unmountedVolume(*base)) throw MoveError::driveNotConnected(*volume);
+        if (const auto volume = Volumes::unmountedVolume(*base, Destinations::driveLists()))
+            throw MoveError::driveNotConnected(*volume);
         throw MoveError::destinationMissing(*base);
     }
     if (makeFolders(folder)) {
-        if (const auto stat = sys::statPath(folder, true)) return *stat;
+        if (auto opened = openFolder(folder)) return std::move(*opened);
+        throw MoveError::destinationMissing(folder); // gone again at once
     }
-    if (errno == EACCES || errno == EPERM) throw MoveError::notPermitted(folder);
-    throw MoveError::failed(folder, errno == 0 ? EIO : errno);
+    // A folder that cannot be made is no missing source.
+    if (errno == ENOENT) throw MoveError::failed(folder, ENOENT);
+    throw MoveError::ofFailedCall(errno, folder);
+}
+
+// Where a file put into `folder` as `name` is now: below the folder's path, unless that path has been
+// given to another folder meanwhile; then where the kernel says the folder went.
+std::string placedPath(const Folder& folder, const std::string& name) {
+    if (const auto now = sys::statPath(folder.path, true); now && now->identity() == folder.stat.identity())
+        return folder / name;
+    const std::string self = "/proc/self/fd/" + std::to_string(folder.fd.get());
+    if (const auto real = sys::calls().realpath(self.c_str())) return Paths::appending(*real, name);
+    return folder / name;
 }
 
 struct Created {
     sys::UniqueFd fd;
-    Identity identity;
+    FileIdentity identity;
 };
 
-// Creates the empty file `path` (owner-only), failing when the name is taken, with its journal entry
-// opened first and its identity recorded. Where the file system allows, the file is made without a
-// name and linked in only once its identity is in the journal, so no crash can leave it behind
-// unidentified (the sweep removes only identified files). On failure the entry is closed again and
-// errno says why.
-std::optional<Created> createRecorded(const std::string& path, bool placeholder, InflightJournal* journal) {
+// Creates the empty file `name` in `folder` (owner-only), failing when the name is taken, with its
+// journal entry opened first and its identity recorded. Where the file system allows, the file is
+// made without a name and linked in only once its identity is in the journal, so no crash can leave it
+// behind unidentified (the sweep removes only identified files). On failure the entry is closed again
+// and errno says why. A journal that cannot be written throws, naming `subject`, before anything
+// stays behind.
+std::optional<Created> createRecorded(const Folder& folder, const std::string& name, bool placeholder,
+                                      InflightJournal* journal, const std::string& subject) {
     auto& c = sys::calls();
-    if (journal) journal->begin(path, placeholder);
+    const std::string path = folder / name;
+    if (journal && !journal->begin(path, placeholder)) throw journalFailure(subject);
     const auto fail = [&](int error) -> std::optional<Created> {
         endEntry(journal, path);
         errno = error;
         return std::nullopt;
     };
 
-    if (sys::UniqueFd fd(c.open(Paths::parent(path).c_str(), O_TMPFILE | O_WRONLY, 0600)); fd) {
+    if (sys::UniqueFd fd(c.openat(folder.fd.get(), ".", O_TMPFILE | O_WRONLY, 0600)); fd) {
         if (const auto stat = sys::statFd(fd.get())) {
-            if (journal) journal->identify(path, stat->device, stat->fileID);
+            if (journal && !journal->identify(path, stat->identity())) {
+                const MoveError error = journalFailure(subject);
+                endEntry(journal, path);
+                throw error; // the nameless file goes with its descriptor
+            }
             const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
-            if (c.linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
-                return Created{std::move(fd), identityOf(*stat)};
+            if (c.linkat(AT_FDCWD, self.c_str(), folder.fd.get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                return Created{std::move(fd), stat->identity()};
             if (errno == EEXIST) return fail(EEXIST);
         }
     }
     // No nameless files here (or no /proc): create it under its name.
-    sys::UniqueFd fd(c.open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600));
+    sys::UniqueFd fd(c.openat(folder.fd.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600));
     if (!fd) return fail(errno);
     const auto stat = sys::statFd(fd.get());
     if (!stat) {
         const int error = errno;
         fd.reset();
-        (void)c.unlink(path.c_str()); // made by us an instant ago, and O_EXCL made sure it is ours
+        // Made by us an instant ago, and O_EXCL made sure it is ours.
+        (void)c.unlinkat(folder.fd.get(), name.c_str(), 0);
         return fail(error);
     }
-    if (journal) journal->identify(path, stat->device, stat->fileID);
-    return Created{std::move(fd), identityOf(*stat)};
+    if (journal && !journal->identify(path, stat->identity())) {
+        const MoveError error = journalFailure(subject);
+        fd.reset();
+        (void)sys::unlinkIfSame(folder.fd.get(), name, stat->identity());
+        endEntry(journal, path);
+        throw error;
+    }
+    return Created{std::move(fd), stat->identity()};
 }
 
-// For file systems whose rename cannot refuse an existing name: claims `destination` with an empty
-// file of our own, then renames over it once it is confirmed to be still that file. Nothing when the
-// name is taken.
-std::optional<std::string> commitWithPlaceholder(const std::string& source, const std::string& destination,
-                                                 InflightJournal* journal) {
-    auto created = createRecorded(destination, true, journal);
+// What the commit puts in place: a name in a folder (or AT_FDCWD and a path), and its path for the
+// user's sentences.
+struct Source {
+    int folder;
+    std::string name;
+    std::string path;
+};
+
+// For file systems whose rename cannot refuse an existing name: claims `name` with an empty file of
+// our own, then renames over it once it is confirmed to be still that file. False when the name is
+// taken.
+bool commitWithPlaceholder(const Source& file, const Folder& folder, const std::string& name,
+                           InflightJournal* journal) {
+    const std::string destination = folder / name;
+    auto created = createRecorded(folder, name, true, journal, file.path);
     if (!created) {
-        const int error = errno;
-        if (error == EEXIST) return std::nullopt;
-        throw classified(error, destination, destination, destination);
+        if (errno == EEXIST) return false;
+        throw MoveError::ofFailedCall(errno, destination);
     }
-    const Identity placeholder = created->identity;
+    const FileIdentity placeholder = created->identity;
     created->fd.reset();
 
-    const auto now = sys::statPath(destination, false);
-    if (!now || identityOf(*now) != placeholder || now->size != 0) {
+    const auto now = sys::statAt(folder.fd.get(), name);
+    if (!now || now->identity() != placeholder || now->size != 0) {
         endEntry(journal, destination); // someone else's file now; theirs to keep
-        return std::nullopt;
+        return false;
     }
-    if (sys::calls().rename(source.c_str(), destination.c_str()) == 0) {
+    if (sys::calls().renameat(file.folder, file.name.c_str(), folder.fd.get(), name.c_str()) == 0) {
         endEntry(journal, destination);
-        return destination;
+        return true;
     }
     const int error = errno;
-    unlinkIfOurs(destination, placeholder);
+    (void)sys::unlinkIfSame(folder.fd.get(), name, placeholder);
     endEntry(journal, destination);
-    throw classified(error, destination, source, destination);
+    throw MoveError::ofFailedCall(error, destination, file.path, destination);
 }
 
 // Puts `file` into `folder` under `name`, or the first free numbered name when keeping both, without
-// ever replacing anything. Nothing when the folder is on another mount (EXDEV): the caller decides.
-std::optional<std::string> commit(const std::string& file, const std::string& folder, const std::string& name,
+// ever replacing anything, and answers the name it got. Nothing when the folder is on another mount
+// (EXDEV): the caller decides.
+std::optional<std::string> commit(const Source& file, const Folder& folder, const std::string& name,
                                   bool keepBoth, InflightJournal* journal, const Hooks& hooks) {
     for (int n = 1;; ++n) {
-        const std::string candidate = Paths::appending(folder, numbered(name, n));
-        if (hooks.beforeCommit) hooks.beforeCommit(candidate);
-        if (sys::renameExclusively(file, candidate) == 0) return candidate;
+        const std::string candidate = NumberedNames::numbered(name, n);
+        if (hooks.beforeCommit) hooks.beforeCommit(folder / candidate);
+        if (sys::renameExclusivelyAt(file.folder, file.name, folder.fd.get(), candidate) == 0)
+            return candidate;
         int error = errno;
         if (sys::cannotRenameExclusively(error)) {
-            if (auto placed = commitWithPlaceholder(file, candidate, journal)) return placed;
+            if (commitWithPlaceholder(file, folder, candidate, journal)) return candidate;
             error = EEXIST;
         }
         switch (error) {
         case EEXIST:
-            if (n >= maxNumber) throw MoveError::failed(file, EEXIST);
+            if (n >= NumberedNames::maxNumber) throw MoveError::failed(file.path, EEXIST);
             if (keepBoth) continue;
-            throw MoveError::nameTaken(Paths::appending(folder, name));
+            throw MoveError::nameTaken(folder / name);
         case EXDEV:
             return std::nullopt;
         default:
-            throw classified(error, candidate, file, candidate);
+            throw MoveError::ofFailedCall(error, folder / candidate, file.path, folder / candidate);
         }
     }
 }
 
-std::string copyAcross(const std::string& source, const std::string& folder, const std::string& name,
-                       bool keepBoth, const sys::FileStat& sourceStat, InflightJournal* journal,
-                       MoveProgress* progress, const Hooks& hooks) {
+// Removes the source of a finished copy, acting only on the file that was copied: a check made by
+// name cannot guard a removal made by name, since another program (a browser finishing a second
+// download of that name) may put a new file there in between. So the source is first renamed,
+// exclusively, to a hidden name in its own folder that no one else uses, listed in the journal; the
+// file under that name is then checked to be the copied file, unchanged, and only then deleted.
+// Anything else found there goes back under the source's name, never over anything. Throws when the
+// source is not removed; it is then where it was, or, when no name could be had for it again,
+// `stillParked` and listed in the journal for the next sweep to put back.
+void removeSource(const std::string& source, int in, const sys::FileStat& opened, const Context& context,
+                  bool& stillParked) {
     auto& c = sys::calls();
+    const std::string folderPath = Paths::parent(source);
+    const std::string name = Paths::lastComponent(source);
+    // A path descriptor: the folder need only let us rename and remove in it.
+    const sys::UniqueFd folder(c.open(folderPath.c_str(), O_PATH | O_DIRECTORY, 0));
+    if (!folder) throw MoveError::ofFailedCall(errno, source);
+
+    // The last look before a rename of ours changes the status-change time.
+    if (const auto now = sys::statAt(folder.get(), name); !now) {
+        throw errno == ENOENT ? MoveError::sourceMissing(source) : MoveError::changed(source);
+    } else if (!sameContent(*now, opened, true)) {
+        throw MoveError::changed(source);
+    }
+
+    const std::string hidden = std::string(InflightJournal::temporaryPrefix) + Uuid::random().string() +
+                               std::string(InflightJournal::parkedSuffix);
+    const std::string parked = Paths::appending(folderPath, hidden);
+    if (context.journal && !context.journal->park(parked, source, opened.identity()))
+        throw journalFailure(source);
+    int moved = sys::renameExclusivelyAt(folder.get(), name, folder.get(), hidden);
+    // Without exclusive renames a fresh UUID name is still one nobody else has.
+    if (moved != 0 && sys::cannotRenameExclusively(errno))
+        moved = c.renameat(folder.get(), name.c_str(), folder.get(), hidden.c_str());
+    if (moved != 0) {
+        const int error = errno;
+        endEntry(context.journal, parked);
+        throw error == EPERM ? MoveError::locked(source) : MoveError::ofFailedCall(error, source);
+    }
+    if (context.hooks.sourceParked) context.hooks.sourceParked(parked);
+
+    // Back under its name, unless no name can be had: then it stays listed for the next sweep.
+    const auto restore = [&](const MoveError& error) {
+        if (InflightJournal::putBack(folder.get(), hidden, name)) {
+            endEntry(context.journal, parked);
+            return error;
+        }
+        // Whatever lies there now stays listed for the next sweep, and the copy stays too.
+        stillParked = true;
+        return MoveError::failed(source, errno == 0 ? EIO : errno);
+    };
+    const auto file = sys::statAt(folder.get(), hidden);
+    const auto copied = sys::statFd(in);
+    if (!file || !copied || file->identity() != opened.identity() || !sameContent(*copied, opened, false))
+        throw restore(MoveError::changed(source));
+    if (c.unlinkat(folder.get(), hidden.c_str(), 0) != 0) {
+        const int error = errno;
+        throw restore(error == EPERM ? MoveError::locked(source) : MoveError::ofFailedCall(error, source));
+    }
+    endEntry(context.journal, parked);
+}
+
+Placed copyAcross(const std::string& source, const sys::FileStat& sourceStat, const Folder& folder,
+                  const std::string& name, bool keepBoth, const Context& context) {
+    auto& c = sys::calls();
+    InflightJournal* const journal = context.journal;
+    MoveProgress* const progress = context.progress;
     // Non-blocking, so that a pipe in place of the file cannot hang the move.
     const sys::UniqueFd in(c.open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0));
-    if (!in) throw classified(errno, source, source, source);
+    if (!in) throw MoveError::ofFailedCall(errno, source);
     const auto opened = sys::statFd(in.get());
     if (!opened) throw MoveError::failed(source, errno);
-    if (identityOf(*opened) != identityOf(sourceStat)) throw MoveError::changed(source);
+    if (opened->identity() != sourceStat.identity()) throw MoveError::changed(source);
     if (!opened->isRegular()) throw MoveError::failed(source, opened->isDirectory() ? EISDIR : EINVAL);
 
-    const std::string temporary =
-        Paths::appending(folder, std::string(InflightJournal::temporaryPrefix) + Uuid::random().string() +
-                                     std::string(InflightJournal::temporarySuffix));
-    auto created = createRecorded(temporary, false, journal);
-    if (!created) throw classified(errno, folder, folder, folder);
+    const std::string temporaryName = std::string(InflightJournal::temporaryPrefix) +
+                                      Uuid::random().string() + std::string(InflightJournal::temporarySuffix);
+    const std::string temporary = folder / temporaryName;
+    auto created = createRecorded(folder, temporaryName, false, journal, source);
+    if (!created) throw MoveError::ofFailedCall(errno, folder.path);
     sys::UniqueFd out = std::move(created->fd);
-    const Identity copy = created->identity;
+    const FileIdentity copy = created->identity;
 
     // Every failure before the commit: the temporary goes, the source stays as it was.
     const auto discard = [&] {
         out.reset();
-        unlinkIfOurs(temporary, copy);
+        (void)sys::unlinkIfSame(folder.fd.get(), temporaryName, copy);
         endEntry(journal, temporary);
     };
     const auto failWith = [&](const MoveError& error) {
@@ -234,31 +353,33 @@ std::string copyAcross(const std::string& source, const std::string& folder, con
     };
 
     if (progress) progress->start(opened->size);
-    const int copied = hooks.copy ? hooks.copy(in.get(), out.get())
-                                  : sys::copyFile(in.get(), out.get(), [progress](std::int64_t bytes) {
-                                        return MoveProgress::copyStatus(progress, bytes);
-                                    });
+    const int copied = context.hooks.copy
+                           ? context.hooks.copy(in.get(), out.get())
+                           : sys::copyFile(in.get(), out.get(), [progress](std::int64_t bytes) {
+                                 return MoveProgress::copyStatus(progress, bytes);
+                             });
     if (copied != 0) {
         const int error = errno;
         if (progress && progress->isCancelled()) throw failWith(MoveError::cancelled(source));
-        throw failWith(classified(error, folder, folder, folder));
+        throw failWith(MoveError::ofFailedCall(error, folder.path));
     }
     if (progress) progress->finish();
 
     // A copy that did not reach the disk in full is no copy.
-    if (c.fsync(out.get()) != 0) throw failWith(MoveError::failed(folder, errno));
+    if (c.fsync(out.get()) != 0) throw failWith(MoveError::failed(folder.path, errno));
     const auto written = sys::statFd(out.get());
-    if (!written) throw failWith(MoveError::failed(folder, errno));
-    if (out.close() != 0) throw failWith(MoveError::failed(folder, errno));
+    if (!written) throw failWith(MoveError::failed(folder.path, errno));
+    if (out.close() != 0) throw failWith(MoveError::failed(folder.path, errno));
 
     if (written->size != opened->size) throw failWith(MoveError::changed(source));
     if (progress && progress->isCancelled()) throw failWith(MoveError::cancelled(source));
-    if (const auto now = sys::statPath(source, false); !now || !sameContent(*now, *opened))
+    if (const auto now = sys::statPath(source, false); !now || !sameContent(*now, *opened, true))
         throw failWith(MoveError::changed(source));
 
     std::optional<std::string> placed;
     try {
-        placed = commit(temporary, folder, name, keepBoth, journal, hooks);
+        placed = commit({folder.fd.get(), temporaryName, temporary}, folder, name, keepBoth, journal,
+                        context.hooks);
     } catch (const MoveError&) {
         discard();
         throw;
@@ -268,52 +389,56 @@ std::string copyAcross(const std::string& source, const std::string& folder, con
     // From here the copy has its name; undoing the move means removing that copy again, but only
     // while it is still the very file written above.
     const auto withdraw = [&](const MoveError& error) {
-        unlinkIfOurs(*placed, copy);
+        (void)sys::unlinkIfSame(folder.fd.get(), *placed, copy);
         endEntry(journal, temporary);
         return error;
     };
-    if (!sys::flushFolder(folder)) throw withdraw(MoveError::failed(folder, errno));
-    // The commit took a while: delete the source only if it is still the file that was copied.
-    if (const auto now = sys::statPath(source, false); !now) {
-        throw withdraw(errno == ENOENT ? MoveError::sourceMissing(source) : MoveError::changed(source));
-    } else if (!sameContent(*now, *opened)) {
-        throw withdraw(MoveError::changed(source));
-    }
-    if (c.unlink(source.c_str()) != 0) {
-        throw withdraw(errno == EPERM ? MoveError::locked(source)
-                                      : classified(errno, source, source, source));
+    if (!sys::flushFolder(folder.fd.get())) throw withdraw(MoveError::failed(folder.path, errno));
+    if (context.hooks.beforeRemovingSource) context.hooks.beforeRemovingSource(source);
+    bool stillParked = false;
+    try {
+        removeSource(source, in.get(), *opened, context, stillParked);
+    } catch (const MoveError& error) {
+        if (!stillParked) throw withdraw(error);
+        endEntry(journal, temporary);
+        throw;
     }
     endEntry(journal, temporary);
-    return *placed;
+    return {.path = placedPath(folder, *placed), .identity = copy};
 }
 
-// Puts the file at `source` (examined as `stat`) into `folder` as `name`: a rename when `target`
-// (what lies where it goes) is on the same device, else a copy.
-std::string place(const std::string& source, const sys::FileStat& stat, const std::string& folder,
-                  const std::string& name, bool keepBoth, InflightJournal* journal, MoveProgress* progress,
-                  const Hooks& hooks, std::optional<std::uint64_t> targetDevice) {
-    if (targetDevice == stat.device) {
-        if (auto placed = commit(source, folder, name, keepBoth, journal, hooks)) return *placed;
+// Puts the file at `source` (examined as `stat`) into `folder` as `name`: a rename when the folder is
+// on the same device, else a copy.
+Placed place(const std::string& source, const sys::FileStat& stat, const Folder& folder,
+             const std::string& name, bool keepBoth, const Context& context) {
+    if (folder.stat.device == stat.device) {
+        if (auto placed =
+                commit({AT_FDCWD, source, source}, folder, name, keepBoth, context.journal, context.hooks))
+            return {.path = placedPath(folder, *placed), .identity = stat.identity()};
     }
-    return copyAcross(source, folder, name, keepBoth, stat, journal, progress, hooks);
+    return copyAcross(source, stat, folder, name, keepBoth, context);
 }
 
 } // namespace
 
-std::string move(const std::string& source, const std::string& folder,
-                 const std::optional<std::string>& rename, const std::optional<std::string>& base,
-                 bool keepBoth, InflightJournal* journal, MoveProgress* progress, const Hooks& hooks) {
-    const auto stat = sys::statPath(source, false);
-    if (!stat) throw MoveError::sourceMissing(source);
-    if (isLocked(*stat)) throw MoveError::locked(source);
-    const std::string name = rename.value_or(Paths::lastComponent(source));
+void recordPlacement(MoveRecord& entry, const Placed& placed) {
+    entry.name = Paths::lastComponent(placed.path);
+    entry.to = placed.path;
+    entry.fileID = placed.identity.fileID;
+    entry.device = placed.identity.device;
+}
+
+Placed move(const Request& request, const Context& context) {
+    const auto stat = sys::statPath(request.source, false);
+    if (!stat) throw MoveError::sourceMissing(request.source);
+    if (isLocked(*stat)) throw MoveError::locked(request.source);
+    const std::string name = request.name.value_or(Paths::lastComponent(request.source));
     // A name that is not one path component would put the file somewhere other than the folder
     // that was checked and chosen.
-    if (!isSingleName(name)) throw MoveError::failed(source, EINVAL);
-    const sys::FileStat target = prepare(folder, base);
-    if (!keepBoth && sys::statPath(Paths::appending(folder, name), false))
-        throw MoveError::nameTaken(Paths::appending(folder, name));
-    return place(source, *stat, folder, name, keepBoth, journal, progress, hooks, target.device);
+    if (!isSingleName(name)) throw MoveError::failed(request.source, EINVAL);
+    const Folder folder = prepare(request.folder, request.base);
+    if (!request.keepBoth && sys::statAt(folder.fd.get(), name)) throw MoveError::nameTaken(folder / name);
+    return place(request.source, *stat, folder, name, request.keepBoth, context);
 }
 
 bool crossesVolumes(const std::string& source, const std::string& folder) {
@@ -323,65 +448,37 @@ bool crossesVolumes(const std::string& source, const std::string& folder) {
     return !target || !Volumes::sameMount(*stat, *target);
 }
 
-std::string trash(const std::string& path) {
+Placed trash(const std::string& path) {
     const auto stat = sys::statPath(path, false);
     if (!stat) throw MoveError::sourceMissing(path);
     if (isLocked(*stat)) throw MoveError::locked(path);
-    return Trash::put(path);
+    return {.path = Trash::put(path), .identity = stat->identity()};
 }
 
-std::string undo(const MoveRecord& record, InflightJournal* journal, MoveProgress* progress,
-                 const Hooks& hooks) {
+Placed undo(const MoveRecord& record, const Context& context) {
     const auto stat = sys::statPath(record.to, false);
     if (!stat) throw MoveError::nothingToUndo(record.to);
-    if (record.fileID && record.device && (*record.fileID != stat->fileID || *record.device != stat->device))
+    if (record.fileID && record.device &&
+        FileIdentity{.fileID = *record.fileID, .device = *record.device} != stat->identity())
         throw MoveError::replaced(record.to);
     if (isLocked(*stat)) throw MoveError::locked(record.to);
-    const std::string folder = Paths::parent(record.from);
-    const std::string name = Paths::lastComponent(record.from);
-    (void)prepare(folder, std::nullopt);
-    const std::string placed = place(record.to, *stat, folder, name, true, journal, progress, hooks,
-                                     deviceOf(Paths::appending(folder, name)));
+    const Folder folder = prepare(Paths::parent(record.from), std::nullopt);
+    Placed placed = place(record.to, *stat, folder, Paths::lastComponent(record.from), true, context);
     if (record.toTrash) Trash::forget(record.to, record.from);
     return placed;
 }
 
-std::optional<Identity> identity(const std::string& path) {
+std::optional<FileIdentity> identity(const std::string& path) {
     const auto stat = sys::statPath(path, false);
     if (!stat) return std::nullopt;
-    return identityOf(*stat);
+    return stat->identity();
 }
 
 std::string uniqueURL(const std::string& folder, const std::string& name) {
     for (int n = 1;; ++n) {
-        std::string candidate = Paths::appending(folder, numbered(name, n));
+        std::string candidate = Paths::appending(folder, NumberedNames::numbered(name, n));
         if (!sys::statPath(candidate, true)) return candidate;
     }
-}
-
-std::string numbered(std::string_view name, int n) {
-    if (n < 2) return std::string(name);
-    const std::string_view extension = Paths::extension(name);
-    std::string out(Paths::stem(name));
-    out += " " + std::to_string(n);
-    if (!extension.empty()) out += "." + std::string(extension);
-    return out;
-}
-
-std::optional<std::string> unmountedVolume(const std::string& path) {
-    std::vector<std::string> lists = Destinations::driveLists();
-    // The most specific list first: /media/<user>/Stick is the drive Stick, not the drive <user>.
-    std::sort(lists.begin(), lists.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
-    for (const std::string& list : lists) {
-        if (!Paths::isInside(path, list)) continue;
-        const std::string_view rest = std::string_view(path).substr(list.size() + 1);
-        const std::string volume = Paths::appending(list, rest.substr(0, rest.find('/')));
-        if (std::find(lists.begin(), lists.end(), volume) != lists.end()) return std::nullopt;
-        // A drive that is not connected leaves nothing, or only the empty folder it is mounted on.
-        if (!sys::statPath(volume, true) || !Volumes::isMountPoint(volume)) return volume;
-        return std::nullopt;
-    }
-    return std::nullopt;
 }
 
 } // namespace lumaro::Mover

@@ -3,80 +3,93 @@
 #include "LumaroCore/Moving/InflightJournal.h"
 #include "LumaroCore/Moving/MoveProgress.h"
 #include "LumaroCore/Records/MoveRecord.h"
+#include "Platform/System/FileIdentity.h"
 
-#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 
 // Every change of place of a user's file: into a folder, to the Trash, and back by undo. It never
 // replaces or deletes a file it did not create itself. Within one volume a move is one exclusive
 // rename; across volumes the file is copied to a hidden temporary beside its destination, flushed,
 // checked against the source, put under its name without replacing anything, and only then is the
-// source removed, with the journal listing every file the move creates while it could be left over.
-// Every failure is a `MoveError` naming the path its sentence is about; the source is untouched by a
-// move that fails. Operations block on the caller's thread and share nothing but the journal and the
-// progress, so moves may run on several threads at once.
+// source removed: set aside under a hidden name in its own folder, checked there to be the file that
+// was copied, and deleted. The journal lists every file the move creates or sets aside while it could
+// be left over. Names in the destination folder are made and removed through one descriptor of that
+// folder, opened when the move begins. Every failure is a `MoveError` naming the path its sentence is
+// about; the source is untouched by a move that fails. Operations block on the caller's thread and
+// share nothing but the journal and the progress, so moves may run on several threads at once.
 namespace lumaro::Mover {
 
-// Ways in for tests; both absent in normal use. Callable from the moving thread.
+// Ways in for tests; all absent in normal use. Callable from the moving thread.
 struct Hooks {
     // Told each name just before the file is put there (each rename or placeholder attempt).
     std::function<void(const std::string& destination)> beforeCommit;
     // Replaces the copy of contents and metadata across volumes: 0 for success, else the reason in
     // errno.
     std::function<int(int source, int destination)> copy;
+    // Told the source of a copy once the copy has its name, before the source is set aside.
+    std::function<void(const std::string& source)> beforeRemovingSource;
+    // Told the hidden name the source of a copy has just been set aside under, before it is checked
+    // and deleted.
+    std::function<void(const std::string& parked)> sourceParked;
 };
 
-// A file's identity: its file number (`sys::FileStat::fileID`) and device, of the path itself, links
-// not followed.
-struct Identity {
-    std::uint64_t inode = 0;
-    std::uint64_t device = 0;
+// One move of a file into a folder.
+struct Request {
+    std::string source;
+    std::string folder;
+    // The name it gets there; else its own.
+    std::optional<std::string> name;
+    // A missing `folder` is created only when this exists (when given).
+    std::optional<std::string> base;
+    // A taken name gives the file the first free numbered name instead of failing with `nameTaken`.
+    bool keepBoth = false;
 
-    bool operator==(const Identity&) const = default;
+    bool operator==(const Request&) const = default;
 };
 
-// How many names a clash tries: the name itself, then numbers 2 up to this.
-inline constexpr int maxNumber = 10000;
+// What a move works with besides its file, each optional.
+struct Context {
+    // Lists what the move creates or sets aside while it could be left over by a crash.
+    InflightJournal* journal = nullptr;
+    // Counts a copy to another volume and lets it be stopped.
+    MoveProgress* progress = nullptr;
+    Hooks hooks;
+};
 
-// Moves the file at `source` into `folder` as `rename` (else its own name) and answers where it is
-// now; a clash either fails with `nameTaken` or, with `keepBoth`, gives the file the first free
-// numbered name. A missing `folder` is created, but only when `base` (if given) exists. `journal`
-// lists what the move creates; `progress` counts a copy to another volume and lets it be stopped.
-[[nodiscard]] std::string move(const std::string& source, const std::string& folder,
-                               const std::optional<std::string>& rename,
-                               const std::optional<std::string>& base, bool keepBoth,
-                               InflightJournal* journal, MoveProgress* progress, const Hooks& hooks = {});
+// Where a file was put, and the file itself there: a history entry's identity.
+struct Placed {
+    std::string path;
+    sys::FileIdentity identity;
+
+    bool operator==(const Placed&) const = default;
+};
+
+// Writes into a history entry what the move decided: the file's name and place now, and its identity
+// there, which undo checks before it touches anything.
+void recordPlacement(MoveRecord& entry, const Placed& placed);
+
+// Moves the file `request.source` into `request.folder`. A missing folder is created (see `base`).
+[[nodiscard]] Placed move(const Request& request, const Context& context = {});
 
 // Whether moving `source` into `folder` (or, while it does not exist, its nearest existing ancestor)
 // means copying: another device or another mount. False when the source cannot be examined.
 [[nodiscard]] bool crossesVolumes(const std::string& source, const std::string& folder);
 
-// Moves the file into the Trash of its file system and answers where it is there.
-[[nodiscard]] std::string trash(const std::string& path);
+// Moves the file into the Trash of its file system.
+[[nodiscard]] Placed trash(const std::string& path);
 
 // Puts the file that `record` moved back into its former folder under its former name (numbered when
-// that name is taken now) and answers where it is. A file taken out of the Trash loses its entry
-// there. The record itself is not changed.
-[[nodiscard]] std::string undo(const MoveRecord& record, InflightJournal* journal, MoveProgress* progress,
-                               const Hooks& hooks = {});
+// that name is taken now). A file taken out of the Trash loses its entry there. The record itself is
+// not changed.
+[[nodiscard]] Placed undo(const MoveRecord& record, const Context& context = {});
 
 // The identity of whatever is at `path` (a link itself), or nothing.
-[[nodiscard]] std::optional<Identity> identity(const std::string& path);
+[[nodiscard]] std::optional<sys::FileIdentity> identity(const std::string& path);
 
 // `folder`/`name` when nothing is there (links followed), else the first free numbered name. Only a
 // prediction: moves claim their names exclusively and never rely on it.
 [[nodiscard]] std::string uniqueURL(const std::string& folder, const std::string& name);
-
-// The name itself for n below 2; else the stem, a space, n, and the extension again:
-// ("Report.pdf", 2) → "Report 2.pdf", ("archive.tar.gz", 2) → "archive.tar 2.gz".
-[[nodiscard]] std::string numbered(std::string_view name, int n);
-
-// The drive that a path below one of the drive lists (/media, /media/<user>, /run/media/<user>,
-// /mnt) would lie on, when that drive is not mounted now: nothing there, or only the folder it would
-// be mounted on. Nothing for any other path.
-[[nodiscard]] std::optional<std::string> unmountedVolume(const std::string& path);
 
 } // namespace lumaro::Mover

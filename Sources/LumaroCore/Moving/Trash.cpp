@@ -1,12 +1,13 @@
 #include "LumaroCore/Moving/Trash.h"
 
 #include "LumaroCore/Common/Date.h"
-#include "LumaroCore/Records/MoveError.h"
-#include "LumaroCore/Moving/Mover.h"
+#include "LumaroCore/Facts/NumberedNames.h"
 #include "LumaroCore/Facts/Paths.h"
 #include "LumaroCore/Moving/Volumes.h"
+#include "LumaroCore/Records/MoveError.h"
 #include "Platform/System/ExclusiveRename.h"
 #include "Platform/System/FileContents.h"
+#include "Platform/System/FileRemoval.h"
 #include "Platform/System/FileStat.h"
 #include "Platform/System/FileWriting.h"
 #include "Platform/System/Sys.h"
@@ -42,12 +43,6 @@ bool usableFolder(const std::string& path, bool onDrive) {
     return stat && stat->isDirectory() && (!onDrive || stat->owner == ::getuid());
 }
 
-void removeIfSame(const std::string& path, const sys::FileStat& made) {
-    const auto now = sys::statPath(path, false);
-    if (now && now->device == made.device && now->fileID == made.fileID)
-        (void)sys::calls().unlink(path.c_str());
-}
-
 std::string infoText(const std::string& original, const Location& at) {
     std::string field = original;
     if (at.top && Paths::isInside(original, *at.top)) {
@@ -68,8 +63,10 @@ Attempt tryIn(const Location& at, const std::string& path, const std::string& or
     auto& c = sys::calls();
     const std::string text = infoText(original, at);
     const std::string name = Paths::lastComponent(path);
-    for (int n = 1; n <= Mover::maxNumber; ++n) {
-        const std::string candidate = Mover::numbered(name, n);
+    // The info file's name is the trashed file's name and its suffix, and must fit a name too.
+    const size_t limit = NumberedNames::maxNameBytes - kInfoSuffix.size();
+    for (int n = 1; n <= NumberedNames::maxNumber; ++n) {
+        const std::string candidate = NumberedNames::numbered(name, n, limit);
         const std::string infoPath = Paths::appending(info, candidate + std::string(kInfoSuffix));
         sys::UniqueFd fd(c.open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600));
         if (!fd) {
@@ -88,7 +85,7 @@ Attempt tryIn(const Location& at, const std::string& path, const std::string& or
             !sys::flushFolder(info)) {
             const int error = errno;
             fd.reset();
-            removeIfSame(infoPath, *made);
+            (void)sys::unlinkIfSame(AT_FDCWD, infoPath, made->identity());
             throw MoveError::failed(path, error);
         }
 
@@ -109,19 +106,14 @@ Attempt tryIn(const Location& at, const std::string& path, const std::string& or
                 error = errno;
             }
         }
-        removeIfSame(infoPath, *made);
+        (void)sys::unlinkIfSame(AT_FDCWD, infoPath, made->identity());
         switch (error) {
         case EEXIST:
             continue;
         case EXDEV:
             return Attempt::otherMount;
-        case ENOENT:
-            throw MoveError::sourceMissing(path);
-        case EPERM:
-        case EACCES:
-            throw MoveError::notPermitted(path);
         default:
-            throw MoveError::failed(path, error);
+            throw MoveError::ofFailedCall(error, path);
         }
     }
     throw MoveError::failed(path, EEXIST);
@@ -152,14 +144,6 @@ int hexDigit(char c) {
 
 } // namespace
 
-std::string home() {
-    return home(Paths::home());
-}
-
-std::string home(const std::string& userHome) {
-    return Paths::appending(Paths::dataHome(userHome), "Trash");
-}
-
 std::string put(const std::string& path) {
     const auto file = sys::statPath(path, false);
     if (!file) throw MoveError::sourceMissing(path);
@@ -167,7 +151,7 @@ std::string put(const std::string& path) {
     const std::string original = Paths::appending(folder, Paths::lastComponent(path));
     std::string placed;
 
-    const std::string homeTrash = home();
+    const std::string homeTrash = Paths::homeTrash(Paths::home());
     if (const auto homeStat = Volumes::nearestExisting(homeTrash);
         homeStat && Volumes::sameMount(*homeStat, *file)) {
         switch (tryIn({homeTrash, std::nullopt}, path, original, &placed)) {

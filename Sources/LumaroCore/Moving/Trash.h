@@ -10,15 +10,11 @@
 // file has an info file beside the Trash's files that says where it came from and when.
 namespace lumaro::Trash {
 
-// The user's own Trash folder: "Trash" in the data folder.
-[[nodiscard]] std::string home();
-// The same for the home folder `userHome`.
-[[nodiscard]] std::string home(const std::string& userHome);
-
 // Moves the file at `path` into the Trash of its file system and answers where it is there. The
 // info file is written first and exclusively, so it claims the name; then the file is renamed in.
-// A taken name gets a number. Throws `MoveError`: `sourceMissing`, `notPermitted` (the file's
-// folder refused), `noTrash` (no Trash can be used on that file system), `failed`.
+// A taken name gets a number; a name too long to carry the info file's suffix is shortened. Throws
+// `MoveError`: `sourceMissing`, `notPermitted` (the file's folder refused), `noTrash` (no Trash can be used
+// on that file system), `failed`.
 [[nodiscard]] std::string put(const std::string& path);
 
 // The file trashed as `trashed` has been taken out and put back at `original` (or a numbered name

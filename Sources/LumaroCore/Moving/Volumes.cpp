@@ -2,6 +2,8 @@
 
 #include "LumaroCore/Facts/Paths.h"
 
+#include <algorithm>
+
 namespace lumaro::Volumes {
 
 std::optional<sys::FileStat> nearestExisting(const std::string& path) {
@@ -39,6 +41,21 @@ bool isMountPoint(const std::string& path) {
     if (path == "/") return true;
     const auto above = sys::statPath(Paths::parent(path), true);
     return above && !sameMount(*here, *above);
+}
+
+std::optional<std::string> unmountedVolume(const std::string& path, std::vector<std::string> lists) {
+    // The most specific list first: /media/<user>/Stick is the drive Stick, not the drive <user>.
+    std::sort(lists.begin(), lists.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+    for (const std::string& list : lists) {
+        if (!Paths::isInside(path, list)) continue;
+        const std::string_view rest = std::string_view(path).substr(list.size() + 1);
+        const std::string volume = Paths::appending(list, rest.substr(0, rest.find('/')));
+        if (std::find(lists.begin(), lists.end(), volume) != lists.end()) return std::nullopt;
+        // A drive that is not connected leaves nothing, or only the empty folder it is mounted on.
+        if (!sys::statPath(volume, true) || !isMountPoint(volume)) return volume;
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 } // namespace lumaro::Volumes

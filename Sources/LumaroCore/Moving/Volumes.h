@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // Which mounted file system a path lies on: what decides between a rename and a copy, and which
 // Trash a file goes to.
@@ -22,5 +23,11 @@ namespace lumaro::Volumes {
 
 // Something is mounted on `path`: it exists and lies on another mount than its parent.
 [[nodiscard]] bool isMountPoint(const std::string& path);
+
+// The drive that a path below one of `driveLists` (the folders drives are mounted one level below)
+// would lie on, when that drive is not mounted now: nothing there, or only the folder it would be
+// mounted on. Nothing for any other path.
+[[nodiscard]] std::optional<std::string> unmountedVolume(const std::string& path,
+                                                         std::vector<std::string> driveLists);
 
 } // namespace lumaro::Volumes

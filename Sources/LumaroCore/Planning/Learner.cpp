@@ -5,7 +5,6 @@
 #include "LumaroCore/Common/Regex.h"
 #include "LumaroCore/Rules/Series.h"
 #include "LumaroCore/Common/Text.h"
-#include "LumaroCore/Moving/Trash.h"
 
 #include <algorithm>
 #include <string_view>
@@ -20,7 +19,7 @@ bool isMonthFolderName(std::string_view name) {
 
 bool isTrash(const std::string& folder, const std::string& home) {
     if (folder.find("/.Trash") != std::string::npos) return true;
-    return Paths::isSameOrInside(folder, Paths::canonical(Trash::home(home)));
+    return Paths::isSameOrInside(folder, Paths::canonical(Paths::homeTrash(home)));
 }
 
 bool isAppData(const std::string& folder, const std::string& home) {

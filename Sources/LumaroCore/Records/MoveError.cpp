@@ -5,6 +5,7 @@
 #include "LumaroCore/Common/Wording.h"
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <string_view>
 
@@ -63,6 +64,20 @@ MoveError::MoveError(Case c, std::string path, int errorNumber)
     : case_(c), path_(std::move(path)), errorNumber_(errorNumber) {
     sentence_ =
         case_ == Case::unsafeDestination ? path_ : fill(kSentences[static_cast<size_t>(case_)], *this);
+}
+
+MoveError MoveError::ofFailedCall(int errorNumber, std::string notPermittedPath, std::string missingPath,
+                                  std::string failedPath) {
+    switch (errorNumber) {
+    case EPERM:
+    case EACCES:
+    case EROFS:
+        return notPermitted(std::move(notPermittedPath));
+    case ENOENT:
+        return sourceMissing(std::move(missingPath));
+    default:
+        return failed(std::move(failedPath), errorNumber == 0 ? EIO : errorNumber);
+    }
 }
 
 } // namespace lumaro

@@ -57,6 +57,16 @@ public:
         return {Case::failed, std::move(path), errorNumber};
     }
 
+    // The one reading of a failed call on a file: not allowed (EPERM, EACCES, EROFS) is
+    // `notPermitted`, not there (ENOENT) `sourceMissing`, anything else `failed` with the error
+    // number (EIO when the call gave none). Each case carries the path its sentence is about.
+    [[nodiscard]] static MoveError ofFailedCall(int errorNumber, std::string notPermittedPath,
+                                                std::string missingPath, std::string failedPath);
+    // The same, every case carrying `path`.
+    [[nodiscard]] static MoveError ofFailedCall(int errorNumber, const std::string& path) {
+        return ofFailedCall(errorNumber, path, path, path);
+    }
+
     [[nodiscard]] Case which() const { return case_; }
     // The path concerned; for `unsafeDestination`, the sentence it carries.
     [[nodiscard]] const std::string& path() const { return path_; }

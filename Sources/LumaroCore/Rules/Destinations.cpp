@@ -1,7 +1,6 @@
 #include "LumaroCore/Rules/Destinations.h"
 
 #include "LumaroCore/Facts/Paths.h"
-#include "LumaroCore/Moving/Trash.h"
 #include "LumaroCore/Common/Wording.h"
 
 #include <cstdlib>
@@ -100,7 +99,7 @@ std::optional<std::string> problem(const std::string& folder, const std::string&
         }
     }
     // The desktop's own Trash may lie outside the home when $XDG_DATA_HOME says so.
-    if (Paths::isSameOrInside(path, Paths::canonical(Trash::home(home)))) {
+    if (Paths::isSameOrInside(path, Paths::canonical(Paths::homeTrash(home)))) {
         return std::string(kTrash);
     }
     if (path.starts_with(homePath + "/")) {

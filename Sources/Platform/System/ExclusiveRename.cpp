@@ -9,7 +9,11 @@
 namespace lumaro::sys {
 
 int renameExclusively(const std::string& from, const std::string& to) {
-    return calls().renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    return renameExclusivelyAt(AT_FDCWD, from, AT_FDCWD, to);
+}
+
+int renameExclusivelyAt(int fromFolder, const std::string& from, int toFolder, const std::string& to) {
+    return calls().renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE);
 }
 
 bool cannotRenameExclusively(int errorNumber) {

@@ -8,6 +8,10 @@ namespace lumaro::sys {
 // set (EEXIST when the name is taken).
 [[nodiscard]] int renameExclusively(const std::string& from, const std::string& to);
 
+// The same between names in folders open as `fromFolder` and `toFolder` (or AT_FDCWD).
+[[nodiscard]] int renameExclusivelyAt(int fromFolder, const std::string& from, int toFolder,
+                                      const std::string& to);
+
 // The error number with which a file system says it cannot rename without replacing: the caller must
 // claim the name some other way.
 [[nodiscard]] bool cannotRenameExclusively(int errorNumber);

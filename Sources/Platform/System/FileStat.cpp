@@ -90,6 +90,13 @@ std::optional<FileStat> statPath(const std::string& path, bool followLinks) {
     return fromStatx(sx);
 }
 
+std::optional<FileStat> statAt(int folder, const std::string& name) {
+    struct statx sx {};
+    if (calls().statx(folder, name.c_str(), AT_STATX_SYNC_AS_STAT | AT_SYMLINK_NOFOLLOW, kMask, &sx) != 0)
+        return std::nullopt;
+    return fromStatx(sx);
+}
+
 std::optional<FileStat> statFd(int fd) {
     struct statx sx {};
     if (calls().statx(fd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, kMask, &sx) != 0) return std::nullopt;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/System/FileIdentity.h"
+
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -31,6 +33,7 @@ struct FileStat {
 
     [[nodiscard]] bool isRegular() const { return type == Type::regular; }
     [[nodiscard]] bool isDirectory() const { return type == Type::directory; }
+    [[nodiscard]] FileIdentity identity() const { return {.fileID = fileID, .device = device}; }
 };
 
 // Linux hands a freed inode number to the next new file at once, so the bare inode would make a fresh
@@ -40,6 +43,9 @@ struct FileStat {
 
 // statx of a path. `followLinks` false looks at a symbolic link itself. Nothing on failure (errno set).
 [[nodiscard]] std::optional<FileStat> statPath(const std::string& path, bool followLinks = false);
+
+// statx of `name` inside the folder open as `folder` (or AT_FDCWD), a final link not followed.
+[[nodiscard]] std::optional<FileStat> statAt(int folder, const std::string& name);
 
 // statx of an open descriptor.
 [[nodiscard]] std::optional<FileStat> statFd(int fd);

@@ -40,7 +40,15 @@ bool writeAllAt(int fd, std::string_view bytes, off_t offset) {
 
 bool flushFolder(const std::string& folder) {
     auto& c = calls();
-    UniqueFd fd(c.open(folder.c_str(), O_RDONLY | O_DIRECTORY, 0));
+    const UniqueFd fd(c.open(folder.c_str(), O_RDONLY | O_DIRECTORY, 0));
+    if (!fd || c.fsync(fd.get()) == 0) return true;
+    return errno == EINVAL || errno == EROFS || errno == ENOSYS || errno == EOPNOTSUPP;
+}
+
+bool flushFolder(int folder) {
+    auto& c = calls();
+    // Opened afresh: the caller's descriptor may be a path descriptor, which cannot be flushed.
+    const UniqueFd fd(c.openat(folder, ".", O_RDONLY | O_DIRECTORY, 0));
     if (!fd || c.fsync(fd.get()) == 0) return true;
     return errno == EINVAL || errno == EROFS || errno == ENOSYS || errno == EOPNOTSUPP;
 }

@@ -16,6 +16,8 @@ namespace lumaro::sys {
 // that cannot be opened, or a file system that offers no such flush, is no failure; any other
 // failure answers false with errno set.
 [[nodiscard]] bool flushFolder(const std::string& folder);
+// The same for a folder already open, by any kind of descriptor (a path descriptor too).
+[[nodiscard]] bool flushFolder(int folder);
 
 // Creates the folder `path` and the missing folders above it with `mode`, as far as it can. Whether
 // the folder is there afterwards is for the caller to examine where it matters.

@@ -1,6 +1,7 @@
 #include "Platform/System/Sys.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <memory>
@@ -39,7 +40,11 @@ Calls makeSystemCalls() {
     c.renameat2 = [](int oldDir, const char* from, int newDir, const char* to, unsigned flags) {
         return ::renameat2(oldDir, from, newDir, to, flags);
     };
+    c.renameat = [](int oldDir, const char* from, int newDir, const char* to) {
+        return ::renameat(oldDir, from, newDir, to);
+    };
     c.unlink = [](const char* path) { return ::unlink(path); };
+    c.unlinkat = [](int dir, const char* path, int flags) { return ::unlinkat(dir, path, flags); };
     c.mkdir = [](const char* path, mode_t mode) { return ::mkdir(path, mode); };
     c.rmdir = [](const char* path) { return ::rmdir(path); };
     c.chmod = [](const char* path, mode_t mode) { return ::chmod(path, mode); };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LumaroCore/Moving/Mover.h"
 #include "LumaroCore/Records/MoveError.h"
 #include "Platform/System/Sys.h"
 
@@ -69,6 +70,16 @@ inline void reportLocked(sys::Calls& calls, const std::string& path, unsigned at
         }
         return result;
     };
+}
+
+// A move into `folder` under the source's own name.
+inline Mover::Request into(const std::string& source, const std::string& folder, bool keepBoth) {
+    return {
+        .source = source, .folder = folder, .name = std::nullopt, .base = std::nullopt, .keepBoth = keepBoth};
+}
+
+inline Mover::Context with(InflightJournal* journal, MoveProgress* progress, Mover::Hooks hooks = {}) {
+    return {.journal = journal, .progress = progress, .hooks = std::move(hooks)};
 }
 
 } // namespace lumaro::test
