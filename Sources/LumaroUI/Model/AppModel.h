@@ -5,6 +5,7 @@
 #include "LumaroCore/Facts/FileFacts.h"
 #include "LumaroCore/Moving/InflightJournal.h"
 #include "LumaroCore/Moving/MoveProgress.h"
+#include "LumaroCore/Moving/Mover.h"
 #include "LumaroCore/Planning/PlannerContext.h"
 #include "LumaroCore/Records/LumaroState.h"
 #include "LumaroCore/Records/MoveError.h"
@@ -79,8 +80,8 @@ struct MoveRequest {
     bool keepBoth = false; // a name clash keeps both files whatever the setting
 };
 
-// Where a move put the file, or why it failed.
-using MoveOutcome = std::variant<std::string, MoveError>;
+// Where a move put the file and which file it placed there, or why it failed.
+using MoveOutcome = std::variant<Mover::Placed, MoveError>;
 
 // The one object that holds everything the app knows while it runs: the saved state, the files of this
 // run, the tags, notices and offers on screen, and the board's selection. Lives on the main thread

@@ -75,9 +75,9 @@ void AppModel::finishMove(std::uint64_t id, MoveResult result, const MovePlan& p
         return;
     }
 
-    const std::string finalPath = std::get<std::string>(result);
+    const Mover::Placed& placed = std::get<Mover::Placed>(result);
+    const std::string& finalPath = placed.path;
     const Departure departure = *found;
-    const auto placed = sys::statPath(finalPath, false);
     const Date now = clock_.now();
 
     MoveRecord record;
@@ -105,10 +105,9 @@ void AppModel::finishMove(std::uint64_t id, MoveResult result, const MovePlan& p
     record.kind = departure.facts.kind;
     record.text = departure.text;
     if (plan.archiving) record.archived = true;
-    if (placed) {
-        record.fileID = placed->fileID;
-        record.device = placed->device;
-    }
+    // The identity of the file the move placed, not of whatever the name leads to by now.
+    record.fileID = placed.identity.fileID;
+    record.device = placed.identity.device;
     log("move " + sourceName + " → " + finalPath + " automatic=" + (departure.automatic ? "true" : "false"));
 
     std::optional<std::string> learnedNotice;
@@ -173,7 +172,7 @@ void AppModel::finishMove(std::uint64_t id, MoveResult result, const MovePlan& p
     }
     known_.erase(id);
     movedByLumaro_[id] = now;
-    if (placed) movedByLumaro_[placed->fileID] = now; // a copy to another drive is a new file
+    movedByLumaro_[placed.identity.fileID] = now; // a copy to another drive is a new file
     if (std::ranges::any_of(olderWithIdeas_, [id](const FileFacts& f) { return f.fileID == id; })) {
         std::vector<FileFacts> older = olderWithIdeas_;
         std::erase_if(older, [id](const FileFacts& f) { return f.fileID == id; });

@@ -14,18 +14,12 @@ namespace {
 constexpr Duration kProgressPoll = std::chrono::milliseconds(250);
 
 // What the mover is asked, in one value that can travel to a worker thread.
-struct MoverCall {
-    std::string source;
-    std::string folder;
-    std::optional<std::string> name;
-    std::optional<std::string> base;
-    bool keepBoth = false;
-};
+using MoverCall = Mover::Request;
 
 // The one place the model calls the mover for a move into a folder; never throws.
 MoveOutcome runMover(const MoverCall& call, InflightJournal* journal, MoveProgress* progress) {
     try {
-        return Mover::move(call.source, call.folder, call.name, call.base, call.keepBoth, journal, progress);
+        return Mover::move(call, {.journal = journal, .progress = progress});
     } catch (const MoveError& error) {
         return error;
     } catch (...) {
