@@ -9,6 +9,7 @@ namespace lumaro::Wording {
 
 inline constexpr std::string_view anotherUsersFolder = "“‹name›” belongs to another user on this computer.";
 inline constexpr std::string_view appDataFolder = "“‹name›” is inside a folder where apps keep their data.";
+inline constexpr std::string_view cantWatchAppData = "Lumaro can't watch folders where apps keep their data.";
 inline constexpr std::string_view lockedFile =
     "“‹name›” is locked. Remove its immutable attribute to move it.";
 inline constexpr std::string_view notPermitted =

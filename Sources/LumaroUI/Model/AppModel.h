@@ -258,6 +258,62 @@ public:
     };
     void loadPreviewState(const PreviewState& preview);
 
+    // ---- Settings changes, ignore list, pausing and reset
+    // Runs `edit` on the settings, then brings into line what depends on them (paused folders,
+    // the built-in screenshot route, ignored waiting files, the watched folders), and saves.
+    void update(const std::function<void(LumaroSettings&)>& edit);
+    // The sentence that refuses a typed entry; nothing when it was added or is already listed.
+    [[nodiscard]] std::optional<std::string> addIgnore(std::string_view typed);
+    void removeIgnore(const std::string& entry);
+    // Why a folder cannot be watched; nothing when it can. Changes nothing.
+    [[nodiscard]] std::optional<std::string> watchProblem(const std::string& folder) const;
+    // Pauses for `span` from now and closes every tag; nothing resumes.
+    void pause(std::optional<Duration> span);
+    void pauseUntilResumed();
+    void togglePause();
+    void setFolderPaused(const std::string& folder, bool paused);
+    // A fresh start that keeps only the welcome done; moves already running finish on their own.
+    void resetEverything();
+
+    // ---- Route edits
+    void cycleMode(const Uuid& id);
+    // Only folder and monthly routes have a folder to change.
+    [[nodiscard]] static bool canChangeGate(const Route& route);
+    void changeGate(const Uuid& id);
+    // Built-in routes are never removed.
+    void forget(const Uuid& id);
+    // The older files found at start become waiting files.
+    void reviewOlder();
+
+    // ---- Route export and import
+    struct TransferReport {
+        std::string text;
+        bool isProblem = false;
+
+        bool operator==(const TransferReport&) const = default;
+    };
+    // Nothing when the user cancelled the dialog.
+    [[nodiscard]] std::optional<TransferReport> exportRoutes();
+    [[nodiscard]] std::optional<TransferReport> importRoutes();
+
+    // ---- Diagnostics
+    // The version people see ("0.1.0 (7)"); the shell sets it from the build before making a model.
+    static inline std::string version = "dev";
+    // Counts and settings in ten lines, naming no file and no folder but the standard ones.
+    [[nodiscard]] std::string diagnostics() const;
+    void copyDiagnostics();
+    // "Linux " and the running kernel's major.minor.patch.
+    [[nodiscard]] static std::string systemLine();
+    // The leading "major.minor.patch" of a kernel release ("6.8.0-45-generic" → "6.8.0"), missing
+    // parts as 0.
+    [[nodiscard]] static std::string kernelVersion(std::string_view release);
+    // Whole seconds of a tag duration, whatever number the settings file held.
+    [[nodiscard]] static std::int64_t wholeSeconds(double seconds);
+
+    // ---- Folder access and the plain baseline (the watcher-events work builds the full catch-up)
+    void checkAccess();
+    void baseline(std::optional<CatchUp> catchUp);
+
 Q_SIGNALS:
     void stateChanged(lumaro::Animation animation);
     void departuresChanged(lumaro::Animation animation);
@@ -433,6 +489,14 @@ private:
 
     // A failed save is told once, and again only after a save has succeeded since.
     bool saveFailureTold_ = false;
+
+    // ---- Settings changes
+    void dropIgnored();
+
+    // ---- Folder access and the plain baseline (the watcher-events work builds the full catch-up)
+    void replayLost(std::string_view reason);
+    void replayFinished();
+    void finishBaseline(BaselineScan scan, std::vector<std::string> denied);
 };
 
 } // namespace lumaro

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <filesystem>
 
 namespace lumaro::test {
 
@@ -23,6 +24,13 @@ ModelHome::ModelHome() : env_("LUMARO_HOME", dir_.path().c_str()) {
 
 std::string ModelHome::stateFile() const {
     return Paths::appending(folders_.data, "state.json");
+}
+
+bool savedSinceLastLook(AppModel& model, const ModelHome& home) {
+    model.flush();
+    const bool saved = std::filesystem::exists(home.stateFile());
+    std::filesystem::remove(home.stateFile());
+    return saved;
 }
 
 std::function<void(const std::string&)> LogSink::hook() {

@@ -44,6 +44,10 @@ public:
     std::vector<std::string> lines;
 };
 
+// Whether the model handed its state to the store since the last look: writes what is pending, then
+// removes the state file so the next look sees only later saves.
+[[nodiscard]] bool savedSinceLastLook(AppModel& model, const ModelHome& home);
+
 // Reaches the model's private bookkeeping, for tests that set up a situation directly.
 class AppModelTestAccess final {
 public:
@@ -86,6 +90,17 @@ public:
     static void editState(AppModel& m, Edit&& edit) {
         m.editState(std::forward<Edit>(edit));
     }
+
+    // ---- Settings, route edits and reset
+    static void setTags(AppModel& m, std::vector<std::uint64_t> ids) { m.setTagIDs(std::move(ids)); }
+    static void setOlderWithIdeas(AppModel& m, std::vector<FileFacts> files) {
+        m.publish(m.olderWithIdeas_, std::move(files), &AppModel::olderWithIdeasChanged, Animation::none());
+    }
+    static void setAutoOffer(AppModel& m, std::optional<Uuid> id) {
+        m.publish(m.autoOffer_, id, &AppModel::autoOfferChanged, Animation::none());
+    }
+    static std::set<Uuid>& offeredAuto(AppModel& m) { return m.offeredAuto_; }
+    static bool& replaying(AppModel& m) { return m.replaying_; }
 };
 
 // How a kit builds its model.

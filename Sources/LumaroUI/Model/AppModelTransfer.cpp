@@ -1,0 +1,99 @@
+#include "LumaroCore/Facts/Paths.h"
+#include "LumaroCore/Records/RouteTransfer.h"
+#include "LumaroUI/Model/AppModel.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace lumaro {
+
+namespace {
+
+constexpr std::string_view kExportTitle = "Export Routes";
+constexpr std::string_view kImportTitle = "Import Routes";
+constexpr std::string_view kUnreadable = "Lumaro couldn't read that file.";
+
+std::string routes(std::int64_t count) {
+    return std::to_string(count) + (count == 1 ? " route" : " routes");
+}
+
+std::string quoted(std::string_view name) {
+    return "“" + std::string(name) + "”";
+}
+
+std::string importText(const RouteTransfer::MergeCounts& counts,
+                       const std::vector<RouteTransfer::Skipped>& skipped) {
+    std::vector<std::string> phrases;
+    if (counts.added > 0) phrases.push_back("Added " + routes(counts.added));
+    if (counts.updated > 0) phrases.push_back("updated " + std::to_string(counts.updated));
+    std::string text;
+    for (const std::string& phrase : phrases)
+        text += (text.empty() ? "" : ", ") + phrase;
+    if (text.empty()) text = "No routes imported";
+    if (!skipped.empty()) {
+        text += ". Skipped " + std::to_string(skipped.size()) + ": " + skipped.front().label + " — " +
+                skipped.front().reason;
+        if (skipped.size() > 1) text += " (and " + std::to_string(skipped.size() - 1) + " more)";
+    }
+    text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    if (!text.ends_with('.') && !text.ends_with(')')) text += '.';
+    return text;
+}
+
+} // namespace
+
+std::optional<AppModel::TransferReport> AppModel::exportRoutes() {
+    const std::string suggested = "Lumaro Routes " + formatLocal(clock_.now(), "yyyy-MM-dd") + ".json";
+    const std::optional<std::string> chosen =
+        effects_.chooseSaveFile ? effects_.chooseSaveFile(std::string(kExportTitle), suggested)
+                                : std::nullopt;
+    if (!chosen) return std::nullopt;
+
+    // Read after the dialog: its event loop may have changed the routes.
+    const std::string name = Paths::lastComponent(*chosen);
+    bool written = false;
+    try {
+        written = Store::writePrivately(
+            RouteTransfer::exportRoutes(state_.routes, folders_.home, clock_.now()), *chosen);
+    } catch (const std::exception&) {
+        written = false;
+    }
+    if (!written)
+        return TransferReport{"Lumaro couldn't save " + quoted(name) + ". Try another folder.", true};
+    const auto learned = std::ranges::count_if(state_.routes, [](const Route& r) { return !r.builtIn; });
+    return TransferReport{"Exported " + std::to_string(learned) + " learned " +
+                              (learned == 1 ? "route" : "routes") + " to " + quoted(name) + ".",
+                          false};
+}
+
+std::optional<AppModel::TransferReport> AppModel::importRoutes() {
+    const std::optional<std::string> chosen =
+        effects_.chooseFile ? effects_.chooseFile(std::string(kImportTitle)) : std::nullopt;
+    if (!chosen) return std::nullopt;
+
+    // Read and merged against the state as it is after the dialog.
+    RouteTransfer::Incoming incoming;
+    try {
+        incoming = RouteTransfer::readContentsOf(*chosen, folders_.home, state_.settings.watched);
+    } catch (const RouteTransfer::ReadError& error) {
+        return TransferReport{error.sentence().empty() ? std::string(kUnreadable) : error.sentence(), true};
+    } catch (const std::exception&) {
+        return TransferReport{std::string(kUnreadable), true};
+    }
+    RouteTransfer::MergeCounts counts;
+    editState([&](LumaroState& state) {
+        counts = RouteTransfer::merge(incoming.routes, state.routes);
+        const auto screenshots = std::ranges::find_if(state.routes, [](const Route& r) {
+            return r.builtIn && r.matcher.which() == Matcher::Case::screenshot;
+        });
+        if (screenshots != state.routes.end() && screenshots->target.which() == Target::Case::monthly)
+            state.settings.screenshotFolder = screenshots->target.path();
+    });
+    if (counts.added + counts.updated > 0) {
+        save();
+        replan();
+    }
+    return TransferReport{importText(counts, incoming.skipped), !incoming.skipped.empty()};
+}
+
+} // namespace lumaro
