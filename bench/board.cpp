@@ -81,7 +81,7 @@ struct Model {
         UserFolders folders{home, home + "/.local/share/Lumaro", home + "/.local/share/Trash"};
         model = std::make_unique<AppModel>(
             ModelSeams{clock, scheduler, executor},
-            AppModelSetup{folders, nullptr, Effects::none(), std::move(state), InstalledApps(), nullptr});
+            AppModelSetup{folders, nullptr, Effects::none(), std::move(state), InstalledApps(), nullptr, {}});
     }
 };
 

@@ -5,6 +5,8 @@
 #include "LumaroUI/Board/RoutesList.h"
 
 #include <QMenu>
+#include <algorithm>
+#include <map>
 #include <gtest/gtest.h>
 
 namespace lumaro {
@@ -188,6 +190,141 @@ TEST(DeparturesList, ProgressOfOneFileRepaintsThatRowAlone) {
     EXPECT_EQ(resets, 0);
     EXPECT_EQ(changed, (std::vector<std::pair<int, int>>{{*videoRow, *videoRow}}));
     EXPECT_EQ(list.items()->row(*videoRow).progress, 0.43);
+}
+
+// What a click on a waiting file's row does, by the keys held and whether a selection exists. The files
+// are not on disk: a move that runs says the file is gone.
+TEST(DeparturesList, ClickRulesByKeysAndSelection) {
+    enum class Effect { moved, held, chooses, nothing };
+    const struct {
+        const char* what;
+        bool unsorted;
+        bool clash;
+        Qt::KeyboardModifiers keys;
+        bool selecting;
+        Effect effect;
+    } cases[] = {
+        {"plain", false, false, Qt::NoModifier, false, Effect::moved},
+        {"alt keeps", false, false, Qt::AltModifier, false, Effect::held},
+        {"unsorted asks for a folder", true, false, Qt::NoModifier, false, Effect::chooses},
+        {"clash keeps both", false, true, Qt::NoModifier, false, Effect::moved},
+        {"shift is for ranges", false, false, Qt::ShiftModifier, false, Effect::nothing},
+        {"ctrl is for the selection", false, false, Qt::ControlModifier, false, Effect::nothing},
+        {"alt while selecting", false, false, Qt::AltModifier, true, Effect::nothing},
+        {"plain while selecting", false, false, Qt::NoModifier, true, Effect::nothing},
+    };
+    for (const auto& c : cases) {
+        BoardModel board;
+        Departure file = test::waitingFile(7, "invoice.pdf", FileKind::document, 1000, board.ago(60),
+                                           c.unsorted ? std::nullopt
+                                                      : std::optional(test::proposalTo("Documents", "pdfs")));
+        if (c.clash) {
+            file.clash = Departure::Clash{};
+        }
+        Departure other = test::waitingFile(8, "other.pdf", FileKind::document, 1000, board.ago(90), std::nullopt);
+        board.setDepartures({other, file});
+        if (c.selecting) {
+            board.model().setSelection({8});
+        }
+        DeparturesList list(board.model(), board.now(), pal);
+        list.resize(780, 400);
+        list.show();
+        list.list()->doItemsLayout();
+        const std::optional<int> row = list.rowOf(7);
+        ASSERT_TRUE(row) << c.what;
+        const QRect rect = list.list()->itemRect(*row);
+        list.list()->clickAt(QPoint(300, rect.center().y()), c.keys);
+
+        const Departure* after = board.model().departure(7);
+        const bool choseFolder = std::ranges::any_of(board.kit.effects.calls, [](const std::string& call) {
+            return call.starts_with("chooseFolder");
+        });
+        switch (c.effect) {
+        case Effect::moved:
+            EXPECT_EQ(after, nullptr) << c.what;
+            EXPECT_EQ(board.model().notice(), "invoice.pdf is no longer in Downloads") << c.what;
+            break;
+        case Effect::held:
+            ASSERT_NE(after, nullptr) << c.what;
+            EXPECT_EQ(after->status, Departure::Status::held) << c.what;
+            break;
+        case Effect::chooses:
+            EXPECT_TRUE(choseFolder) << c.what;
+            break;
+        case Effect::nothing:
+            ASSERT_NE(after, nullptr) << c.what;
+            EXPECT_EQ(*after, file) << c.what;
+            EXPECT_FALSE(choseFolder) << c.what;
+            EXPECT_FALSE(board.model().notice()) << c.what;
+            break;
+        }
+    }
+}
+
+TEST(DeparturesList, CopyUnderThePointerOffersCancelMovedFilesDoNothing) {
+    BoardModel board;
+    std::vector<Departure> files = test::sampleDepartures(board);
+    board.setDepartures(files);
+    DeparturesList list(board.model(), board.now(), pal);
+    const BoardRow copying = list.items()->row(*list.rowOf(106));
+    ASSERT_TRUE(copying.hoverAction);
+    EXPECT_EQ(copying.hoverAction->title, q("CANCEL"));
+    EXPECT_EQ(copying.hoverAction->accessibilityName, q("Cancel copy VID_20261212_1402.mp4"));
+    EXPECT_FALSE(copying.action);
+    const BoardRow moved = list.items()->row(*list.rowOf(101));
+    EXPECT_FALSE(moved.action);
+    EXPECT_FALSE(moved.selectable);
+    const BoardRow ready = list.items()->row(*list.rowOf(108));
+    EXPECT_EQ(ready.actionName, q("Move to Phone"));
+    EXPECT_EQ(list.items()->row(*list.rowOf(105)).actionName, q("Choose a folder"));
+    EXPECT_EQ(list.items()->row(*list.rowOf(104)).actionName, q("Keep both"));
+}
+
+// A status word the list has drawn turns over to the new word; a copy's bar slides to its new width.
+TEST(DeparturesList, ChangedStatusTurnsOverAndProgressSlides) {
+    for (const bool reduce : {false, true}) {
+        BoardModel board;
+        std::vector<Departure> files = test::sampleDepartures(board);
+        board.setDepartures(files);
+        DeparturesList list(board.model(), board.now(), pal);
+        list.list()->setReduceMotion(reduce);
+        list.resize(780, 900);
+        list.show();
+        list.list()->doItemsLayout();
+        (void)list.grab(); // the rows on screen are drawn once
+        const int photo = *list.rowOf(108);
+        const int video = *list.rowOf(106);
+        for (Departure& d : files) {
+            if (d.id() == 108) {
+                d.failure = "The disk is full.";
+            }
+            if (d.id() == 106) {
+                d.progress = 0.9;
+            }
+        }
+        board.setDepartures(files);
+
+        BoardList& view = *list.list();
+        const BoardRow photoRow = list.items()->row(photo);
+        const BoardRow videoRow = list.items()->row(video);
+        if (reduce) {
+            EXPECT_FALSE(view.isAnimating());
+            EXPECT_FALSE(view.rowState(photo, photoRow).flap);
+            continue;
+        }
+        ASSERT_TRUE(view.isAnimating());
+        const std::optional<RowPainter::Flap> flap = view.rowState(photo, photoRow).flap;
+        ASSERT_TRUE(flap);
+        EXPECT_EQ(flap->cells.size(), 8);
+        const std::optional<double> bar = view.rowState(video, videoRow).shownProgress;
+        ASSERT_TRUE(bar);
+        EXPECT_GE(*bar, 0.42);
+        EXPECT_LE(*bar, 0.9);
+        for (int i = 0; i < 8 + 4 && view.isAnimating(); ++i) {
+            view.step();
+        }
+        EXPECT_FALSE(view.rowState(photo, photoRow).flap);
+    }
 }
 
 TEST(DeparturesList, WelcomeSentenceFromTheWatchedFolders) {
@@ -395,6 +532,55 @@ TEST(RoutesList, EachModeAndGate) {
         // The explanation closes the list, after a spacer and the route.
         EXPECT_EQ(list.items()->kind(list.items()->rowCount() - 1), BoardListModel::Kind::note);
     }
+}
+
+TEST(RoutesList, ContextMenuChangesGateOrForgetsLearnedRoutes) {
+    BoardModel board;
+    const std::string home = test::home;
+    const Route builtInTrash = test::makeRoute(Matcher::duplicate(), Target::trash(), RouteMode::ask, 0, 0, true);
+    const Route builtInShots =
+        test::makeRoute(Matcher::screenshot(), Target::monthly(home + "/Pictures/Screenshots"), RouteMode::ask, 0, 0, true);
+    const Route learnedTrash = test::makeRoute(Matcher::host("fonts.test"), Target::trash(), RouteMode::ask, 3);
+    const Route learnedFolder = test::makeRoute(Matcher::ext("pdf"), Target::folder(home + "/Documents"), RouteMode::ask, 4);
+    board.setRoutes({builtInTrash, builtInShots, learnedTrash, learnedFolder});
+    RoutesList list(board.model(), pal);
+    std::map<std::string, BoardRow> rows;
+    for (const BoardRow& row : rowsOf(*list.items())) {
+        rows[row.name.toStdString()] = row;
+    }
+    EXPECT_EQ(menuTitles(rows.at(builtInTrash.matchLabel())), QStringList{});
+    EXPECT_EQ(menuTitles(rows.at(builtInShots.matchLabel())), QStringList{q("Change Gate…")});
+    EXPECT_EQ(menuTitles(rows.at(learnedTrash.matchLabel())), (QStringList{q("--"), q("Forget Route")}));
+    EXPECT_EQ(menuTitles(rows.at(learnedFolder.matchLabel())),
+              (QStringList{q("Change Gate…"), q("--"), q("Forget Route")}));
+
+    trigger(rows.at(learnedFolder.matchLabel()), q("Forget Route"));
+    EXPECT_EQ(board.model().routes().size(), 3u);
+    EXPECT_EQ(rowsOf(*list.items()).size(), 3u);
+}
+
+TEST(RoutesList, ChoosingOffInTheModeMenuDimsTheRoute) {
+    BoardModel board;
+    const Route route = test::makeRoute(Matcher::ext("pdf"), Target::folder(test::home + "/Documents"));
+    board.setRoutes({route});
+    RoutesList list(board.model(), pal);
+    BoardRow row = rowsOf(*list.items()).at(0);
+    ASSERT_TRUE(row.statusControl && row.statusControl->menu);
+    QMenu menu;
+    row.statusControl->menu(menu);
+    QStringList titles;
+    for (QAction* action : menu.actions()) {
+        titles << action->text();
+        EXPECT_EQ(action->isChecked(), action->text() == q("Ask Every Time"));
+    }
+    EXPECT_EQ(titles, (QStringList{q("Ask Every Time"), q("Run Automatically"), q("Off")}));
+    menu.actions().at(2)->trigger();
+
+    EXPECT_EQ(board.model().routes().at(0).mode, RouteMode::off);
+    row = rowsOf(*list.items()).at(0);
+    EXPECT_TRUE(row.dimmed);
+    EXPECT_EQ(row.status, q("OFF"));
+    EXPECT_EQ(row.gate, q("Documents"));
 }
 
 TEST(ModeMenu, RoutesToTheTrashAreNeverOfferedAutomatic) {

@@ -10,7 +10,7 @@ BoardModel::BoardModel() {
     state.welcomed = true;
     UserFolders folders = kit.home.folders();
     folders.home = home;
-    AppModelSetup setup{folders, nullptr, kit.effects.effects(), std::move(state), InstalledApps(), nullptr};
+    AppModelSetup setup{folders, nullptr, kit.effects.effects(), std::move(state), InstalledApps(), nullptr, {}};
     model_ = std::make_unique<AppModel>(ModelSeams{kit.time, kit.time, kit.executor}, std::move(setup));
 }
 

@@ -133,8 +133,14 @@ double flapCellWidth(double size) {
     return size * 0.62;
 }
 
+QString statusCells(const QString& status) {
+    const QString upper = status.toUpper();
+    const int cells = std::max<int>(8, int(upper.size()));
+    return QString(cells - upper.size(), u' ') + upper;
+}
+
 void paintFlapWord(QPainter& painter, const QRectF& rect, const QString& word, int width, double size,
-                   const QColor& color) {
+                   const QColor& color, const std::vector<bool>& flipping) {
     const QString upper = word.toUpper();
     const int cells = std::max<int>(width, int(upper.size()));
     const double cell = flapCellWidth(size);
@@ -147,6 +153,17 @@ void paintFlapWord(QPainter& painter, const QRectF& rect, const QString& word, i
     const int pad = cells - int(upper.size());
     for (int j = 0; j < int(upper.size()); ++j) {
         const QRectF box(left + cell * (pad + j), top, cell, metrics.height());
+        const std::size_t at = std::size_t(pad + j);
+        if (at < flipping.size() && flipping[at]) {
+            // A turning flap is seen edge-on: squashed about its middle, as FlapText draws it.
+            painter.save();
+            painter.translate(box.center());
+            painter.scale(1, 0.55);
+            painter.translate(-box.center());
+            painter.drawText(box, Qt::AlignCenter, QString(upper[j]));
+            painter.restore();
+            continue;
+        }
         painter.drawText(box, Qt::AlignCenter, QString(upper[j]));
     }
 }
@@ -201,7 +218,8 @@ RowPart hit(const QRectF& rect, const BoardRow& row, bool hover, const QPointF& 
 
 namespace {
 
-void paintStatus(QPainter& painter, const QRectF& rect, const QRectF& column, const BoardRow& row, bool hover) {
+void paintStatus(QPainter& painter, const QRectF& rect, const QRectF& column, const BoardRow& row, bool hover,
+                 const std::optional<Flap>& flap) {
     if (row.statusControl) {
         if (row.statusControl->paint) {
             row.statusControl->paint(painter, statusControlRect(rect, *row.statusControl));
@@ -229,6 +247,11 @@ void paintStatus(QPainter& painter, const QRectF& rect, const QRectF& column, co
             painter.drawText(QRectF(x, column.top(), cell, column.height()), Qt::AlignCenter, QString(c));
             x += cell;
         }
+        return;
+    }
+    if (flap) {
+        paintFlapWord(painter, column, flap->cells, int(flap->cells.size()), Metrics::body, row.statusColor,
+                      flap->flipping);
         return;
     }
     paintFlapWord(painter, column, row.status, std::max<int>(8, int(row.status.size())), Metrics::body,
@@ -283,7 +306,7 @@ void paint(QPainter& painter, const QRectF& rect, const BoardRow& row, const Sta
     drawLine(painter, gate.second, BoardRow::fittingGateSub(row.gateSub, subFont(), gate.second.width()), subFont(),
              row.gateSubColor.value_or(pal.meta()), Qt::ElideRight);
 
-    paintStatus(painter, rect, grid.status, row, state.hover);
+    paintStatus(painter, rect, grid.status, row, state.hover, state.flap);
 
     drawLine(painter, grid.time, row.time, timeFont(), pal.meta(), Qt::ElideNone, Qt::AlignRight);
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QMenu;
 class QPainter;
@@ -23,12 +24,11 @@ struct RowAction {
 };
 
 // A control that takes the status column's place entirely (the routes' mode menu): it paints itself
-// at the trailing edge of the column and is activated by a click on what it painted.
+// at the trailing edge of the column, and a click on what it painted opens the menu it fills.
 struct RowControl {
     std::function<QSizeF()> size;
     std::function<void(QPainter& painter, const QRectF& rect)> paint;
-    // `over` is the list's viewport, `rect` the control's rectangle in it (to place a menu under).
-    std::function<void(QWidget* over, const QRect& rect)> activate;
+    std::function<void(QMenu& menu)> menu; // none: a label only
     QString accessibilityName;
 };
 
@@ -109,11 +109,21 @@ inline constexpr double lineGap = 2;
 // Every row has the same height: two lines in the gate column, whatever the file column holds.
 [[nodiscard]] double height();
 
+// The status word's cells part-way through turning over to a new word.
+struct Flap {
+    QString cells;              // as many as the word's cells, padded on the leading side
+    std::vector<bool> flipping; // per cell: still turning, drawn squashed
+};
+
 struct State {
     bool hover = false;
     // A progress bar being animated toward the row's progress; none draws the row's own.
     std::optional<double> shownProgress;
+    std::optional<Flap> flap; // none: the status word at rest
 };
+
+// The cells of the status word: at least eight, padded on the leading side.
+[[nodiscard]] QString statusCells(const QString& status);
 
 void paint(QPainter& painter, const QRectF& rect, const BoardRow& row, const State& state);
 
@@ -126,7 +136,7 @@ void paint(QPainter& painter, const QRectF& rect, const BoardRow& row, const Sta
 
 // Split-flap cells at rest, as FlapText draws them: `width` cells at least, padded on the leading side.
 void paintFlapWord(QPainter& painter, const QRectF& rect, const QString& word, int width, double size,
-                   const QColor& color);
+                   const QColor& color, const std::vector<bool>& flipping = {});
 [[nodiscard]] double flapCellWidth(double size);
 
 } // namespace RowPainter

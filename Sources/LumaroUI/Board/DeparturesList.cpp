@@ -4,6 +4,7 @@
 #include "LumaroCore/Facts/Paths.h"
 #include "LumaroUI/Board/RowTime.h"
 #include "LumaroUI/Look/FlapText.h"
+#include "LumaroUI/Look/FooterButton.h"
 #include "LumaroUI/Look/KindSymbol.h"
 #include "LumaroUI/Model/AppModel.h"
 
@@ -296,12 +297,37 @@ private:
 };
 
 void DeparturesList::Items::addCommands(BoardRow& row, const Departure& d) const {
-    (void)row;
-    (void)d;
+    AppModel* model = &model_;
+    const std::uint64_t id = d.id();
+    if (d.status == Departure::Status::moving && d.progress) {
+        row.hoverAction = RowAction{QStringLiteral("CANCEL"), QStringLiteral("Cancel copy ") + row.name,
+                                    [model, id] { model->cancelMove(id); }};
+    }
+    if (d.status != Departure::Status::boarding) {
+        return;
+    }
+    const bool clash = d.clash.has_value();
+    const bool unsorted = d.isUnsorted();
+    row.action = [model, id, clash, unsorted](Qt::KeyboardModifiers modifiers) {
+        // Shift and Ctrl clicks and clicks while selecting belong to the selection: they never move a
+        // file, even where the selection cannot be changed from here.
+        if (modifiers & (Qt::ShiftModifier | Qt::ControlModifier) || !model->selection().empty()) {
+            return;
+        }
+        if (modifiers & Qt::AltModifier) {
+            model->hold(id);
+        } else if (clash) {
+            model->keepBoth(id);
+        } else if (unsorted) {
+            model->choose(id);
+        } else {
+            model->move(id);
+        }
+    };
 }
 
 DeparturesList::DeparturesList(AppModel& model, std::function<Date()> now, const Palette& pal, QWidget* parent)
-    : QWidget(parent), model_(model), items_(new Items(model, std::move(now), pal, this)),
+    : QWidget(parent), model_(model), pal_(pal), items_(new Items(model, std::move(now), pal, this)),
       columns_(new Columns({QStringLiteral("FILE"), QStringLiteral("GATE"), QStringLiteral("STATUS"),
                             QStringLiteral("TIME")},
                            pal, this)),
@@ -337,6 +363,11 @@ bool DeparturesList::showsEmpty() const {
 }
 
 void DeparturesList::setPal(const Palette& pal) {
+    pal_ = pal;
+    if (auto* review = qobject_cast<FooterButton*>(empty_->extra())) {
+        review->setPalette(pal);
+        review->setColor(pal.amber());
+    }
     columns_->setPal(pal);
     empty_->setPal(pal);
     items_->setPal(pal);
@@ -372,7 +403,18 @@ void DeparturesList::refresh() {
         return;
     }
     empty_->setTexts(allClearTitle, welcome(model_.state()));
-    empty_->setExtra(nullptr);
+    const std::size_t older = model_.olderWithIdeas().size();
+    if (older == 0) {
+        empty_->setExtra(nullptr);
+    } else {
+        const QString title =
+            QStringLiteral("Review ") + QString::number(older) + QStringLiteral(" Older Files");
+        auto* review = qobject_cast<FooterButton*>(empty_->extra());
+        if (review == nullptr || review->title() != title) {
+            AppModel* model = &model_;
+            empty_->setExtra(new FooterButton(title, pal_, pal_.amber(), [model] { model->reviewOlder(); }));
+        }
+    }
     stack_->setCurrentWidget(empty_);
 }
 

@@ -50,6 +50,7 @@ private:
     void revealFocused();
 
     AppModel& model_;
+    Palette pal_;
     class Items;
     Items* items_;
     Columns* columns_;

@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTextLayout>
@@ -146,7 +147,7 @@ EmptyBoard::EmptyBoard(const QString& title, const QString& message, const Palet
     title_->setFont(titleFont);
     message_->setFont(Font::system(Metrics::body));
     message_->setWordWrap(true);
-    message_->setMaximumWidth(messageWidth);
+    fitMessage();
     layout_->setContentsMargins(0, 0, 0, bottomMargin);
     layout_->setSpacing(8);
     layout_->addStretch(1);
@@ -158,9 +159,16 @@ EmptyBoard::EmptyBoard(const QString& title, const QString& message, const Palet
     setExtra(extra);
 }
 
+void EmptyBoard::fitMessage() {
+    // A wrapping label guesses its width; given one, it takes the lines it needs.
+    const double natural = QFontMetricsF(message_->font()).horizontalAdvance(message_->text());
+    message_->setFixedWidth(std::min(messageWidth, int(std::ceil(natural)) + 2));
+}
+
 void EmptyBoard::setTexts(const QString& title, const QString& message) {
     title_->setText(title);
     message_->setText(message);
+    fitMessage();
     setAccessibleName(title + QStringLiteral(". ") + message);
 }
 
@@ -409,6 +417,117 @@ void BoardList::setBoardModel(BoardListModel* model) {
     setModel(model);
     hover_ = QPersistentModelIndex();
     revealed_ = QPersistentModelIndex();
+    forgetMotion();
+    connect(model, &QAbstractItemModel::dataChanged, this, &BoardList::rowsChanged);
+    connect(model, &QAbstractItemModel::modelReset, this, &BoardList::forgetMotion);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &BoardList::forgetMotion);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &BoardList::forgetMotion);
+}
+
+void BoardList::forgetMotion() {
+    seen_.clear();
+    flips_.clear();
+    bars_.clear();
+    if (motion_) {
+        motion_->stop();
+    }
+}
+
+namespace {
+constexpr int flipStepMs = 42;   // as FlapText turns its cells
+constexpr int restingSteps = 3;  // every cell turns for at least this many steps
+constexpr int barMs = 250;       // a progress bar's way to its new width, linear
+const QString flapPool = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+} // namespace
+
+void BoardList::rowsChanged(const QModelIndex& from, const QModelIndex& to) {
+    // Only a row the list has drawn can turn over; a repaint of every row changes no word.
+    if (reduceMotion_ || !from.isValid() || !to.isValid()) {
+        return;
+    }
+    for (int i = from.row(); i <= to.row(); ++i) {
+        const auto seen = seen_.find(i);
+        if (seen == seen_.end() || model_->kind(i) != BoardListModel::Kind::row) {
+            continue;
+        }
+        const BoardRow row = model_->row(i);
+        if (seen->second.status != row.status) {
+            const QString shown = RowPainter::statusCells(seen->second.status);
+            const QString target = RowPainter::statusCells(row.status);
+            if (shown.size() == target.size()) {
+                flips_[i] = Turn{shown, target, std::vector<bool>(std::size_t(target.size()), false), 0};
+            }
+        }
+        if (row.progress && seen->second.progress && *row.progress != *seen->second.progress) {
+            const auto running = bars_.find(i);
+            const double start = running != bars_.end() ? rowState(i, row).shownProgress.value_or(*seen->second.progress)
+                                                         : *seen->second.progress;
+            if (!clock_.isValid()) {
+                clock_.start();
+            }
+            bars_[i] = Bar{start, *row.progress, clock_.elapsed()};
+        }
+        seen->second = {row.status, row.progress};
+    }
+    if (isAnimating()) {
+        if (!motion_) {
+            motion_ = new QTimer(this);
+            motion_->setTimerType(Qt::PreciseTimer);
+            motion_->setInterval(flipStepMs);
+            connect(motion_, &QTimer::timeout, this, &BoardList::step);
+        }
+        if (!motion_->isActive()) {
+            step();
+            motion_->start();
+        }
+    }
+}
+
+void BoardList::step() {
+    for (auto it = flips_.begin(); it != flips_.end();) {
+        Turn& turn = it->second;
+        const int n = int(turn.target.size());
+        if (turn.step > n + restingSteps - 1) {
+            update(model_->index(it->first));
+            it = flips_.erase(it);
+            continue;
+        }
+        for (int j = 0; j < n; ++j) {
+            const auto cell = std::size_t(j);
+            if (turn.step >= j + restingSteps || (turn.target[j] == u' ' && turn.cells[j] == u' ')) {
+                turn.cells[j] = turn.target[j];
+                turn.flipping[cell] = false;
+            } else {
+                turn.cells[j] = flapPool[int(QRandomGenerator::global()->bounded(int(flapPool.size())))];
+                turn.flipping[cell] = true;
+            }
+        }
+        ++turn.step;
+        update(model_->index(it->first));
+        ++it;
+    }
+    const qint64 now = clock_.isValid() ? clock_.elapsed() : 0;
+    for (auto it = bars_.begin(); it != bars_.end();) {
+        update(model_->index(it->first));
+        it = now - it->second.startMs >= barMs ? bars_.erase(it) : std::next(it);
+    }
+    if (!isAnimating() && motion_) {
+        motion_->stop();
+    }
+}
+
+RowPainter::State BoardList::rowState(int row, const BoardRow& content) {
+    RowPainter::State state;
+    state.hover = hover_.isValid() && hover_.row() == row;
+    seen_.try_emplace(row, Seen{content.status, content.progress});
+    if (const auto flip = flips_.find(row); flip != flips_.end()) {
+        state.flap = RowPainter::Flap{flip->second.cells, flip->second.flipping};
+    }
+    if (const auto bar = bars_.find(row); bar != bars_.end() && clock_.isValid()) {
+        const double t = std::clamp(double(clock_.elapsed() - bar->second.startMs) / barMs, 0.0, 1.0);
+        state.shownProgress = bar->second.from + (bar->second.to - bar->second.from) * t;
+    }
+    return state;
 }
 
 void BoardList::setStatic(bool flat) {
@@ -509,9 +628,11 @@ void BoardList::activate(const QPoint& point, Qt::KeyboardModifiers modifiers) {
         }
         break;
     case RowPart::statusControl:
-        if (row.statusControl && row.statusControl->activate) {
-            row.statusControl->activate(viewport(),
-                                        RowPainter::statusControlRect(rect, *row.statusControl).toAlignedRect());
+        if (row.statusControl && row.statusControl->menu) {
+            QMenu menu(this);
+            row.statusControl->menu(menu);
+            const QRect under = RowPainter::statusControlRect(rect, *row.statusControl).toAlignedRect();
+            menu.exec(viewport()->mapToGlobal(under.bottomLeft()));
         }
         break;
     case RowPart::row:
@@ -636,8 +757,8 @@ void BoardListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QRectF rect(option.rect);
     switch (model->kind(index.row())) {
     case BoardListModel::Kind::row: {
-        const std::optional<int> hover = list_->hoveredRow();
-        RowPainter::paint(*painter, rect, model->row(index.row()), {hover && *hover == index.row(), std::nullopt});
+        const BoardRow row = model->row(index.row());
+        RowPainter::paint(*painter, rect, row, list_->rowState(index.row(), row));
         break;
     }
     case BoardListModel::Kind::group: {

@@ -5,6 +5,9 @@
 
 #include <QAbstractButton>
 #include <QAbstractListModel>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <map>
 #include <QListView>
 #include <QPersistentModelIndex>
 #include <QStringList>
@@ -73,6 +76,7 @@ public:
 
 private:
     void applyPal();
+    void fitMessage();
 
     Palette pal_;
     QLabel* title_;
@@ -189,6 +193,14 @@ public:
     [[nodiscard]] bool isStatic() const { return flat_; }
 
     [[nodiscard]] std::optional<int> hoveredRow() const;
+    // How a row is drawn now: under the pointer or not, its status word turning over, its progress bar
+    // on its way. The list remembers what it drew, so a change to a row it shows can be animated.
+    [[nodiscard]] RowPainter::State rowState(int row, const BoardRow& content);
+    // Status words change at once and progress bars jump (the user asked for less motion).
+    void setReduceMotion(bool reduce) { reduceMotion_ = reduce; }
+    [[nodiscard]] bool isAnimating() const { return !flips_.empty() || !bars_.empty(); }
+    // One step of the running animations, as the timer takes it.
+    void step();
     // The rectangle an item is drawn in, in the viewport's coordinates.
     [[nodiscard]] QRect itemRect(int row) const { return visualRect(model_->index(row)); }
 
@@ -213,7 +225,32 @@ private:
     void setHover(const QModelIndex& index);
     void activate(const QPoint& point, Qt::KeyboardModifiers modifiers);
 
+    void rowsChanged(const QModelIndex& from, const QModelIndex& to);
+    void forgetMotion();
+
+    struct Seen {
+        QString status;
+        std::optional<double> progress;
+    };
+    struct Turn {
+        QString cells;  // shown now
+        QString target; // the new word's cells
+        std::vector<bool> flipping;
+        int step = 0;
+    };
+    struct Bar {
+        double from = 0;
+        double to = 0;
+        qint64 startMs = 0;
+    };
+
     BoardListModel* model_ = nullptr;
+    std::map<int, Seen> seen_;
+    std::map<int, Turn> flips_;
+    std::map<int, Bar> bars_;
+    QTimer* motion_ = nullptr;
+    QElapsedTimer clock_;
+    bool reduceMotion_ = false;
     QPersistentModelIndex hover_;
     QPersistentModelIndex revealed_;
     bool shown_ = false;

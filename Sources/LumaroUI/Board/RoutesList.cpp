@@ -176,8 +176,7 @@ RowControl control(const Route& route, const Palette& pal, bool flat, std::funct
     if (!flat && choose) {
         const std::vector<Choice> offered = choices(route);
         const RouteMode current = route.mode;
-        control.activate = [offered, current, choose](QWidget* over, const QRect& rect) {
-            QMenu menu(over);
+        control.menu = [offered, current, choose](QMenu& menu) {
             auto* group = new QActionGroup(&menu);
             group->setExclusive(true);
             for (const Choice& choice : offered) {
@@ -188,7 +187,6 @@ RowControl control(const Route& route, const Palette& pal, bool flat, std::funct
                 const RouteMode mode = choice.mode;
                 QObject::connect(action, &QAction::triggered, &menu, [choose, mode] { choose(mode); });
             }
-            menu.exec(over->mapToGlobal(rect.bottomLeft()));
         };
     }
     return control;
@@ -257,12 +255,13 @@ public:
         row.time = QString::number(r.uses) + QStringLiteral("\u00D7");
         row.dimmed = r.mode == RouteMode::off;
         row.pal = pal_;
-        row.statusControl = ModeMenu::control(r, pal_, flat_, {});
+        addCommands(row, r);
         return row;
     }
 
 private:
     [[nodiscard]] QString gate(const Target& target) const;
+    void addCommands(BoardRow& row, const Route& r) const;
 
     AppModel& model_;
     Palette pal_;
@@ -271,8 +270,24 @@ private:
 };
 
 QString RoutesList::Items::gate(const Target& target) const {
-    (void)target;
-    return {};
+    return shown(AppModel::gateLabel(target));
+}
+
+void RoutesList::Items::addCommands(BoardRow& row, const Route& r) const {
+    AppModel* model = &model_;
+    const Uuid id = r.id;
+    row.statusControl = ModeMenu::control(r, pal_, flat_, [model, id](RouteMode mode) { model->setMode(id, mode); });
+    const bool changesGate = AppModel::canChangeGate(r);
+    const bool learned = !r.builtIn;
+    row.menu = [model, id, changesGate, learned](QMenu& menu) {
+        if (changesGate) {
+            menu.addAction(QStringLiteral("Change Gate\u2026"), [model, id] { model->changeGate(id); });
+        }
+        if (learned) {
+            menu.addSeparator();
+            menu.addAction(QStringLiteral("Forget Route"), [model, id] { model->forget(id); });
+        }
+    };
 }
 
 RoutesList::RoutesList(AppModel& model, const Palette& pal, QWidget* parent)
