@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLayout>
 #include <QListView>
 #include <QPainter>
 #include <QStringListModel>
@@ -42,7 +43,7 @@ std::vector<MoveRecord> history() {
         r.at = start + std::chrono::minutes(i * 40);
         r.pathLabel = labels[i % 8];
         r.gate = r.pathLabel.substr(r.pathLabel.rfind(' ') + 1);
-        r.kind = FileKind(i % 8);
+        r.kind = FileKind::allCases[std::size_t(i % 8)];
         if (i % 8 == 2) {
             r.text = "Order confirmation. Your order #" + std::to_string(4000 + i) +
                       " from shop.example ships on Friday; track it at parcels.test.";
@@ -114,15 +115,29 @@ void paint(QWidget& widget, QImage& image) {
     widget.render(&painter);
 }
 
+// Laid out at the board's list size, as on screen (offscreen here).
+void place(QWidget& widget) {
+    widget.resize(screen);
+    widget.show();
+    if (widget.layout()) {
+        widget.layout()->activate();
+    }
+}
+
+bool fillsTheScreen(const QAbstractItemView& view) {
+    return view.viewport()->height() > screen.height() / 2 && view.indexAt(QPoint(10, 300)).isValid();
+}
+
 void HistoryBuild(benchmark::State& state) {
     application();
     Model m;
     QImage image(screen, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         DepartedList list(*m.model, [] { return now(); }, Palette::dark);
-        list.resize(screen);
+        place(list);
         list.list()->doItemsLayout();
         paint(list, image);
+        if (!fillsTheScreen(*list.list())) state.SkipWithError("the list was not laid out");
     }
 }
 
@@ -135,9 +150,10 @@ void PlainBuild(benchmark::State& state) {
         QStringListModel model(all);
         QListView view;
         view.setModel(&model);
-        view.resize(screen);
+        place(view);
         view.doItemsLayout();
         paint(view, image);
+        if (!fillsTheScreen(view)) state.SkipWithError("the list was not laid out");
     }
 }
 
@@ -148,7 +164,7 @@ void HistoryKeystroke(benchmark::State& state) {
     application();
     Model m;
     DepartedList list(*m.model, [] { return now(); }, Palette::dark);
-    list.resize(screen);
+    place(list);
     QImage image(screen, QImage::Format_ARGB32_Premultiplied);
     int i = 0;
     for (auto _ : state) {
@@ -156,6 +172,7 @@ void HistoryKeystroke(benchmark::State& state) {
         list.list()->doItemsLayout();
         paint(list, image);
     }
+    if (!fillsTheScreen(*list.list())) state.SkipWithError("the list was not laid out");
 }
 
 void PlainKeystroke(benchmark::State& state) {
@@ -165,7 +182,7 @@ void PlainKeystroke(benchmark::State& state) {
     QStringListModel model(all);
     QListView view;
     view.setModel(&model);
-    view.resize(screen);
+    place(view);
     QImage image(screen, QImage::Format_ARGB32_Premultiplied);
     int i = 0;
     for (auto _ : state) {
@@ -173,6 +190,7 @@ void PlainKeystroke(benchmark::State& state) {
         view.doItemsLayout();
         paint(view, image);
     }
+    if (!fillsTheScreen(view)) state.SkipWithError("the list was not laid out");
 }
 
 } // namespace
