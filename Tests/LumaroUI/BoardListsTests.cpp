@@ -3,6 +3,7 @@
 #include "LumaroUI/Board/DeparturesList.h"
 #include "LumaroUI/Board/ListKit.h"
 #include "LumaroUI/Board/RoutesList.h"
+#include "LumaroUI/Look/FooterButton.h"
 
 #include <QMenu>
 #include <algorithm>
@@ -362,12 +363,21 @@ TEST(DeparturesList, WelcomeSentenceFromTheWatchedFolders) {
     }
 }
 
-TEST(DeparturesList, EmptyShowsAllClear) {
+TEST(DeparturesList, EmptyShowsAllClearAndOffersTheOlderFiles) {
     BoardModel board;
     DeparturesList list(board.model(), board.now(), pal);
     EXPECT_TRUE(list.showsEmpty());
     EXPECT_EQ(list.empty()->title(), q("ALL CLEAR"));
     EXPECT_EQ(list.empty()->message(), DeparturesList::welcome(board.model().state()));
+    EXPECT_EQ(list.empty()->extra(), nullptr);
+
+    test::AppModelTestAccess::setOlderWithIdeas(board.model(), {test::facts(test::home + "/Downloads/old.pdf", 5)});
+    auto* review = qobject_cast<FooterButton*>(list.empty()->extra());
+    ASSERT_NE(review, nullptr);
+    EXPECT_EQ(review->title(), q("Review 1 Older Files"));
+    review->click();
+    EXPECT_TRUE(board.model().olderWithIdeas().empty());
+    EXPECT_EQ(list.empty()->extra(), nullptr);
 }
 
 // ---- History

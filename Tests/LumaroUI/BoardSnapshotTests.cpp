@@ -79,10 +79,14 @@ TEST(BoardSnapshots, History) {
         list.setStatic(true);
         snapshot(list, *list.list(), *scheme.pal, QStringLiteral("history-") + QString::fromLatin1(scheme.name));
 
-        // A search that finds a screenshot by the text inside it.
+        // A search that finds a screenshot by the text inside it, then one that finds nothing.
         board.model().setSearch("parcels");
         snapshot(list, *list.list(), *scheme.pal,
                  QStringLiteral("history-search-") + QString::fromLatin1(scheme.name));
+        board.model().setSearch("boarding pass for the ferry to the islands");
+        list.setMinimumHeight(260);
+        snapshot(list, *list.list(), *scheme.pal,
+                 QStringLiteral("history-no-match-") + QString::fromLatin1(scheme.name));
     }
 }
 

@@ -160,9 +160,12 @@ EmptyBoard::EmptyBoard(const QString& title, const QString& message, const Palet
 }
 
 void EmptyBoard::fitMessage() {
-    // A wrapping label guesses its width; given one, it takes the lines it needs.
-    const double natural = QFontMetricsF(message_->font()).horizontalAdvance(message_->text());
-    message_->setFixedWidth(std::min(messageWidth, int(std::ceil(natural)) + 2));
+    // A wrapping label only guesses its size in a layout: it is given the lines the text needs.
+    const QFontMetricsF metrics(message_->font());
+    const int width = std::min(messageWidth, int(std::ceil(metrics.horizontalAdvance(message_->text()))) + 2);
+    const QRectF lines = metrics.boundingRect(QRectF(0, 0, width, 1e6),
+                                              int(Qt::AlignHCenter | Qt::TextWordWrap), message_->text());
+    message_->setFixedSize(width, int(std::ceil(lines.height())) + 2);
 }
 
 void EmptyBoard::setTexts(const QString& title, const QString& message) {
@@ -176,7 +179,11 @@ void EmptyBoard::setExtra(QWidget* extra) {
     if (extra_ == extra) {
         return;
     }
-    delete extra_;
+    if (extra_) {
+        // Later: the old one may be the button whose click brought this change.
+        extra_->hide();
+        extra_->deleteLater();
+    }
     extra_ = extra;
     if (extra_) {
         extra_->setParent(this);
