@@ -5,7 +5,11 @@
 #include "LumaroUI/Board/RoutesList.h"
 #include "LumaroUI/Look/FooterButton.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <algorithm>
 #include <map>
 #include <gtest/gtest.h>
@@ -605,6 +609,50 @@ TEST(ModeMenu, RoutesToTheTrashAreNeverOfferedAutomatic) {
     };
     EXPECT_EQ(titles(toTrash), (QStringList{q("Ask Every Time"), q("Off")}));
     EXPECT_EQ(titles(toFolder), (QStringList{q("Ask Every Time"), q("Run Automatically"), q("Off")}));
+}
+
+// ---- Kit
+
+TEST(SearchField, ReportsEveryKeystrokeAndStaysItsSize) {
+    SearchField field(pal);
+    QStringList edits;
+    QObject::connect(&field, &SearchField::edited, [&](const QString& text) { edits << text; });
+    EXPECT_EQ(field.editor()->placeholderText(), q("Search files and screenshot text"));
+    EXPECT_EQ(field.editor()->accessibleName(), q("Search moved files"));
+    for (const char* key : {"p", "d"}) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, q(key));
+        QApplication::sendEvent(field.editor(), &press);
+    }
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(field.editor(), &enter);
+    EXPECT_EQ(edits, (QStringList{q("p"), q("pd")}));
+    field.setText(q("a much longer search text than the field could ever show at once"));
+    EXPECT_EQ(edits.size(), 2); // set by its owner: not an edit
+    EXPECT_EQ(field.size(), QSize(300, 30));
+    field.setStatic(true);
+    EXPECT_FALSE(field.editor()->isVisibleTo(&field));
+}
+
+TEST(GroupHeader, TitleAndReasonSitAtTheLeadingSide) {
+    // Painted into an image: only where ink lands is checked, at the leading side in both cases.
+    for (const bool withReason : {false, true}) {
+        QImage image(780, int(GroupHeader::height()), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        GroupHeader::paint(painter, QRectF(image.rect()), q("Invoices"),
+                           withReason ? std::optional(q("from billing.example")) : std::nullopt, pal);
+        painter.end();
+        int rightmost = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixel(x, y) != QColor(Qt::black).rgb()) {
+                    rightmost = std::max(rightmost, x);
+                }
+            }
+        }
+        EXPECT_GT(rightmost, 22) << withReason;
+        EXPECT_LT(rightmost, withReason ? 400 : 120) << withReason;
+    }
 }
 
 // ---- Shown text

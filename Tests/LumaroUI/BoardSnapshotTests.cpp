@@ -51,10 +51,11 @@ TEST(BoardSnapshots, WaitingFiles) {
         test::BoardModel board;
         board.setDepartures(test::sampleDepartures(board));
         board.model().setSelection({107, 108});
+        board.model().setFocused(102);
         DeparturesList list(board.model(), board.now(), *scheme.pal);
         list.setStatic(true);
-        // The pointer over the newest file's row.
-        const std::optional<int> row = list.rowOf(109);
+        // The pointer over the copy in flight, which offers to cancel it.
+        const std::optional<int> row = list.rowOf(106);
         ASSERT_TRUE(row);
         list.list()->doItemsLayout();
         list.list()->hoverAt(list.list()->itemRect(*row).center());
@@ -100,17 +101,23 @@ TEST(BoardSnapshots, Routes) {
     }
 }
 
-TEST(BoardSnapshots, SearchField) {
+TEST(BoardSnapshots, SearchFieldAndPrimaryButton) {
     for (const Scheme& scheme : schemes) {
         SearchField empty(*scheme.pal);
         SearchField typed(*scheme.pal);
         typed.setText(QStringLiteral("invoice 4471"));
-        QImage image(QSize(int(340 * ratio), int(90 * ratio)), QImage::Format_ARGB32_Premultiplied);
+        PrimaryButton withReturn(QStringLiteral("Move 3 Files"), *scheme.pal, true, [] {});
+        PrimaryButton plain(QStringLiteral("Start Watching"), *scheme.pal, false, [] {});
+        withReturn.resize(withReturn.sizeHint());
+        plain.resize(plain.sizeHint());
+        QImage image(QSize(int(340 * ratio), int(140 * ratio)), QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(ratio);
         image.fill(scheme.pal->surface());
         QPainter painter(&image);
         empty.render(&painter, QPoint(20, 10), QRegion(), QWidget::DrawChildren);
         typed.render(&painter, QPoint(20, 50), QRegion(), QWidget::DrawChildren);
+        withReturn.render(&painter, QPoint(20, 95), QRegion(), QWidget::DrawChildren);
+        plain.render(&painter, QPoint(180, 95), QRegion(), QWidget::DrawChildren);
         painter.end();
         const QString folder = QStringLiteral(LUMARO_SNAPSHOT_DIR) + QStringLiteral("/board");
         QDir().mkpath(folder);
