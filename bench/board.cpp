@@ -26,10 +26,17 @@ const std::string home = "/home/you";
 const QSize screen(780, 420);
 
 std::vector<MoveRecord> history() {
-    const char* names[] = {"invoice-%d.pdf", "IMG_%d.jpg", "Screenshot from 2026-12-%d.png", "track-%d.flac",
-                           "setup-%d.deb", "report-%d.docx", "holiday-%d.mov", "notes-%d.txt"};
-    const char* labels[] = {"Documents › Finance › Invoices", "Pictures › Phone", "Pictures › Screenshots › 2026-12",
-                            "Music", "Trash", "Documents › Work", "Videos", "Documents"};
+    const char* names[] = {"invoice-%d.pdf", "IMG_%d.jpg",   "Screenshot from 2026-12-%d.png",
+                           "track-%d.flac",  "setup-%d.deb", "report-%d.docx",
+                           "holiday-%d.mov", "notes-%d.txt"};
+    const char* labels[] = {"Documents › Finance › Invoices",
+                            "Pictures › Phone",
+                            "Pictures › Screenshots › 2026-12",
+                            "Music",
+                            "Trash",
+                            "Documents › Work",
+                            "Videos",
+                            "Documents"};
     std::vector<MoveRecord> all;
     const Date start = now() - std::chrono::hours(24 * 60);
     for (int i = 0; i < entries; ++i) {
@@ -46,7 +53,7 @@ std::vector<MoveRecord> history() {
         r.kind = FileKind::allCases[std::size_t(i % 8)];
         if (i % 8 == 2) {
             r.text = "Order confirmation. Your order #" + std::to_string(4000 + i) +
-                      " from shop.example ships on Friday; track it at parcels.test.";
+                     " from shop.example ships on Friday; track it at parcels.test.";
         }
         all.push_back(std::move(r));
     }
@@ -133,7 +140,8 @@ void HistoryBuild(benchmark::State& state) {
     Model m;
     QImage image(screen, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        DepartedList list(*m.model, [] { return now(); }, Palette::dark);
+        DepartedList list(
+            *m.model, [] { return now(); }, Palette::dark);
         place(list);
         list.list()->doItemsLayout();
         paint(list, image);
@@ -163,7 +171,8 @@ const std::string searches[] = {"invoic", "invoice"};
 void HistoryKeystroke(benchmark::State& state) {
     application();
     Model m;
-    DepartedList list(*m.model, [] { return now(); }, Palette::dark);
+    DepartedList list(
+        *m.model, [] { return now(); }, Palette::dark);
     place(list);
     QImage image(screen, QImage::Format_ARGB32_Premultiplied);
     int i = 0;
@@ -201,6 +210,6 @@ BENCHMARK(HistoryKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PlainKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
-    return lumaro::bench::runWithRatios(argc, argv,
-                                        {{"HistoryBuild", "PlainBuild"}, {"HistoryKeystroke", "PlainKeystroke"}});
+    return lumaro::bench::runWithRatios(
+        argc, argv, {{"HistoryBuild", "PlainBuild"}, {"HistoryKeystroke", "PlainKeystroke"}});
 }

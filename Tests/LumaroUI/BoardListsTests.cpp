@@ -11,8 +11,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <algorithm>
-#include <map>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace lumaro {
 namespace {
@@ -81,19 +81,19 @@ TEST(DeparturesList, EachStatusOfAWaitingFile) {
         bool selectable;
     };
     auto make = [&](std::uint64_t id, std::optional<Proposal> p, auto edit) {
-        Departure d = test::waitingFile(id, "file" + std::to_string(id) + ".pdf", FileKind::document, 10'000'000, at,
-                                        std::move(p));
+        Departure d = test::waitingFile(id, "file" + std::to_string(id) + ".pdf", FileKind::document,
+                                        10'000'000, at, std::move(p));
         edit(d);
         return d;
     };
     const auto none = [](Departure&) {};
     std::vector<Case> cases{
         {"ready", make(1, docs, none), "READY", pal.amber(), "Documents › Finance › Invoices", false, true},
-        {"ready, new folder", make(2, fresh, none), "READY", pal.amber(), "Documents › Travel › Lisbon · new folder",
-         false, true},
+        {"ready, new folder", make(2, fresh, none), "READY", pal.amber(),
+         "Documents › Travel › Lisbon · new folder", false, true},
         {"unsorted", make(3, std::nullopt, none), "UNSORTED", pal.meta(), "Choose a folder", false, true},
-        {"failed", make(4, docs, [](Departure& d) { d.failure = "The disk is full."; }), "FAILED", pal.alert(),
-         "The disk is full.", false, true},
+        {"failed", make(4, docs, [](Departure& d) { d.failure = "The disk is full."; }), "FAILED",
+         pal.alert(), "The disk is full.", false, true},
         {"clash and failure",
          make(5, docs,
               [](Departure& d) {
@@ -108,8 +108,8 @@ TEST(DeparturesList, EachStatusOfAWaitingFile) {
                   d.progress = 0.5;
               }),
          "MOVING", pal.amber(), "Copying to another drive · 5.0 MB of 10.0 MB", false, false},
-        {"moved", make(7, docs, [](Departure& d) { d.status = Departure::Status::departed; }), "MOVED", pal.done(),
-         "Documents › Finance › Invoices", true, false},
+        {"moved", make(7, docs, [](Departure& d) { d.status = Departure::Status::departed; }), "MOVED",
+         pal.done(), "Documents › Finance › Invoices", true, false},
         {"trashed", make(8, trash, [](Departure& d) { d.status = Departure::Status::departed; }), "TRASHED",
          pal.done(), "Trash", true, false},
         {"archived",
@@ -132,8 +132,10 @@ TEST(DeparturesList, EachStatusOfAWaitingFile) {
         EXPECT_EQ(row.gateSubColor.has_value(), c.file.failure.has_value()) << c.what;
         EXPECT_EQ(row.dimmed, c.dimmed) << c.what;
         EXPECT_EQ(row.selectable, c.selectable) << c.what;
-        EXPECT_EQ(row.progress, c.file.status == Departure::Status::moving ? c.file.progress : std::nullopt) << c.what;
-        EXPECT_EQ(row.gate, c.file.proposal ? QString::fromStdString(c.file.proposal->gate) : q("—")) << c.what;
+        EXPECT_EQ(row.progress, c.file.status == Departure::Status::moving ? c.file.progress : std::nullopt)
+            << c.what;
+        EXPECT_EQ(row.gate, c.file.proposal ? QString::fromStdString(c.file.proposal->gate) : q("—"))
+            << c.what;
         EXPECT_EQ(row.time, q("2m")) << c.what;
     }
 }
@@ -143,7 +145,8 @@ TEST(DeparturesList, SecondLineNamesTheSiteOrTheKindAndTheSize) {
     board.setDepartures({
         test::waitingFile(1, "talk.mp4", FileKind::video, 1'240'000'000, board.ago(5), std::nullopt),
         test::waitingFile(2, "mix.flac", FileKind::audio, 48'200'000, board.ago(4), std::nullopt),
-        test::waitingFile(3, "setup.deb", FileKind::installer, 2'000, board.ago(3), std::nullopt, "tools.example"),
+        test::waitingFile(3, "setup.deb", FileKind::installer, 2'000, board.ago(3), std::nullopt,
+                          "tools.example"),
     });
     DeparturesList list(board.model(), board.now(), pal);
     const std::vector<BoardRow> rows = rowsOf(*list.items()); // newest first
@@ -181,8 +184,9 @@ TEST(DeparturesList, ProgressOfOneFileRepaintsThatRowAlone) {
     ASSERT_TRUE(videoRow);
     std::vector<std::pair<int, int>> changed;
     int resets = 0;
-    QObject::connect(list.items(), &QAbstractItemModel::dataChanged,
-                     [&](const QModelIndex& from, const QModelIndex& to) { changed.emplace_back(from.row(), to.row()); });
+    QObject::connect(
+        list.items(), &QAbstractItemModel::dataChanged,
+        [&](const QModelIndex& from, const QModelIndex& to) { changed.emplace_back(from.row(), to.row()); });
     QObject::connect(list.items(), &QAbstractItemModel::modelReset, [&] { ++resets; });
 
     for (Departure& d : files) {
@@ -226,7 +230,8 @@ TEST(DeparturesList, ClickRulesByKeysAndSelection) {
         if (c.clash) {
             file.clash = Departure::Clash{};
         }
-        Departure other = test::waitingFile(8, "other.pdf", FileKind::document, 1000, board.ago(90), std::nullopt);
+        Departure other =
+            test::waitingFile(8, "other.pdf", FileKind::document, 1000, board.ago(90), std::nullopt);
         board.setDepartures({other, file});
         if (c.selecting) {
             board.model().setSelection({8});
@@ -349,9 +354,9 @@ TEST(DeparturesList, WelcomeSentenceFromTheWatchedFolders) {
         LumaroState state;
         const char* sentence;
     } cases[] = {
-        {state({downloads, desktop}, {desktop}, false),
-         "Lumaro is watching Downloads, and screenshots on your Desktop. Move a file yourself once, and Lumaro "
-         "remembers where that kind of file goes."},
+        {state({downloads, desktop}, {desktop}, false), "Lumaro is watching Downloads, and screenshots on "
+                                                        "your Desktop. Move a file yourself once, and Lumaro "
+                                                        "remembers where that kind of file goes."},
         {state({downloads, desktop}, {desktop}, true),
          "Nothing waiting. New files in Downloads, and screenshots on your Desktop will show up as tags."},
         {state({desktop}, {desktop}, true),
@@ -375,7 +380,8 @@ TEST(DeparturesList, EmptyShowsAllClearAndOffersTheOlderFiles) {
     EXPECT_EQ(list.empty()->message(), DeparturesList::welcome(board.model().state()));
     EXPECT_EQ(list.empty()->extra(), nullptr);
 
-    test::AppModelTestAccess::setOlderWithIdeas(board.model(), {test::facts(test::home + "/Downloads/old.pdf", 5)});
+    test::AppModelTestAccess::setOlderWithIdeas(board.model(),
+                                                {test::facts(test::home + "/Downloads/old.pdf", 5)});
     auto* review = qobject_cast<FooterButton*>(list.empty()->extra());
     ASSERT_NE(review, nullptr);
     EXPECT_EQ(review->title(), q("Review 1 Older Files"));
@@ -402,18 +408,20 @@ TEST(DepartedList, EachKindOfHistoryEntry) {
         bool dimmed;
     } cases[] = {
         {"moved", entry([](MoveRecord&) {}), "MOVED", pal.done(), "You approved", false},
-        {"automatic", entry([](MoveRecord& r) { r.automatic = true; }), "MOVED", pal.done(), "Automatic", false},
-        {"trashed", entry([](MoveRecord& r) { r.toTrash = true; }), "TRASHED", pal.done(), "You approved", false},
-        {"archived", entry([](MoveRecord& r) { r.archived = true; }), "ARCHIVED", pal.done(), "You approved", false},
-        {"undone", entry([](MoveRecord& r) { r.undone = true; }), "RETURNED", pal.faint(), "You approved", true},
-        {"undone trash move",
-         entry([](MoveRecord& r) {
+        {"automatic", entry([](MoveRecord& r) { r.automatic = true; }), "MOVED", pal.done(), "Automatic",
+         false},
+        {"trashed", entry([](MoveRecord& r) { r.toTrash = true; }), "TRASHED", pal.done(), "You approved",
+         false},
+        {"archived", entry([](MoveRecord& r) { r.archived = true; }), "ARCHIVED", pal.done(), "You approved",
+         false},
+        {"undone", entry([](MoveRecord& r) { r.undone = true; }), "RETURNED", pal.faint(), "You approved",
+         true},
+        {"undone trash move", entry([](MoveRecord& r) {
              r.undone = true;
              r.toTrash = true;
          }),
          "RETURNED", pal.faint(), "You approved", true},
-        {"trash and archive",
-         entry([](MoveRecord& r) {
+        {"trash and archive", entry([](MoveRecord& r) {
              r.toTrash = true;
              r.archived = true;
          }),
@@ -484,11 +492,11 @@ TEST(DepartedList, EmptyStatesAndSearch) {
 
 TEST(RoutesList, LearnedFirstThenMostUsedStableOnTies) {
     auto route = [](std::int64_t uses, bool builtIn, const char* ext) {
-        return test::makeRoute(Matcher::ext(ext), Target::folder("/home/you/Documents"), RouteMode::ask, uses, 0,
-                               builtIn);
+        return test::makeRoute(Matcher::ext(ext), Target::folder("/home/you/Documents"), RouteMode::ask, uses,
+                               0, builtIn);
     };
-    const std::vector<Route> sorted =
-        RoutesList::sorted({route(40, true, "a"), route(3, false, "b"), route(7, false, "c"), route(3, false, "d")});
+    const std::vector<Route> sorted = RoutesList::sorted(
+        {route(40, true, "a"), route(3, false, "b"), route(7, false, "c"), route(3, false, "d")});
     std::vector<std::string> order;
     for (const Route& r : sorted) {
         order.push_back(r.matcher.text());
@@ -498,9 +506,10 @@ TEST(RoutesList, LearnedFirstThenMostUsedStableOnTies) {
 
 TEST(RoutesList, EachModeAndGate) {
     BoardModel board;
-    auto route = [](Target target, RouteMode mode, std::int64_t uses, std::int64_t corrections, bool builtIn) {
-        return test::makeRoute(builtIn ? Matcher::screenshot() : Matcher::host("billing.example"), std::move(target),
-                               mode, uses, corrections, builtIn);
+    auto route = [](Target target, RouteMode mode, std::int64_t uses, std::int64_t corrections,
+                    bool builtIn) {
+        return test::makeRoute(builtIn ? Matcher::screenshot() : Matcher::host("billing.example"),
+                               std::move(target), mode, uses, corrections, builtIn);
     };
     const std::string home = test::home;
     const struct {
@@ -514,18 +523,19 @@ TEST(RoutesList, EachModeAndGate) {
     } cases[] = {
         {route(Target::folder(home + "/Documents/Finance"), RouteMode::ask, 5, 0, false), "ASK", pal.text(),
          "Documents › Finance", "Ready for AUTO", "5×", false},
-        {route(Target::monthly(home + "/Pictures/Screenshots"), RouteMode::ask, 5, 0, true), "ASK", pal.text(),
-         "Pictures › Screenshots › Month", "Ready for AUTO", "5×", false},
-        {route(Target::monthly(home + "/Pictures/Screenshots"), RouteMode::ask, 2, 0, true), "ASK", pal.text(),
-         "Pictures › Screenshots › Month", "Built in", "2×", false},
-        {route(Target::folder(home + "/Music"), RouteMode::automatic, 9, 0, false), "AUTO", pal.amber(), "Music",
-         "Learned", "9×", false},
+        {route(Target::monthly(home + "/Pictures/Screenshots"), RouteMode::ask, 5, 0, true), "ASK",
+         pal.text(), "Pictures › Screenshots › Month", "Ready for AUTO", "5×", false},
+        {route(Target::monthly(home + "/Pictures/Screenshots"), RouteMode::ask, 2, 0, true), "ASK",
+         pal.text(), "Pictures › Screenshots › Month", "Built in", "2×", false},
+        {route(Target::folder(home + "/Music"), RouteMode::automatic, 9, 0, false), "AUTO", pal.amber(),
+         "Music", "Learned", "9×", false},
         {route(Target::folder(home + "/Music"), RouteMode::off, 1, 2, false), "OFF", pal.faint(), "Music",
          "Corrected 2×", "1×", true},
-        {route(Target::sequence({home + "/Pictures/Trips", "Trip ", "", std::string("Photos/Raw")}), RouteMode::ask, 0,
-               0, false),
+        {route(Target::sequence({home + "/Pictures/Trips", "Trip ", "", std::string("Photos/Raw")}),
+               RouteMode::ask, 0, 0, false),
          "ASK", pal.text(), "Pictures › Trips › Trip N › Photos › Raw", "Learned", "0×", false},
-        {route(Target::trash(), RouteMode::ask, 7, 0, false), "ASK", pal.text(), "Trash", "Learned", "7×", false},
+        {route(Target::trash(), RouteMode::ask, 7, 0, false), "ASK", pal.text(), "Trash", "Learned", "7×",
+         false},
     };
     for (const auto& c : cases) {
         board.setRoutes({c.route});
@@ -551,11 +561,14 @@ TEST(RoutesList, EachModeAndGate) {
 TEST(RoutesList, ContextMenuChangesGateOrForgetsLearnedRoutes) {
     BoardModel board;
     const std::string home = test::home;
-    const Route builtInTrash = test::makeRoute(Matcher::duplicate(), Target::trash(), RouteMode::ask, 0, 0, true);
-    const Route builtInShots =
-        test::makeRoute(Matcher::screenshot(), Target::monthly(home + "/Pictures/Screenshots"), RouteMode::ask, 0, 0, true);
-    const Route learnedTrash = test::makeRoute(Matcher::host("fonts.test"), Target::trash(), RouteMode::ask, 3);
-    const Route learnedFolder = test::makeRoute(Matcher::ext("pdf"), Target::folder(home + "/Documents"), RouteMode::ask, 4);
+    const Route builtInTrash =
+        test::makeRoute(Matcher::duplicate(), Target::trash(), RouteMode::ask, 0, 0, true);
+    const Route builtInShots = test::makeRoute(
+        Matcher::screenshot(), Target::monthly(home + "/Pictures/Screenshots"), RouteMode::ask, 0, 0, true);
+    const Route learnedTrash =
+        test::makeRoute(Matcher::host("fonts.test"), Target::trash(), RouteMode::ask, 3);
+    const Route learnedFolder =
+        test::makeRoute(Matcher::ext("pdf"), Target::folder(home + "/Documents"), RouteMode::ask, 4);
     board.setRoutes({builtInTrash, builtInShots, learnedTrash, learnedFolder});
     RoutesList list(board.model(), pal);
     std::map<std::string, BoardRow> rows;

@@ -22,8 +22,9 @@ TEST(BoardRow, PercentTruncatesAndClamps) {
     const struct {
         double fraction;
         const char* text;
-    } cases[] = {{0, "0%"},      {-0.2, "0%"},     {0.4567, "45%"}, {0.999, "99%"},
-                 {1, "100%"},    {1.7, "100%"},    {0.5, "50%"},    {std::numeric_limits<double>::quiet_NaN(), "0%"}};
+    } cases[] = {
+        {0, "0%"},   {-0.2, "0%"},  {0.4567, "45%"}, {0.999, "99%"},
+        {1, "100%"}, {1.7, "100%"}, {0.5, "50%"},    {std::numeric_limits<double>::quiet_NaN(), "0%"}};
     for (const auto& c : cases) {
         EXPECT_EQ(BoardRow::percent(c.fraction), QString::fromUtf8(c.text)) << c.fraction;
     }
@@ -42,13 +43,15 @@ TEST(BoardRow, ShortenedKeepsTheLastParts) {
 
 TEST(BoardRow, GateLineFallsBackToFewerPartsOnlyWhenTooWide) {
     const QFont font = Font::system(12.5);
-    const QString longLabel = path({"Projects", "Clients", "Harbour Lights Foundation", "Annual Reports", "2026"});
+    const QString longLabel =
+        path({"Projects", "Clients", "Harbour Lights Foundation", "Annual Reports", "2026"});
     const double width = RowGrid::gateWidth;
     ASSERT_GT(QFontMetricsF(font).horizontalAdvance(longLabel), width);
     const QString fitted = BoardRow::fittingGateSub(longLabel, font, width);
     EXPECT_TRUE(fitted == BoardRow::shortened(longLabel, 3) || fitted == BoardRow::shortened(longLabel, 2));
     EXPECT_LE(QFontMetricsF(font).horizontalAdvance(fitted), width);
-    EXPECT_EQ(BoardRow::fittingGateSub(path({"Documents", "Finance"}), font, width), path({"Documents", "Finance"}));
+    EXPECT_EQ(BoardRow::fittingGateSub(path({"Documents", "Finance"}), font, width),
+              path({"Documents", "Finance"}));
     // Nothing fits a tiny column: the last two parts, left to be elided when drawn.
     EXPECT_EQ(BoardRow::fittingGateSub(longLabel, font, 10), BoardRow::shortened(longLabel, 2));
 }
@@ -57,16 +60,16 @@ TEST(BoardRow, CheckBoxShowsOnlyForSelectableRows) {
     const struct {
         bool selectable, hover, selected, selecting, shows;
     } cases[] = {
-        {false, true, true, true, false}, {true, false, false, false, false}, {true, true, false, false, true},
-        {true, false, true, false, true}, {true, false, false, true, true},
+        {false, true, true, true, false}, {true, false, false, false, false},
+        {true, true, false, false, true}, {true, false, true, false, true},
+        {true, false, false, true, true},
     };
     for (const auto& c : cases) {
         BoardRow row;
         row.selectable = c.selectable;
         row.selected = c.selected;
         row.selecting = c.selecting;
-        EXPECT_EQ(row.showsCheck(c.hover), c.shows)
-            << c.selectable << c.hover << c.selected << c.selecting;
+        EXPECT_EQ(row.showsCheck(c.hover), c.shows) << c.selectable << c.hover << c.selected << c.selecting;
     }
 }
 

@@ -10,7 +10,8 @@ BoardModel::BoardModel() {
     state.welcomed = true;
     UserFolders folders = kit.home.folders();
     folders.home = home;
-    AppModelSetup setup{folders, nullptr, kit.effects.effects(), std::move(state), InstalledApps(), nullptr, {}};
+    AppModelSetup setup{folders, nullptr, kit.effects.effects(), std::move(state), InstalledApps(),
+                        nullptr, {}};
     model_ = std::make_unique<AppModel>(ModelSeams{kit.time, kit.time, kit.executor}, std::move(setup));
 }
 
@@ -35,16 +36,16 @@ void BoardModel::setRoutes(std::vector<Route> routes) {
     AppModelTestAccess::editState(*model_, [&](LumaroState& s) { s.routes = std::move(routes); });
 }
 
-Departure waitingFile(std::uint64_t id, const std::string& name, FileKind kind, std::int64_t size, Date arrived,
-                      std::optional<Proposal> proposal, std::optional<std::string> host) {
+Departure waitingFile(std::uint64_t id, const std::string& name, FileKind kind, std::int64_t size,
+                      Date arrived, std::optional<Proposal> proposal, std::optional<std::string> host) {
     FileFacts f = facts(home + "/Downloads/" + name, id, arrived);
     f.kind = kind;
     f.size = size;
     if (host) {
         f.whereFrom = {"https://www." + *host + "/files/" + name, "https://www." + *host + "/"};
     }
-    return Departure(std::move(f), std::move(proposal), Departure::Status::boarding, std::nullopt, std::nullopt,
-                     false);
+    return Departure(std::move(f), std::move(proposal), Departure::Status::boarding, std::nullopt,
+                     std::nullopt, false);
 }
 
 Route makeRoute(Matcher matcher, Target target, RouteMode mode, std::int64_t uses, std::int64_t corrections,
@@ -81,27 +82,29 @@ std::vector<Departure> sampleDepartures(const BoardModel& b) {
     trash.pathLabel = "Trash";
 
     std::vector<Departure> all;
-    Departure song = waitingFile(101, "field-recording.flac", FileKind::audio, 48'200'000, b.ago(3 * 3600), music);
+    Departure song =
+        waitingFile(101, "field-recording.flac", FileKind::audio, 48'200'000, b.ago(3 * 3600), music);
     song.status = Departure::Status::departed;
     song.recordID = Uuid::random();
     all.push_back(song);
     all.push_back(waitingFile(102, "setup (1).deb", FileKind::installer, 88'400'000, b.ago(2 * 3600), trash));
-    Departure statement =
-        waitingFile(103, "statement-2026-11.pdf", FileKind::document, 312'000, b.ago(95 * 60), invoices,
-                    "bank.example");
+    Departure statement = waitingFile(103, "statement-2026-11.pdf", FileKind::document, 312'000,
+                                      b.ago(95 * 60), invoices, "bank.example");
     statement.failure = "“Invoices” is full. Free some space and try again.";
     all.push_back(statement);
-    Departure clash = waitingFile(104, "invoice-4471.pdf", FileKind::document, 96'500, b.ago(50 * 60), invoices,
-                                  "billing.example");
+    Departure clash = waitingFile(104, "invoice-4471.pdf", FileKind::document, 96'500, b.ago(50 * 60),
+                                  invoices, "billing.example");
     clash.clash = Departure::Clash{};
     all.push_back(clash);
-    all.push_back(waitingFile(105, "notes from the call.txt", FileKind::other, 2'400, b.ago(40 * 60), std::nullopt));
-    Departure video = waitingFile(106, "VID_20261212_1402.mp4", FileKind::video, 1'240'000'000, b.ago(20 * 60), photos);
+    all.push_back(
+        waitingFile(105, "notes from the call.txt", FileKind::other, 2'400, b.ago(40 * 60), std::nullopt));
+    Departure video =
+        waitingFile(106, "VID_20261212_1402.mp4", FileKind::video, 1'240'000'000, b.ago(20 * 60), photos);
     video.status = Departure::Status::moving;
     video.progress = 0.42;
     all.push_back(video);
-    all.push_back(waitingFile(107, "boarding-pass-LIS.pdf", FileKind::document, 184'000, b.ago(12 * 60), newFolder,
-                              "airline.example"));
+    all.push_back(waitingFile(107, "boarding-pass-LIS.pdf", FileKind::document, 184'000, b.ago(12 * 60),
+                              newFolder, "airline.example"));
     all.push_back(waitingFile(108, "IMG_2231.jpg", FileKind::image, 3'900'000, b.ago(5 * 60), photos));
     all.push_back(waitingFile(109, "invoice-4480.pdf", FileKind::document, 101'000, b.ago(30), invoices,
                               "billing.example"));
@@ -109,7 +112,8 @@ std::vector<Departure> sampleDepartures(const BoardModel& b) {
 }
 
 std::vector<MoveRecord> sampleHistory(const BoardModel& b) {
-    auto record = [&](const std::string& name, const std::string& relativeFolder, FileKind kind, std::int64_t ago) {
+    auto record = [&](const std::string& name, const std::string& relativeFolder, FileKind kind,
+                      std::int64_t ago) {
         MoveRecord r;
         r.id = Uuid::random();
         r.name = name;
@@ -141,7 +145,8 @@ std::vector<MoveRecord> sampleHistory(const BoardModel& b) {
     shot.text = "Order confirmation\nYour order #4471 from shop.example ships on Friday. Track it at "
                 "parcels.test with the code LX-2231.";
     all.push_back(shot);
-    MoveRecord automatic = record("invoice-4470.pdf", "Documents/Finance/Invoices", FileKind::document, 3 * 3600);
+    MoveRecord automatic =
+        record("invoice-4470.pdf", "Documents/Finance/Invoices", FileKind::document, 3 * 3600);
     automatic.automatic = true;
     all.push_back(automatic);
     all.push_back(record("holiday-playlist.m3u", "Music", FileKind::audio, 40 * 60));
@@ -150,20 +155,23 @@ std::vector<MoveRecord> sampleHistory(const BoardModel& b) {
 }
 
 std::vector<Route> sampleRoutes(const BoardModel& b) {
-    auto route = [&](Matcher matcher, Target target, RouteMode mode, std::int64_t uses, std::int64_t corrections) {
+    auto route = [&](Matcher matcher, Target target, RouteMode mode, std::int64_t uses,
+                     std::int64_t corrections) {
         Route r = makeRoute(std::move(matcher), std::move(target), mode, uses, corrections);
         r.createdAt = b.ago(30 * 86400);
         return r;
     };
     std::vector<Route> all;
-    all.push_back(route(Matcher::host("billing.example"), Target::folder(home + "/Documents/Finance/Invoices"),
-                        RouteMode::automatic, 14, 0));
+    all.push_back(route(Matcher::host("billing.example"),
+                        Target::folder(home + "/Documents/Finance/Invoices"), RouteMode::automatic, 14, 0));
     all.push_back(route(Matcher::ext("pdf"), Target::folder(home + "/Documents"), RouteMode::ask, 5, 0));
-    all.push_back(route(Matcher::kind(FileKind::video), Target::monthly(home + "/Videos"), RouteMode::ask, 3, 2));
+    all.push_back(
+        route(Matcher::kind(FileKind::video), Target::monthly(home + "/Videos"), RouteMode::ask, 3, 2));
     all.push_back(route(Matcher::sequence(FileKind::image),
                         Target::sequence({home + "/Pictures/Trips", "Trip ", "", std::string("Photos/Raw")}),
                         RouteMode::ask, 2, 0));
-    all.push_back(route(Matcher::kind(FileKind::audio), Target::folder(home + "/Music"), RouteMode::off, 1, 0));
+    all.push_back(
+        route(Matcher::kind(FileKind::audio), Target::folder(home + "/Music"), RouteMode::off, 1, 0));
     all.push_back(route(Matcher::host("fonts.test"), Target::trash(), RouteMode::ask, 0, 0));
     LumaroSettings settings = LumaroState::fresh(home).settings;
     for (Route r : Route::builtIns(settings)) {

@@ -33,11 +33,11 @@ struct BoardModel {
 inline const std::string home = "/home/you";
 
 // A file waiting in Downloads, downloaded from `host` when given.
-[[nodiscard]] Departure waitingFile(std::uint64_t id, const std::string& name, FileKind kind, std::int64_t size,
-                                    Date arrived, std::optional<Proposal> proposal,
+[[nodiscard]] Departure waitingFile(std::uint64_t id, const std::string& name, FileKind kind,
+                                    std::int64_t size, Date arrived, std::optional<Proposal> proposal,
                                     std::optional<std::string> host = std::nullopt);
-[[nodiscard]] Route makeRoute(Matcher matcher, Target target, RouteMode mode = RouteMode::ask, std::int64_t uses = 0,
-                              std::int64_t corrections = 0, bool builtIn = false);
+[[nodiscard]] Route makeRoute(Matcher matcher, Target target, RouteMode mode = RouteMode::ask,
+                              std::int64_t uses = 0, std::int64_t corrections = 0, bool builtIn = false);
 // A proposal to a folder below the home, its label made the way the planner makes it.
 [[nodiscard]] Proposal proposalTo(const std::string& relativeFolder, const std::string& reason);
 

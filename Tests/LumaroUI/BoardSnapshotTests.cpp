@@ -32,7 +32,8 @@ void snapshot(QWidget& widget, BoardList& list, const Palette& pal, const QStrin
     widget.resize(780, widget.sizeHint().height());
     QApplication::processEvents();
 
-    QImage image(QSize(int(widget.width() * ratio), int(widget.height() * ratio)), QImage::Format_ARGB32_Premultiplied);
+    QImage image(QSize(int(widget.width() * ratio), int(widget.height() * ratio)),
+                 QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     image.fill(pal.surface());
     QPainter painter(&image);
@@ -59,7 +60,8 @@ TEST(BoardSnapshots, WaitingFiles) {
         ASSERT_TRUE(row);
         list.list()->doItemsLayout();
         list.list()->hoverAt(list.list()->itemRect(*row).center());
-        snapshot(list, *list.list(), *scheme.pal, QStringLiteral("waiting-") + QString::fromLatin1(scheme.name));
+        snapshot(list, *list.list(), *scheme.pal,
+                 QStringLiteral("waiting-") + QString::fromLatin1(scheme.name));
     }
 }
 
@@ -68,7 +70,8 @@ TEST(BoardSnapshots, WaitingFilesAllClear) {
         test::BoardModel board;
         DeparturesList list(board.model(), board.now(), *scheme.pal);
         list.setMinimumHeight(260);
-        snapshot(list, *list.list(), *scheme.pal, QStringLiteral("waiting-empty-") + QString::fromLatin1(scheme.name));
+        snapshot(list, *list.list(), *scheme.pal,
+                 QStringLiteral("waiting-empty-") + QString::fromLatin1(scheme.name));
     }
 }
 
@@ -78,7 +81,8 @@ TEST(BoardSnapshots, History) {
         board.setHistory(test::sampleHistory(board));
         DepartedList list(board.model(), board.now(), *scheme.pal);
         list.setStatic(true);
-        snapshot(list, *list.list(), *scheme.pal, QStringLiteral("history-") + QString::fromLatin1(scheme.name));
+        snapshot(list, *list.list(), *scheme.pal,
+                 QStringLiteral("history-") + QString::fromLatin1(scheme.name));
 
         // A search that finds a screenshot by the text inside it, then one that finds nothing.
         board.model().setSearch("parcels");
@@ -97,7 +101,8 @@ TEST(BoardSnapshots, Routes) {
         board.setRoutes(test::sampleRoutes(board));
         RoutesList list(board.model(), *scheme.pal);
         list.setStatic(true);
-        snapshot(list, *list.list(), *scheme.pal, QStringLiteral("routes-") + QString::fromLatin1(scheme.name));
+        snapshot(list, *list.list(), *scheme.pal,
+                 QStringLiteral("routes-") + QString::fromLatin1(scheme.name));
     }
 }
 

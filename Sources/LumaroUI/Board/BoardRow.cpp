@@ -37,8 +37,8 @@ double lineHeight(const QFont& font) {
     return QFontMetricsF(font).height();
 }
 
-void drawLine(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, const QColor& color,
-              Qt::TextElideMode elide, Qt::Alignment align = Qt::AlignLeft) {
+void drawLine(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
+              const QColor& color, Qt::TextElideMode elide, Qt::Alignment align = Qt::AlignLeft) {
     const QFontMetricsF metrics(font);
     painter.setFont(font);
     painter.setPen(color);
@@ -103,7 +103,8 @@ QString BoardRow::accessibleLabel() const {
 }
 
 QString BoardRow::checkToolTip() const {
-    return selected ? QStringLiteral("Deselect") : QStringLiteral("Select (Ctrl+click a row, Shift+click for a range)");
+    return selected ? QStringLiteral("Deselect")
+                    : QStringLiteral("Select (Ctrl+click a row, Shift+click for a range)");
 }
 
 QString BoardRow::checkAccessibleName() const {
@@ -177,7 +178,8 @@ QRectF checkRect(const QRectF& rect) {
 QRectF hoverButtonRect(const QRectF& rect, const RowAction& action) {
     const RowGrid grid = RowGrid::across(inner(rect));
     const QFontMetricsF metrics(hoverFont());
-    const double width = std::min(grid.status.width(), std::ceil(metrics.horizontalAdvance(action.title)) + 16);
+    const double width =
+        std::min(grid.status.width(), std::ceil(metrics.horizontalAdvance(action.title)) + 16);
     const double height = std::max(28.0, std::ceil(metrics.height()));
     return {grid.status.right() - width, grid.status.center().y() - height / 2, width, height};
 }
@@ -273,7 +275,8 @@ void paint(QPainter& painter, const QRectF& rect, const BoardRow& row, const Sta
     }
     if (row.focused) {
         QPainterPath ring;
-        ring.addRoundedRect(rect.adjusted(8 + 1, 1, -8 - 1, -1), Metrics::radiusControl, Metrics::radiusControl);
+        ring.addRoundedRect(rect.adjusted(8 + 1, 1, -8 - 1, -1), Metrics::radiusControl,
+                            Metrics::radiusControl);
         painter.strokePath(ring, QPen(pal.amber(), 2));
     }
 
@@ -289,8 +292,8 @@ void paint(QPainter& painter, const QRectF& rect, const BoardRow& row, const Sta
                        row.selected ? pal.amber() : pal.faint());
     } else if (!row.symbol.isEmpty()) {
         const double side = Symbols::side(Metrics::body);
-        const QRectF symbolRect(grid.file.left() + (slotWidth - side) / 2, grid.file.center().y() - side / 2, side,
-                                side);
+        const QRectF symbolRect(grid.file.left() + (slotWidth - side) / 2, grid.file.center().y() - side / 2,
+                                side, side);
         Symbols::paint(painter, row.symbol.toStdString(), symbolRect, pal.meta());
     }
     const QColor primary = row.dimmed ? pal.done() : pal.text();
@@ -303,8 +306,8 @@ void paint(QPainter& painter, const QRectF& rect, const BoardRow& row, const Sta
     // Gate column: always two lines.
     const Lines gate = lines(grid.gate, true);
     drawLine(painter, gate.first, row.gate, nameFont(), primary, Qt::ElideRight);
-    drawLine(painter, gate.second, BoardRow::fittingGateSub(row.gateSub, subFont(), gate.second.width()), subFont(),
-             row.gateSubColor.value_or(pal.meta()), Qt::ElideRight);
+    drawLine(painter, gate.second, BoardRow::fittingGateSub(row.gateSub, subFont(), gate.second.width()),
+             subFont(), row.gateSubColor.value_or(pal.meta()), Qt::ElideRight);
 
     paintStatus(painter, rect, grid.status, row, state.hover, state.flap);
 
@@ -317,8 +320,8 @@ void paint(QPainter& painter, const QRectF& rect, const BoardRow& row, const Sta
         if (fraction > 0) {
             QColor bar = pal.amber();
             bar.setAlphaF(bar.alphaF() * 0.6f);
-            painter.fillRect(QRectF(rect.left() + RowGrid::sideMargin, rect.bottom() - 2, available * fraction, 2),
-                             bar);
+            painter.fillRect(
+                QRectF(rect.left() + RowGrid::sideMargin, rect.bottom() - 2, available * fraction, 2), bar);
         }
     }
     painter.restore();

@@ -44,9 +44,10 @@ public:
     // (a record marked undone); anything else lays the list out again.
     void update() {
         std::vector<MoveRecord> next = model_.searchedHistory();
-        const bool sameOrder = next.size() == records_.size() &&
-                               std::equal(next.begin(), next.end(), records_.begin(),
-                                          [](const MoveRecord& a, const MoveRecord& b) { return a.id == b.id; });
+        const bool sameOrder =
+            next.size() == records_.size() &&
+            std::equal(next.begin(), next.end(), records_.begin(),
+                       [](const MoveRecord& a, const MoveRecord& b) { return a.id == b.id; });
         if (!sameOrder) {
             beginResetModel();
             records_ = std::move(next);
@@ -117,9 +118,9 @@ private:
 
 DepartedList::DepartedList(AppModel& model, std::function<Date()> now, const Palette& pal, QWidget* parent)
     : QWidget(parent), model_(model), items_(new Items(model, std::move(now), pal, this)),
-      columns_(new Columns({QStringLiteral("FILE"), QStringLiteral("GATE"), QStringLiteral("STATUS"),
-                            QStringLiteral("TIME")},
-                           pal, this)),
+      columns_(new Columns(
+          {QStringLiteral("FILE"), QStringLiteral("GATE"), QStringLiteral("STATUS"), QStringLiteral("TIME")},
+          pal, this)),
       list_(new BoardList(this)), empty_(new EmptyBoard(nothingMovedTitle, {}, pal, nullptr, this)),
       stack_(new QStackedLayout) {
     list_->setBoardModel(items_);
@@ -168,9 +169,10 @@ void DepartedList::refresh() {
     // Only a search typed into an empty field says "nothing moved"; spaces already count as a search.
     const std::string& search = model_.search();
     if (search.empty()) {
-        empty_->setTexts(nothingMovedTitle, QStringLiteral("Every move Lumaro makes is listed here, and each one "
-                                                           "can be undone while the file is still where Lumaro "
-                                                           "put it."));
+        empty_->setTexts(nothingMovedTitle,
+                         QStringLiteral("Every move Lumaro makes is listed here, and each one "
+                                        "can be undone while the file is still where Lumaro "
+                                        "put it."));
     } else {
         empty_->setTexts(noMatchTitle, QStringLiteral("Nothing moved matches \u201C") + shown(search) +
                                            QStringLiteral("\u201D. Lumaro also searches the text inside "

@@ -80,13 +80,15 @@ QString DeparturesList::welcome(const LumaroState& state) {
         }
         folders += QStringLiteral("screenshots on your ") + joined(screenshots, " and ");
     }
-    const bool learnedNothing = std::ranges::all_of(state.routes, [](const Route& r) { return r.builtIn; }) &&
-                                state.history.empty();
+    const bool learnedNothing =
+        std::ranges::all_of(state.routes, [](const Route& r) { return r.builtIn; }) && state.history.empty();
     if (learnedNothing) {
         return QStringLiteral("Lumaro is watching ") + folders +
-               QStringLiteral(". Move a file yourself once, and Lumaro remembers where that kind of file goes.");
+               QStringLiteral(
+                   ". Move a file yourself once, and Lumaro remembers where that kind of file goes.");
     }
-    return QStringLiteral("Nothing waiting. New files in ") + folders + QStringLiteral(" will show up as tags.");
+    return QStringLiteral("Nothing waiting. New files in ") + folders +
+           QStringLiteral(" will show up as tags.");
 }
 
 // Per group: its header, then its files; one spacer after the last group.
@@ -203,8 +205,9 @@ public:
         } else if (moving && d.progress) {
             const double p = *d.progress;
             const auto copied = std::int64_t(std::trunc(double(facts.size) * (std::isfinite(p) ? p : 0.0)));
-            row.gateSub = QStringLiteral("Copying to another drive \u00B7 ") + shown(ByteCount::fileSize(copied)) +
-                          QStringLiteral(" of ") + shown(ByteCount::fileSize(facts.size));
+            row.gateSub = QStringLiteral("Copying to another drive \u00B7 ") +
+                          shown(ByteCount::fileSize(copied)) + QStringLiteral(" of ") +
+                          shown(ByteCount::fileSize(facts.size));
         } else if (!d.proposal) {
             row.gateSub = QStringLiteral("Choose a folder");
         } else {
@@ -232,7 +235,7 @@ public:
             row.status = QStringLiteral("MOVING");
             row.statusColor = pal_.amber();
         } else {
-            row.status = d.archived                       ? QStringLiteral("ARCHIVED")
+            row.status = d.archived                          ? QStringLiteral("ARCHIVED")
                          : d.proposal && d.proposal->isTrash ? QStringLiteral("TRASHED")
                                                              : QStringLiteral("MOVED");
             row.statusColor = pal_.done();
@@ -249,7 +252,7 @@ public:
             row.progress = d.progress;
         }
         if (waiting) {
-            row.actionName = d.clash        ? QStringLiteral("Keep both")
+            row.actionName = d.clash       ? QStringLiteral("Keep both")
                              : !d.proposal ? QStringLiteral("Choose a folder")
                                            : QStringLiteral("Move to ") + shown(d.proposal->gate);
         }
@@ -326,11 +329,12 @@ void DeparturesList::Items::addCommands(BoardRow& row, const Departure& d) const
     };
 }
 
-DeparturesList::DeparturesList(AppModel& model, std::function<Date()> now, const Palette& pal, QWidget* parent)
+DeparturesList::DeparturesList(AppModel& model, std::function<Date()> now, const Palette& pal,
+                               QWidget* parent)
     : QWidget(parent), model_(model), pal_(pal), items_(new Items(model, std::move(now), pal, this)),
-      columns_(new Columns({QStringLiteral("FILE"), QStringLiteral("GATE"), QStringLiteral("STATUS"),
-                            QStringLiteral("TIME")},
-                           pal, this)),
+      columns_(new Columns(
+          {QStringLiteral("FILE"), QStringLiteral("GATE"), QStringLiteral("STATUS"), QStringLiteral("TIME")},
+          pal, this)),
       list_(new BoardList(this)), empty_(new EmptyBoard(allClearTitle, {}, pal, nullptr, this)),
       stack_(new QStackedLayout) {
     list_->setBoardModel(items_);

@@ -100,8 +100,8 @@ void Columns::paintEvent(QPaintEvent*) {
 namespace GroupHeader {
 
 double height() {
-    const double line =
-        std::max(QFontMetricsF(groupTitleFont()).height(), QFontMetricsF(Font::system(Metrics::footnote)).height());
+    const double line = std::max(QFontMetricsF(groupTitleFont()).height(),
+                                 QFontMetricsF(Font::system(Metrics::footnote)).height());
     return 14 + line + 5;
 }
 
@@ -123,8 +123,9 @@ void paint(QPainter& painter, const QRectF& rect, const QString& title, const st
         const QFont font = Font::system(12);
         painter.setFont(font);
         painter.setPen(pal.faint());
-        painter.drawText(rest, int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine),
-                         QFontMetricsF(font).elidedText(*reason, Qt::ElideRight, std::max(0.0, rest.width())));
+        painter.drawText(
+            rest, int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine),
+            QFontMetricsF(font).elidedText(*reason, Qt::ElideRight, std::max(0.0, rest.width())));
     }
     painter.restore();
 }
@@ -219,9 +220,10 @@ QFont hintFont() {
 const QString returnHint = QStringLiteral("\u21B5");
 } // namespace
 
-PrimaryButton::PrimaryButton(const QString& title, const Palette& pal, bool bindsReturn, std::function<void()> action,
-                             QWidget* parent)
-    : QAbstractButton(parent), title_(title), pal_(pal), bindsReturn_(bindsReturn), action_(std::move(action)) {
+PrimaryButton::PrimaryButton(const QString& title, const Palette& pal, bool bindsReturn,
+                             std::function<void()> action, QWidget* parent)
+    : QAbstractButton(parent), title_(title), pal_(pal), bindsReturn_(bindsReturn),
+      action_(std::move(action)) {
     setFont(Font::system(Metrics::body, QFont::DemiBold));
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(title);
@@ -272,7 +274,8 @@ void PrimaryButton::paintEvent(QPaintEvent*) {
     painter.drawText(title, int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine), title_);
     if (bindsReturn_) {
         const QSizeF size = hintSize();
-        const QRectF hint(title.right() + 8, face.center().y() - size.height() / 2, size.width(), size.height());
+        const QRectF hint(title.right() + 8, face.center().y() - size.height() / 2, size.width(),
+                          size.height());
         QPainterPath path;
         path.addRoundedRect(hint, Metrics::radiusSmall, Metrics::radiusSmall);
         painter.fillPath(path, pal_.hover());
@@ -341,7 +344,8 @@ void SearchField::paintEvent(QPaintEvent*) {
     path.addRoundedRect(QRectF(rect()), Metrics::radiusControl, Metrics::radiusControl);
     painter.fillPath(path, pal_.hover());
     const double glyph = Symbols::side(12);
-    Symbols::paint(painter, "magnifyingglass", QRectF(10, (height() - glyph) / 2, glyph, glyph), pal_.faint());
+    Symbols::paint(painter, "magnifyingglass", QRectF(10, (height() - glyph) / 2, glyph, glyph),
+                   pal_.faint());
     if (flat_) {
         const QRectF textRect = QRectF(edit_->geometry());
         const QFont font = Font::system(13.5);
@@ -441,9 +445,9 @@ void BoardList::forgetMotion() {
 }
 
 namespace {
-constexpr int flipStepMs = 42;   // as FlapText turns its cells
-constexpr int restingSteps = 3;  // every cell turns for at least this many steps
-constexpr int barMs = 250;       // a progress bar's way to its new width, linear
+constexpr int flipStepMs = 42;  // as FlapText turns its cells
+constexpr int restingSteps = 3; // every cell turns for at least this many steps
+constexpr int barMs = 250;      // a progress bar's way to its new width, linear
 const QString flapPool = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
 } // namespace
 
@@ -467,8 +471,9 @@ void BoardList::rowsChanged(const QModelIndex& from, const QModelIndex& to) {
         }
         if (row.progress && seen->second.progress && *row.progress != *seen->second.progress) {
             const auto running = bars_.find(i);
-            const double start = running != bars_.end() ? rowState(i, row).shownProgress.value_or(*seen->second.progress)
-                                                         : *seen->second.progress;
+            const double start = running != bars_.end()
+                                     ? rowState(i, row).shownProgress.value_or(*seen->second.progress)
+                                     : *seen->second.progress;
             if (!clock_.isValid()) {
                 clock_.start();
             }
@@ -573,7 +578,8 @@ void BoardList::reveal(const std::optional<QModelIndex>& index) {
     }
     QScrollBar* bar = verticalScrollBar();
     const int from = bar->value();
-    const int to = item.top() < view.top() ? from + item.top() - view.top() : from + item.bottom() - view.bottom();
+    const int to =
+        item.top() < view.top() ? from + item.top() - view.top() : from + item.bottom() - view.bottom();
     scroll_->stop();
     scroll_->setStartValue(from);
     scroll_->setEndValue(std::clamp(to, bar->minimum(), bar->maximum()));
@@ -759,7 +765,8 @@ QSize BoardListDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex
     return {width, 0};
 }
 
-void BoardListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void BoardListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
     const BoardListModel* model = list_->boardModel();
     const QRectF rect(option.rect);
     switch (model->kind(index.row())) {

@@ -6,14 +6,14 @@
 #include <QAbstractButton>
 #include <QAbstractListModel>
 #include <QElapsedTimer>
-#include <QTimer>
-#include <map>
 #include <QListView>
 #include <QPersistentModelIndex>
 #include <QStringList>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <optional>
 
 class QLabel;
@@ -265,7 +265,8 @@ class BoardListDelegate final : public QStyledItemDelegate {
 public:
     explicit BoardListDelegate(BoardList* list);
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
     [[nodiscard]] static double noteHeight(const QString& text, double width);

@@ -98,7 +98,8 @@ QString RoutesList::gateLine(const Target& target, const std::string& home) {
         return shown(PathLabel::make(target.path(), home)) + step + QStringLiteral("Month");
     case Target::Case::sequence: {
         const Target::Sequence& s = target.series();
-        QString line = shown(PathLabel::make(s.parent, home)) + step + shown(s.prefix) + u'N' + shown(s.suffix);
+        QString line =
+            shown(PathLabel::make(s.parent, home)) + step + shown(s.prefix) + u'N' + shown(s.suffix);
         if (s.sub) {
             line += step + shown(*s.sub).replace(u'/', step);
         }
@@ -167,10 +168,11 @@ RowControl control(const Route& route, const Palette& pal, bool flat, std::funct
     const QColor color = RoutesList::modeColor(route.mode, pal);
     const QColor meta = pal.meta();
     control.paint = [=](QPainter& painter, const QRectF& rect) {
-        RowPainter::paintFlapWord(painter, QRectF(rect.left(), rect.top(), wordWidth, rect.height()), word, cells,
-                                  modeSize, color);
+        RowPainter::paintFlapWord(painter, QRectF(rect.left(), rect.top(), wordWidth, rect.height()), word,
+                                  cells, modeSize, color);
         Symbols::paint(painter, "chevron.up.chevron.down",
-                       QRectF(rect.right() - chevron, rect.center().y() - chevron / 2, chevron, chevron), meta);
+                       QRectF(rect.right() - chevron, rect.center().y() - chevron / 2, chevron, chevron),
+                       meta);
     };
     control.accessibilityName = QStringLiteral("Mode for ") + shown(route.matchLabel());
     if (!flat && choose) {
@@ -197,7 +199,8 @@ RowControl control(const Route& route, const Palette& pal, bool flat, std::funct
 // A spacer, the routes in display order, and the note on modes.
 class RoutesList::Items final : public BoardListModel {
 public:
-    Items(AppModel& model, const Palette& pal, QObject* parent) : BoardListModel(parent), model_(model), pal_(pal) {}
+    Items(AppModel& model, const Palette& pal, QObject* parent)
+        : BoardListModel(parent), model_(model), pal_(pal) {}
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : int(routes_.size()) + 2;
@@ -224,9 +227,9 @@ public:
     // Routes in the same order repaint only those that changed; a new order lays the list out again.
     void update() {
         std::vector<Route> next = sorted(model_.routes());
-        const bool sameOrder =
-            next.size() == routes_.size() &&
-            std::equal(next.begin(), next.end(), routes_.begin(), [](const Route& a, const Route& b) { return a.id == b.id; });
+        const bool sameOrder = next.size() == routes_.size() &&
+                               std::equal(next.begin(), next.end(), routes_.begin(),
+                                          [](const Route& a, const Route& b) { return a.id == b.id; });
         if (!sameOrder) {
             beginResetModel();
             routes_ = std::move(next);
@@ -276,7 +279,8 @@ QString RoutesList::Items::gate(const Target& target) const {
 void RoutesList::Items::addCommands(BoardRow& row, const Route& r) const {
     AppModel* model = &model_;
     const Uuid id = r.id;
-    row.statusControl = ModeMenu::control(r, pal_, flat_, [model, id](RouteMode mode) { model->setMode(id, mode); });
+    row.statusControl =
+        ModeMenu::control(r, pal_, flat_, [model, id](RouteMode mode) { model->setMode(id, mode); });
     const bool changesGate = AppModel::canChangeGate(r);
     const bool learned = !r.builtIn;
     row.menu = [model, id, changesGate, learned](QMenu& menu) {
@@ -292,9 +296,9 @@ void RoutesList::Items::addCommands(BoardRow& row, const Route& r) const {
 
 RoutesList::RoutesList(AppModel& model, const Palette& pal, QWidget* parent)
     : QWidget(parent), items_(new Items(model, pal, this)),
-      columns_(new Columns({QStringLiteral("ROUTE"), QStringLiteral("GATE"), QStringLiteral("MODE"),
-                            QStringLiteral("USED")},
-                           pal, this)),
+      columns_(new Columns(
+          {QStringLiteral("ROUTE"), QStringLiteral("GATE"), QStringLiteral("MODE"), QStringLiteral("USED")},
+          pal, this)),
       list_(new BoardList(this)) {
     items_->update();
     list_->setBoardModel(items_);

@@ -35,7 +35,8 @@ public:
 
     static inline const QString explanation = QStringLiteral(
         "ASK shows a tag every time. AUTO moves files on its own and still shows each one, with Undo. OFF "
-        "ignores the route. Routes that end in the Trash always ask. Move any file by hand and Lumaro learns a "
+        "ignores the route. Routes that end in the Trash always ask. Move any file by hand and Lumaro learns "
+        "a "
         "new route; right-click a route to change its gate.");
 
     [[nodiscard]] QSize sizeHint() const override;
