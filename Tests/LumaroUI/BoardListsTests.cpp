@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
@@ -335,6 +336,43 @@ TEST(DeparturesList, ChangedStatusTurnsOverAndProgressSlides) {
         }
         EXPECT_FALSE(view.rowState(photo, photoRow).flap);
     }
+}
+
+// The focused file's row comes into view with the least movement; a focus set before the list showed
+// moves nothing.
+TEST(DeparturesList, FocusBringsItsRowIntoView) {
+    BoardModel board;
+    std::vector<Departure> files;
+    const Proposal docs = test::proposalTo("Documents", "pdfs");
+    for (std::uint64_t id = 1; id <= 30; ++id) {
+        files.push_back(test::waitingFile(id, "file" + std::to_string(id) + ".pdf", FileKind::document, 1000,
+                                          board.ago(std::int64_t(1000 - id)), docs));
+    }
+    board.setDepartures(files);
+    board.model().setFocused(1); // the oldest: the last row
+    DeparturesList list(board.model(), board.now(), pal);
+    BoardList& view = *list.list();
+    list.resize(780, 300);
+    list.show();
+    view.doItemsLayout();
+    QScrollBar& bar = *view.verticalScrollBar();
+    EXPECT_EQ(bar.value(), 0);
+
+    board.model().setFocused(2);
+    view.finishScrolling();
+    const QRect second = view.itemRect(*list.rowOf(2));
+    EXPECT_TRUE(view.viewport()->rect().contains(second));
+    EXPECT_EQ(second.bottom(), view.viewport()->rect().bottom()); // least movement: flush at the bottom
+
+    const int settled = bar.value();
+    board.model().setFocused(3); // already in view
+    view.finishScrolling();
+    EXPECT_EQ(bar.value(), settled);
+
+    board.model().setFocused(30); // the newest, at the top
+    view.finishScrolling();
+    EXPECT_TRUE(view.viewport()->rect().contains(view.itemRect(*list.rowOf(30))));
+    EXPECT_TRUE(list.items()->row(*list.rowOf(30)).focused);
 }
 
 TEST(DeparturesList, WelcomeSentenceFromTheWatchedFolders) {

@@ -586,6 +586,12 @@ void BoardList::reveal(const std::optional<QModelIndex>& index) {
     scroll_->start();
 }
 
+void BoardList::finishScrolling() {
+    if (scroll_->state() == QAbstractAnimation::Running) {
+        scroll_->setCurrentTime(scroll_->duration());
+    }
+}
+
 std::optional<int> BoardList::hoveredRow() const {
     if (!hover_.isValid()) {
         return std::nullopt;

@@ -188,6 +188,8 @@ public:
     // Brings the item wholly into view with the least movement, eased over 0.15 seconds. Only a change
     // scrolls: the first target after showing, an unchanged target or none move nothing.
     void reveal(const std::optional<QModelIndex>& index);
+    // Ends a running reveal at its target at once.
+    void finishScrolling();
     // A list that grows to all its items instead of scrolling (snapshots).
     void setStatic(bool flat);
     [[nodiscard]] bool isStatic() const { return flat_; }
