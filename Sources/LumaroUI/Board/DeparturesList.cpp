@@ -394,9 +394,16 @@ void DeparturesList::refreshMarks() {
 }
 
 void DeparturesList::revealFocused() {
+    // Only a move of the focus to another file scrolls; a focus already set when the list first shows,
+    // or the same file again after the list changed, does not.
     const std::optional<std::uint64_t> focused = items_->focusedID();
-    const std::optional<int> row = focused ? items_->rowOf(*focused) : std::nullopt;
-    list_->reveal(row ? std::optional<QModelIndex>(items_->index(*row)) : std::nullopt);
+    if (focused == revealed_) {
+        return;
+    }
+    revealed_ = focused;
+    if (const std::optional<int> row = focused ? items_->rowOf(*focused) : std::nullopt) {
+        list_->reveal(items_->index(*row));
+    }
 }
 
 void DeparturesList::refresh() {

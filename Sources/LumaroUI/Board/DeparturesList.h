@@ -57,6 +57,7 @@ private:
     BoardList* list_;
     EmptyBoard* empty_;
     QStackedLayout* stack_;
+    std::optional<std::uint64_t> revealed_;
 };
 
 } // namespace lumaro

@@ -427,7 +427,6 @@ void BoardList::setBoardModel(BoardListModel* model) {
     model_ = model;
     setModel(model);
     hover_ = QPersistentModelIndex();
-    revealed_ = QPersistentModelIndex();
     forgetMotion();
     connect(model, &QAbstractItemModel::dataChanged, this, &BoardList::rowsChanged);
     connect(model, &QAbstractItemModel::modelReset, this, &BoardList::forgetMotion);
@@ -559,19 +558,11 @@ QSize BoardList::sizeHint() const {
     return {780, height};
 }
 
-void BoardList::reveal(const std::optional<QModelIndex>& index) {
-    if (!index || !index->isValid()) {
-        revealed_ = QPersistentModelIndex();
+void BoardList::reveal(const QModelIndex& index) {
+    if (!index.isValid() || flat_ || !isVisible()) {
         return;
     }
-    if (QModelIndex(revealed_) == *index) {
-        return;
-    }
-    revealed_ = QPersistentModelIndex(*index);
-    if (flat_ || !shown_) {
-        return;
-    }
-    const QRect item = visualRect(*index);
+    const QRect item = visualRect(index);
     const QRect view = viewport()->rect();
     if (view.contains(item)) {
         return;
@@ -690,7 +681,7 @@ void BoardList::leaveEvent(QEvent* event) {
 }
 
 void BoardList::contextMenuEvent(QContextMenuEvent* event) {
-    const QModelIndex index = indexAt(viewport()->mapFrom(this, event->pos()));
+    const QModelIndex index = indexAt(viewport()->mapFromGlobal(event->globalPos()));
     if (!index.isValid() || model_->kind(index.row()) != BoardListModel::Kind::row) {
         return;
     }
@@ -737,11 +728,6 @@ void BoardList::resizeEvent(QResizeEvent* event) {
     QListView::resizeEvent(event);
     // Notes wrap to the new width.
     scheduleDelayedItemsLayout();
-}
-
-void BoardList::showEvent(QShowEvent* event) {
-    QListView::showEvent(event);
-    shown_ = true;
 }
 
 // ---- Delegate

@@ -185,9 +185,9 @@ public:
     void setBoardModel(BoardListModel* model);
     [[nodiscard]] BoardListModel* boardModel() const { return model_; }
 
-    // Brings the item wholly into view with the least movement, eased over 0.15 seconds. Only a change
-    // scrolls: the first target after showing, an unchanged target or none move nothing.
-    void reveal(const std::optional<QModelIndex>& index);
+    // Brings the item wholly into view with the least movement, eased over 0.15 seconds; nothing moves
+    // while the list is hidden or static, or when the item is already in view.
+    void reveal(const QModelIndex& index);
     // Ends a running reveal at its target at once.
     void finishScrolling();
     // A list that grows to all its items instead of scrolling (snapshots).
@@ -221,7 +221,6 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void setHover(const QModelIndex& index);
@@ -254,8 +253,6 @@ private:
     QElapsedTimer clock_;
     bool reduceMotion_ = false;
     QPersistentModelIndex hover_;
-    QPersistentModelIndex revealed_;
-    bool shown_ = false;
     bool flat_ = false;
     QVariantAnimation* scroll_ = nullptr;
 };
