@@ -708,8 +708,12 @@ TEST(GroupHeader, TitleAndReasonSitAtTheLeadingSide) {
 
 // ---- Shown text
 
-TEST(ShownText, NamesInTooltipsStayPlain) {
-    EXPECT_EQ(plainToolTip(q("<b>bold</b>.txt")), q("<qt>&lt;b&gt;bold&lt;/b&gt;.txt</qt>"));
+TEST(DepartedList, NamesAreShownAsWrittenNeverReordered) {
+    BoardModel board;
+    board.setHistory({test::moved("<b>cv</b>\u202Efdp.exe", board.ago(5))});
+    DepartedList list(board.model(), board.now(), pal);
+    const BoardRow row = rowsOf(*list.items()).at(0);
+    EXPECT_EQ(row.name, q("<b>cv</b>\uFFFDfdp.exe"));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "LumaroUI/Board/RowTime.h"
 #include "LumaroUI/Look/KindSymbol.h"
+#include "LumaroUI/Look/ShownText.h"
 #include "LumaroUI/Model/AppModel.h"
 
 #include <QMenu>
@@ -67,7 +68,7 @@ public:
         const MoveRecord& r = records_.at(std::size_t(index - 1));
         BoardRow row;
         row.symbol = QString::fromLatin1(symbol(r.kind));
-        row.name = shown(r.name);
+        row.name = ShownText::name(shown(r.name));
         if (const std::optional<std::string> snippet = model_.snippet(r)) {
             row.sub = shown(*snippet);
         } else {

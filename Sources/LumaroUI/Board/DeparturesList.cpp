@@ -6,6 +6,7 @@
 #include "LumaroUI/Look/FlapText.h"
 #include "LumaroUI/Look/FooterButton.h"
 #include "LumaroUI/Look/KindSymbol.h"
+#include "LumaroUI/Look/ShownText.h"
 #include "LumaroUI/Model/AppModel.h"
 
 #include <QStackedLayout>
@@ -193,7 +194,7 @@ public:
         const bool departed = d.status == Departure::Status::departed;
         BoardRow row;
         row.symbol = QString::fromLatin1(symbol(facts.kind));
-        row.name = shown(d.name());
+        row.name = ShownText::name(shown(d.name()));
         const std::optional<std::string> host = facts.sourceHost();
         row.sub = (host ? shown(*host) : kindWord(facts.kind)) + QStringLiteral(" \u00B7 ") +
                   shown(ByteCount::fileSize(facts.size));

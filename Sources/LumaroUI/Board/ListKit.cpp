@@ -2,6 +2,7 @@
 
 #include "LumaroUI/Look/Font.h"
 #include "LumaroUI/Look/Metrics.h"
+#include "LumaroUI/Look/ShownText.h"
 #include "LumaroUI/Look/Symbols.h"
 
 #include <QApplication>
@@ -56,11 +57,6 @@ void setTextColor(QWidget* widget, const QColor& color) {
 }
 
 } // namespace
-
-QString plainToolTip(const QString& text) {
-    // "<qt>" makes the tooltip rich text, so the escaped name shows exactly as written.
-    return QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>");
-}
 
 // ---- Columns
 
@@ -708,9 +704,9 @@ bool BoardList::viewportEvent(QEvent* event) {
             if (RowPainter::hit(rect, row, hover, help->pos()) == RowPart::check) {
                 tip = row.checkToolTip();
             } else if (RowPainter::nameRect(rect, row).contains(help->pos())) {
-                tip = plainToolTip(row.name);
+                tip = ShownText::toolTip(row.name);
             } else if (RowPainter::gateSubRect(rect).contains(help->pos())) {
-                tip = plainToolTip(row.gateSub);
+                tip = ShownText::toolTip(row.gateSub);
             }
         }
         if (tip.isEmpty()) {

@@ -274,7 +274,5 @@ private:
     BoardList* list_;
 };
 
-// A tooltip that shows a file name as written, never as markup.
-[[nodiscard]] QString plainToolTip(const QString& text);
 
 } // namespace lumaro
