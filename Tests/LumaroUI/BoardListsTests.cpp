@@ -642,6 +642,8 @@ TEST(RoutesList, ChoosingOffInTheModeMenuDimsTheRoute) {
     menu.actions().at(2)->trigger();
 
     EXPECT_EQ(board.model().routes().at(0).mode, RouteMode::off);
+    EXPECT_EQ(list.items()->data(list.items()->index(1), Qt::AccessibleDescriptionRole).toString(),
+              q("Mode for .pdf files: Off"));
     row = rowsOf(*list.items()).at(0);
     EXPECT_TRUE(row.dimmed);
     EXPECT_EQ(row.status, q("OFF"));

@@ -121,7 +121,8 @@ TEST(RowPainter, ClicksReachCheckBoxHoverButtonAndStatusControl) {
 
     // A status control wins over the hover button, under the pointer and while copying.
     row.progress = 0.5;
-    row.statusControl = RowControl{[] { return QSizeF(60, 28); }, {}, {}, QStringLiteral("Mode")};
+    row.statusControl =
+        RowControl{[] { return QSizeF(60, 28); }, {}, {}, QStringLiteral("Mode"), QStringLiteral("Off")};
     const QPointF control = RowPainter::statusControlRect(rect, *row.statusControl).center();
     EXPECT_EQ(RowPainter::hit(rect, row, true, control), RowPart::statusControl);
 }

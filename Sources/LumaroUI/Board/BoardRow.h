@@ -29,6 +29,7 @@ struct RowControl {
     std::function<void(QPainter& painter, const QRectF& rect)> paint;
     std::function<void(QMenu& menu)> menu; // none: a label only
     QString accessibilityName;
+    QString accessibilityValue;
 };
 
 // One line of every board list: symbol or check box, name with an optional second line, a gate of two

@@ -372,6 +372,21 @@ QVariant BoardListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) {
         return {};
     }
+    if (role == Qt::AccessibleDescriptionRole) {
+        // What a click does, or what the row's own control is set to.
+        if (kind(index.row()) != Kind::row) {
+            return {};
+        }
+        const BoardRow r = row(index.row());
+        if (r.actionName) {
+            return *r.actionName;
+        }
+        if (r.statusControl) {
+            return r.statusControl->accessibilityName + QStringLiteral(": ") +
+                   r.statusControl->accessibilityValue;
+        }
+        return {};
+    }
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) {
         return {};
     }

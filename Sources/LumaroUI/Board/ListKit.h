@@ -274,5 +274,4 @@ private:
     BoardList* list_;
 };
 
-
 } // namespace lumaro

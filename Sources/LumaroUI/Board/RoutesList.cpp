@@ -175,6 +175,7 @@ RowControl control(const Route& route, const Palette& pal, bool flat, std::funct
                        meta);
     };
     control.accessibilityName = QStringLiteral("Mode for ") + shown(route.matchLabel());
+    control.accessibilityValue = accessibilityValue(route.mode);
     if (!flat && choose) {
         const std::vector<Choice> offered = choices(route);
         const RouteMode current = route.mode;
