@@ -52,6 +52,7 @@ Store::~Store() {
     // The queue then closes, dropping the delayed write, which would find nothing left to write.
     queue_.sync([this] {
         writeFailed_ = nullptr;
+        written_ = nullptr;
         writePending();
     });
 }
@@ -120,7 +121,10 @@ void Store::writePending() {
     pending_.reset();
     const std::string bytes = state.encoded();
     makePrivateDirectory(directory());
-    if (writePrivately(bytes, url_)) return;
+    if (writePrivately(bytes, url_)) {
+        if (written_) written_();
+        return;
+    }
     const int error = errno;
     pending_ = std::move(state);
     if (writeFailed_) writeFailed_(error);
@@ -128,6 +132,10 @@ void Store::writePending() {
 
 void Store::onWriteFailure(std::function<void(int error)> handler) {
     queue_.post([this, handler = std::move(handler)]() mutable { writeFailed_ = std::move(handler); });
+}
+
+void Store::onWritten(std::function<void()> handler) {
+    queue_.post([this, handler = std::move(handler)]() mutable { written_ = std::move(handler); });
 }
 
 std::vector<std::string> Store::backups() const {

@@ -55,6 +55,8 @@ public:
     // the store (a flush from there would never return). The failed state stays pending and is
     // written by the next save or flush.
     void onWriteFailure(std::function<void(int error)> handler);
+    // Told, on the store's worker, after every write that succeeded; the same rules as above.
+    void onWritten(std::function<void()> handler);
 
     // Puts exactly `bytes` at `target`, or leaves whatever was there untouched: a hidden owner-only
     // temporary beside it, written in full and flushed to disk, then renamed over it. On failure the
@@ -72,6 +74,7 @@ private:
     std::optional<LumaroState> pending_;   // worker only
     bool scheduled_ = false;               // worker only
     std::function<void(int)> writeFailed_; // worker only
+    std::function<void()> written_;        // worker only
     std::optional<std::string> recoveredFrom_;
     std::atomic<bool> protectsExisting_ = false;
     sys::SerialQueue queue_; // last: its thread ends before the fields it uses go away

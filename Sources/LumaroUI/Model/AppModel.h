@@ -1,0 +1,341 @@
+#pragma once
+
+#include "LumaroCore/Common/Date.h"
+#include "LumaroCore/Common/Uuid.h"
+#include "LumaroCore/Facts/FileFacts.h"
+#include "LumaroCore/Moving/InflightJournal.h"
+#include "LumaroCore/Moving/MoveProgress.h"
+#include "LumaroCore/Planning/PlannerContext.h"
+#include "LumaroCore/Records/LumaroState.h"
+#include "LumaroCore/Records/MoveRecord.h"
+#include "LumaroCore/Records/Route.h"
+#include "LumaroCore/Records/Store.h"
+#include "LumaroCore/Rules/InstalledApps.h"
+#include "LumaroCore/Watching/WatchResume.h"
+#include "LumaroCore/Watching/WatchScope.h"
+#include "LumaroUI/Model/Records/Animation.h"
+#include "LumaroUI/Model/Records/CatchUp.h"
+#include "LumaroUI/Model/Records/Departure.h"
+#include "LumaroUI/Model/Records/Effects.h"
+#include "LumaroUI/Model/Records/UndoTarget.h"
+#include "LumaroUI/Model/Records/UserFolders.h"
+#include "LumaroUI/Model/Seams/Clock.h"
+#include "LumaroUI/Model/Seams/Executor.h"
+#include "LumaroUI/Model/Seams/Mailbox.h"
+#include "LumaroUI/Model/Seams/Scheduler.h"
+
+#include <QObject>
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace lumaro {
+
+namespace test {
+class AppModelTestAccess;
+}
+
+// Time, timers and background threads, as the model reaches them. All three outlive the model.
+struct ModelSeams {
+    const Clock& clock;
+    Scheduler& scheduler;
+    Executor& executor;
+};
+
+// What a model starts from.
+struct AppModelSetup {
+    UserFolders folders;
+    std::shared_ptr<Store> store;             // none: nothing is ever saved (demonstration, previews)
+    Effects effects = Effects::none();        //
+    std::optional<LumaroState> state;         // used instead of loading one
+    std::optional<InstalledApps> installed;   // used instead of scanning
+    std::shared_ptr<InflightJournal> journal; // none: one beside the state file, else in memory
+};
+
+// The one object that holds everything the app knows while it runs: the saved state, the files of this
+// run, the tags, notices and offers on screen, and the board's selection. Lives on the main thread
+// only; every published property has a read accessor and a change signal that is emitted on every
+// assignment, equal values included, carrying the animation the views should use.
+class AppModel final : public QObject {
+    Q_OBJECT
+
+public:
+    // ---- Board types
+    enum class Tab : std::uint8_t { departures, departed, routes };
+    static constexpr std::array<Tab, 3> allTabs{Tab::departures, Tab::departed, Tab::routes};
+    [[nodiscard]] static std::string_view rawValue(Tab tab);
+    // Exactly a case name; anything else (other letter case included) gives nothing.
+    [[nodiscard]] static std::optional<Tab> tabFromRawValue(std::string_view rawValue);
+
+    // One section of the board's waiting list.
+    struct DepartureGroup {
+        std::string id; // the shared gate, or "Unsorted"
+        std::optional<std::string> reason;
+        std::vector<Departure> items; // newest first
+
+        bool operator==(const DepartureGroup&) const = default;
+    };
+
+    // ---- The shell's hooks, assigned after construction
+    struct ShellHooks {
+        std::function<void(const std::string& line)> log;
+        std::function<void()> startWatching;
+        std::function<void()> watchedFoldersChanged;
+        // The running watcher's resume point at the current time; nothing while no watcher runs.
+        std::function<std::optional<WatchResume>()> resumePoint;
+    };
+
+    // A series folder number promised to an earlier file.
+    struct Reservation {
+        std::int64_t number = 0;
+        Date at{};
+    };
+
+    // What the start-up folder scan found, kept until the replay of missed events has finished.
+    struct BaselineScan {
+        std::vector<FileFacts> found;
+        std::vector<FileFacts> ideas;
+        std::map<std::uint64_t, Date> added;
+    };
+
+    // Loads the state (unless one is given), adds missing built-in routes, scans the installed
+    // applications (unless given), fills the watch scope and says so when the saved state was
+    // unreadable. Saves nothing. Main thread.
+    AppModel(ModelSeams seams, AppModelSetup setup, QObject* parent = nullptr);
+    ~AppModel() override;
+    AppModel(const AppModel&) = delete;
+    AppModel& operator=(const AppModel&) = delete;
+
+    // ---- Published properties
+    [[nodiscard]] const LumaroState& state() const { return state_; }
+    [[nodiscard]] const std::vector<Departure>& departures() const { return departures_; }
+    [[nodiscard]] const std::vector<std::uint64_t>& tagIDs() const { return tagIDs_; }
+    [[nodiscard]] bool boardOpen() const { return boardOpen_; }
+    [[nodiscard]] Tab tab() const { return tab_; }
+    [[nodiscard]] const std::string& search() const { return search_; }
+    [[nodiscard]] const std::set<std::uint64_t>& selection() const { return selection_; }
+    [[nodiscard]] std::optional<std::uint64_t> focused() const { return focused_; }
+    [[nodiscard]] const std::optional<std::string>& notice() const { return notice_; }
+    [[nodiscard]] const std::optional<UndoTarget>& noticeUndo() const { return noticeUndo_; }
+    [[nodiscard]] const std::optional<std::string>& learned() const { return learned_; }
+    [[nodiscard]] std::optional<Uuid> autoOffer() const { return autoOffer_; }
+    [[nodiscard]] const std::vector<FileFacts>& olderWithIdeas() const { return olderWithIdeas_; }
+    [[nodiscard]] const std::vector<std::string>& inaccessible() const { return inaccessible_; }
+    [[nodiscard]] bool keepBoardOpen() const { return keepBoardOpen_; }
+    [[nodiscard]] const std::optional<std::string>& pauseShortcutProblem() const {
+        return pauseShortcutProblem_;
+    }
+
+    // The properties the views and the shell may set.
+    void setBoardOpen(bool open, Animation animation = Animation::none()); // closing clears the focus
+    void setTab(Tab tab, Animation animation = Animation::none());         // another tab clears the focus
+    void setSearch(std::string text, Animation animation = Animation::none());
+    void setSelection(std::set<std::uint64_t> ids, Animation animation = Animation::none());
+    void setFocused(std::optional<std::uint64_t> id, Animation animation = Animation::none());
+    void setNoticeUndo(std::optional<UndoTarget> target, Animation animation = Animation::none());
+    void setKeepBoardOpen(bool keep, Animation animation = Animation::none());
+    void setPauseShortcutProblem(std::optional<std::string> problem, Animation animation = Animation::none());
+
+    // ---- Seams the shell assigns
+    [[nodiscard]] const Effects& effects() const { return effects_; }
+    void setEffects(Effects effects) { effects_ = std::move(effects); }
+    [[nodiscard]] ShellHooks& hooks() { return hooks_; }
+    [[nodiscard]] const UserFolders& folders() const { return folders_; }
+    [[nodiscard]] WatchScope& scope() { return *scope_; }
+    [[nodiscard]] const std::shared_ptr<InflightJournal>& journal() const { return journal_; }
+
+    // ---- Saving and the welcome
+    // Records the watcher's resume point (unless a catch-up runs), then hands the state to the store.
+    void save();
+    // The welcome card's start: welcomed, board kept open, saved, then watching asked for.
+    void beginWatching();
+    void markWelcomed();
+
+    // ---- Read-outs: computed from the current fields on every call, changing nothing
+    [[nodiscard]] const LumaroSettings& settings() const { return state_.settings; }
+    [[nodiscard]] const std::vector<Route>& routes() const { return state_.routes; }
+    [[nodiscard]] const std::vector<MoveRecord>& history() const { return state_.history; }
+    [[nodiscard]] std::vector<Departure> boarding() const;
+    [[nodiscard]] std::int64_t boardingCount() const;
+    [[nodiscard]] std::int64_t movingCount() const;
+    [[nodiscard]] std::int64_t failedCount() const;
+    [[nodiscard]] bool needsAttention() const;
+    [[nodiscard]] bool needsWelcome() const { return !state_.welcomed; }
+    [[nodiscard]] const Departure* departure(std::uint64_t id) const;
+    [[nodiscard]] std::vector<DepartureGroup> departureGroups() const;
+    [[nodiscard]] std::vector<std::uint64_t> departureOrder() const;
+    [[nodiscard]] const Route* route(const std::optional<Uuid>& id) const;
+    [[nodiscard]] bool isPaused() const;
+    [[nodiscard]] std::vector<std::string> pausedFolders() const;
+    [[nodiscard]] std::string archiveBase() const;
+    [[nodiscard]] std::string archiveDirectory() const;
+    [[nodiscard]] std::vector<MoveRecord> searchedHistory() const;
+    [[nodiscard]] std::optional<std::string> snippet(const MoveRecord& record) const;
+    [[nodiscard]] std::vector<MoveRecord> recentMoves() const;
+    [[nodiscard]] std::optional<std::string> undoLastTitle() const;
+
+    // ---- Notices
+    // Replaces the notice on screen; it clears itself 5 seconds later, 9 with an undo target.
+    void say(std::string text, std::optional<UndoTarget> undo = std::nullopt);
+
+    // ---- Tags on screen
+    void showTag(std::uint64_t id);
+    void expireTag(std::uint64_t id);  // its time ran out
+    void dismissTag(std::uint64_t id); // the tag is done with
+
+    // ---- Upkeep, previews and teardown
+    // Whether a failure says the system refused access (EPERM, EACCES).
+    [[nodiscard]] static bool isPermissionError(const std::error_code& error);
+    [[nodiscard]] static bool isPermissionError(const std::exception_ptr& error);
+    // What the planner needs besides the file and the routes, as of now.
+    [[nodiscard]] PlannerContext context(const std::optional<FileFacts>& facts,
+                                         const std::optional<std::string>& front) const;
+    // At quit: save with the watcher's resume point, then write at once.
+    void rememberWatchPosition();
+    void flush();
+    void loadPreview(std::vector<Departure> departures, std::vector<std::uint64_t> tags,
+                     std::vector<MoveRecord> history, std::vector<Route> routes);
+    struct PreviewState {
+        std::optional<bool> welcomed;
+        std::optional<std::vector<std::string>> inaccessible;
+        std::optional<std::string> notice;
+        std::optional<UndoTarget> undo; // with `notice` only
+        std::optional<Uuid> autoOffer;
+        std::optional<std::pair<std::uint64_t, std::string>> failure;
+    };
+    void loadPreviewState(const PreviewState& preview);
+
+Q_SIGNALS:
+    void stateChanged(lumaro::Animation animation);
+    void departuresChanged(lumaro::Animation animation);
+    void tagIDsChanged(lumaro::Animation animation);
+    void boardOpenChanged(lumaro::Animation animation);
+    void tabChanged(lumaro::Animation animation);
+    void searchChanged(lumaro::Animation animation);
+    void selectionChanged(lumaro::Animation animation);
+    void focusedChanged(lumaro::Animation animation);
+    void noticeChanged(lumaro::Animation animation);
+    void noticeUndoChanged(lumaro::Animation animation);
+    void learnedChanged(lumaro::Animation animation);
+    void autoOfferChanged(lumaro::Animation animation);
+    void olderWithIdeasChanged(lumaro::Animation animation);
+    void inaccessibleChanged(lumaro::Animation animation);
+    void keepBoardOpenChanged(lumaro::Animation animation);
+    void pauseShortcutProblemChanged(lumaro::Animation animation);
+
+private:
+    friend class test::AppModelTestAccess;
+
+    // ---- Publishing
+    template <typename T, typename Signal>
+    void publish(T& field, T value, Signal signal, Animation animation) {
+        field = std::move(value);
+        Q_EMIT(this->*signal)(animation);
+    }
+    // Changes the saved state in place and publishes it.
+    template <typename Edit>
+    void editState(Edit&& edit, Animation animation = Animation::none()) {
+        edit(state_);
+        Q_EMIT stateChanged(animation);
+    }
+    template <typename Edit>
+    void editDepartures(Edit&& edit, Animation animation = Animation::none()) {
+        edit(departures_);
+        Q_EMIT departuresChanged(animation);
+    }
+    void setTagIDs(std::vector<std::uint64_t> ids, Animation animation = Animation::none());
+    void setNotice(std::optional<std::string> text, std::optional<UndoTarget> undo);
+    void log(const std::string& line) const;
+
+    // ---- Background work: `work` runs on the executor, `done` on the main thread, and only while
+    // the model still exists.
+    template <typename Result, typename Work, typename Done>
+    void background(WorkPriority priority, Work work, Done done) {
+        executor_.run(
+            priority, [mailbox = mailbox_, work = std::move(work), done = std::move(done)]() mutable {
+                auto result = std::make_shared<Result>(work());
+                mailbox->post([done = std::move(done), result]() mutable { done(std::move(*result)); });
+            });
+    }
+
+    // ---- Saving
+    void watchStoreWrites();
+    void saveFailed(int error);
+    void saveSucceeded();
+    // The moment a saved resume point may claim: no later than the arrival of any file still
+    // settling, so the next start still offers it.
+    [[nodiscard]] Date resumeTime(Date pointTakenAt) const;
+
+    // ---- Upkeep
+    void pruneMovedByLumaro();
+    [[nodiscard]] std::map<std::string, std::int64_t> liveReservations() const;
+
+    // Seams
+    const Clock& clock_;
+    Scheduler& scheduler_;
+    Executor& executor_;
+    std::shared_ptr<Mailbox> mailbox_;
+
+    // Published
+    LumaroState state_;
+    std::vector<Departure> departures_; // in the order they were added
+    std::vector<std::uint64_t> tagIDs_; // in the order the tags appeared
+    bool boardOpen_ = false;
+    Tab tab_ = Tab::departures;
+    std::string search_;
+    std::set<std::uint64_t> selection_;
+    std::optional<std::uint64_t> focused_;
+    std::optional<std::string> notice_;
+    std::optional<UndoTarget> noticeUndo_;
+    std::optional<std::string> learned_;
+    std::optional<Uuid> autoOffer_;
+    std::set<Uuid> offeredAuto_; // offered automatic mode in this run
+    ScheduledTask learnedTask_;
+    std::vector<FileFacts> olderWithIdeas_;
+    std::vector<std::string> inaccessible_;
+    bool keepBoardOpen_ = false;
+
+    // Desktop and shell
+    Effects effects_;
+    ShellHooks hooks_;
+    UserFolders folders_;
+    std::unique_ptr<WatchScope> scope_;
+    std::shared_ptr<Store> store_;
+    std::shared_ptr<InflightJournal> journal_;
+    InstalledApps installed_;
+    Date installedScannedAt_{};
+    bool scansInstalledApps_ = false;
+
+    // Files of this run
+    std::map<std::uint64_t, FileFacts> known_;
+    std::map<std::uint64_t, Date> movedByLumaro_; // the model's own moves; their events are ignored a while
+    std::map<std::string, Reservation> reservations_; // by series key
+    std::map<std::string, Date> settling_;            // path → when the file was added
+    ScheduledTask noticeTask_;
+    std::map<Uuid, std::vector<std::uint64_t>> batches_;
+    std::map<std::uint64_t, std::shared_ptr<MoveProgress>> transfers_;
+    ScheduledTask progressTask_;
+
+    // Catch-up
+    std::optional<CatchUp> catchUp_;
+    bool replaying_ = false;
+    ScheduledTask replayTimeout_;
+    std::optional<BaselineScan> pendingBaseline_;
+
+    std::optional<std::string> pauseShortcutProblem_;
+
+    // A failed save is told once, and again only after a save has succeeded since.
+    bool saveFailureTold_ = false;
+};
+
+} // namespace lumaro

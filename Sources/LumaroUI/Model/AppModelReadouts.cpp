@@ -1,0 +1,196 @@
+#include "LumaroCore/Common/Text.h"
+#include "LumaroCore/Facts/Paths.h"
+#include "LumaroCore/Planning/PlannerNames.h"
+#include "LumaroUI/Model/AppModel.h"
+
+#include <algorithm>
+
+namespace lumaro {
+
+namespace {
+
+constexpr std::string_view kUnsorted = "Unsorted";
+constexpr std::string_view kNoRouteReason = "No route yet · choose a folder once and Lumaro will remember";
+constexpr std::size_t kSnippetBefore = 24; // characters shown before a match
+constexpr std::size_t kSnippetAfter = 40;  // and after it
+constexpr std::size_t kRecentMoves = 5;
+
+// The search text as it is compared: trimmed of spaces and tabs, lower-cased, composed.
+std::string searchKey(const std::string& search) {
+    return Text::nfc(Text::lowercased(Text::trimmed(search)));
+}
+
+std::vector<std::string> terms(std::string_view key) {
+    std::vector<std::string> found;
+    std::size_t start = 0;
+    while (start <= key.size()) {
+        const std::size_t end = std::min(key.find(' ', start), key.size());
+        if (end > start) found.emplace_back(key.substr(start, end - start));
+        start = end + 1;
+    }
+    return found;
+}
+
+} // namespace
+
+std::vector<Departure> AppModel::boarding() const {
+    std::vector<Departure> waiting;
+    std::copy_if(departures_.begin(), departures_.end(), std::back_inserter(waiting),
+                 [](const Departure& d) { return d.status == Departure::Status::boarding; });
+    return waiting;
+}
+
+std::int64_t AppModel::boardingCount() const {
+    return std::ranges::count_if(departures_,
+                                 [](const Departure& d) { return d.status == Departure::Status::boarding; });
+}
+
+std::int64_t AppModel::movingCount() const {
+    return std::ranges::count_if(departures_,
+                                 [](const Departure& d) { return d.status == Departure::Status::moving; });
+}
+
+std::int64_t AppModel::failedCount() const {
+    return std::ranges::count_if(departures_, [](const Departure& d) {
+        return d.status == Departure::Status::boarding && d.failure.has_value();
+    });
+}
+
+bool AppModel::needsAttention() const {
+    return !inaccessible_.empty() || failedCount() > 0;
+}
+
+const Departure* AppModel::departure(std::uint64_t id) const {
+    const auto it = std::ranges::find_if(departures_, [id](const Departure& d) { return d.id() == id; });
+    return it == departures_.end() ? nullptr : &*it;
+}
+
+std::vector<AppModel::DepartureGroup> AppModel::departureGroups() const {
+    std::vector<DepartureGroup> groups;
+    for (auto it = departures_.rbegin(); it != departures_.rend(); ++it) {
+        const Departure& d = *it;
+        if ((d.status == Departure::Status::departed && d.automatic) || d.status == Departure::Status::held)
+            continue;
+        const std::string key = d.proposal ? d.proposal->gate : std::string(kUnsorted);
+        const auto group = std::ranges::find_if(groups, [&](const DepartureGroup& g) { return g.id == key; });
+        if (group != groups.end()) {
+            group->items.push_back(d);
+            continue;
+        }
+        groups.push_back({key, d.proposal ? d.proposal->reason : std::string(kNoRouteReason), {d}});
+    }
+    return groups;
+}
+
+std::vector<std::uint64_t> AppModel::departureOrder() const {
+    std::vector<std::uint64_t> order;
+    for (const DepartureGroup& group : departureGroups()) {
+        for (const Departure& d : group.items)
+            order.push_back(d.id());
+    }
+    return order;
+}
+
+const Route* AppModel::route(const std::optional<Uuid>& id) const {
+    if (!id) return nullptr;
+    const auto it = std::ranges::find_if(state_.routes, [&](const Route& r) { return r.id == *id; });
+    return it == state_.routes.end() ? nullptr : &*it;
+}
+
+bool AppModel::isPaused() const {
+    return state_.settings.isPaused(clock_.now());
+}
+
+std::vector<std::string> AppModel::pausedFolders() const {
+    std::vector<std::string> paused;
+    std::ranges::copy_if(state_.settings.watched, std::back_inserter(paused),
+                         [&](const std::string& folder) { return state_.settings.isFolderPaused(folder); });
+    return paused;
+}
+
+std::string AppModel::archiveBase() const {
+    return state_.settings.archiveFolder.value_or(Paths::appending(folders_.home, "Archive"));
+}
+
+std::string AppModel::archiveDirectory() const {
+    return Paths::appending(archiveBase(), Planner::monthFolder(clock_.now()));
+}
+
+std::vector<MoveRecord> AppModel::searchedHistory() const {
+    const std::string key = searchKey(search_);
+    std::vector<MoveRecord> found;
+    const std::vector<std::string> wanted = terms(key);
+    for (auto it = state_.history.rbegin(); it != state_.history.rend(); ++it) {
+        if (!key.empty()) {
+            const std::string haystack =
+                Text::nfc(Text::lowercased(it->name + " " + it->pathLabel + " " + it->text.value_or("")));
+            const bool all = std::ranges::all_of(
+                wanted, [&](const std::string& term) { return haystack.find(term) != std::string::npos; });
+            if (!all) continue;
+        }
+        found.push_back(*it);
+    }
+    return found;
+}
+
+std::optional<std::string> AppModel::snippet(const MoveRecord& record) const {
+    const std::string key = searchKey(search_);
+    if (key.empty() || !record.text) return std::nullopt;
+    if (Text::nfc(Text::lowercased(record.name)).find(key) != std::string::npos) return std::nullopt;
+    const std::vector<std::string> pieces = terms(key);
+    const std::string term = pieces.empty() ? key : pieces.front();
+
+    // Matched character by character, so the window counts what a reader sees, not bytes.
+    const std::vector<std::string> chars = Text::graphemes(*record.text);
+    std::string lowered;
+    std::vector<std::size_t> starts; // byte offset in `lowered` where each character begins
+    for (const std::string& c : chars) {
+        starts.push_back(lowered.size());
+        lowered += Text::nfc(Text::lowercased(c));
+    }
+    starts.push_back(lowered.size());
+    const auto charAt = [&](std::size_t offset) -> std::optional<std::size_t> {
+        const auto it = std::ranges::lower_bound(starts, offset);
+        if (it == starts.end() || *it != offset) return std::nullopt;
+        return static_cast<std::size_t>(it - starts.begin());
+    };
+    for (std::size_t at = lowered.find(term); at != std::string::npos; at = lowered.find(term, at + 1)) {
+        const auto first = charAt(at);
+        const auto last = charAt(at + term.size());
+        if (!first || !last) continue; // inside a character: not a match of whole characters
+        const std::size_t from = *first > kSnippetBefore ? *first - kSnippetBefore : 0;
+        const std::size_t to = std::min(chars.size(), *last + kSnippetAfter);
+        std::string piece = from > 0 ? "…" : "";
+        for (std::size_t i = from; i < to; ++i) {
+            std::string c = chars[i];
+            std::ranges::replace(c, '\n', ' ');
+            piece += c;
+        }
+        if (to < chars.size()) piece += "…";
+        return piece;
+    }
+    return std::nullopt;
+}
+
+std::vector<MoveRecord> AppModel::recentMoves() const {
+    std::vector<MoveRecord> recent;
+    for (auto it = state_.history.rbegin(); it != state_.history.rend() && recent.size() < kRecentMoves;
+         ++it) {
+        if (!it->undone) recent.push_back(*it);
+    }
+    return recent;
+}
+
+std::optional<std::string> AppModel::undoLastTitle() const {
+    const auto last = std::ranges::find_if(state_.history.rbegin(), state_.history.rend(),
+                                           [](const MoveRecord& r) { return !r.undone; });
+    if (last == state_.history.rend()) return std::nullopt;
+    if (last->batchID) {
+        const auto count = std::ranges::count_if(
+            state_.history, [&](const MoveRecord& r) { return r.batchID == last->batchID && !r.undone; });
+        if (count > 1) return "Undo Last " + std::to_string(count) + " Moves";
+    }
+    return "Undo Move of “" + last->name + "”";
+}
+
+} // namespace lumaro

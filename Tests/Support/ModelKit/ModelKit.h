@@ -1,0 +1,128 @@
+#pragma once
+
+#include "LumaroUI/Model/AppModel.h"
+#include "Support/ModelKit/ChangeRecorder.h"
+#include "Support/ModelKit/EffectsRecorder.h"
+#include "Support/ModelKit/ManualExecutor.h"
+#include "Support/ModelKit/VirtualTime.h"
+#include "Support/TempDir.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumaro::test {
+
+// The QCoreApplication the model's queued calls need; made once per test program.
+void ensureCoreApplication();
+
+// A temporary home folder with Downloads, Desktop and Documents, and $LUMARO_HOME pointing at it for
+// the life of the object, so that nothing (the Trash included) reaches the real home.
+class ModelHome final {
+public:
+    ModelHome();
+
+    [[nodiscard]] const std::string& path() const { return dir_.path(); }
+    [[nodiscard]] std::string operator/(std::string_view relative) const { return dir_ / relative; }
+    [[nodiscard]] const UserFolders& folders() const { return folders_; }
+    [[nodiscard]] const TempDir& dir() const { return dir_; }
+    // The state file a store of this home writes.
+    [[nodiscard]] std::string stateFile() const;
+
+private:
+    TempDir dir_;
+    ScopedEnv env_;
+    UserFolders folders_;
+};
+
+// Collects the model's log lines.
+class LogSink final {
+public:
+    [[nodiscard]] std::function<void(const std::string&)> hook();
+    [[nodiscard]] bool contains(std::string_view fragment) const;
+    std::vector<std::string> lines;
+};
+
+// Reaches the model's private bookkeeping, for tests that set up a situation directly.
+class AppModelTestAccess final {
+public:
+    static std::map<std::uint64_t, Date>& movedByLumaro(AppModel& m) { return m.movedByLumaro_; }
+    static std::map<std::string, AppModel::Reservation>& reservations(AppModel& m) { return m.reservations_; }
+    static std::map<std::string, Date>& settling(AppModel& m) { return m.settling_; }
+    static std::optional<CatchUp>& catchUp(AppModel& m) { return m.catchUp_; }
+    static std::map<std::uint64_t, FileFacts>& known(AppModel& m) { return m.known_; }
+    static void pruneMovedByLumaro(AppModel& m) { m.pruneMovedByLumaro(); }
+    static std::map<std::string, std::int64_t> liveReservations(const AppModel& m) {
+        return m.liveReservations();
+    }
+    static void setDepartures(AppModel& m, std::vector<Departure> all) {
+        m.editDepartures([&](std::vector<Departure>& d) { d = std::move(all); });
+    }
+    template <typename Edit>
+    static void editState(AppModel& m, Edit&& edit) {
+        m.editState(std::forward<Edit>(edit));
+    }
+};
+
+// How a kit builds its model.
+struct ModelOptions {
+    bool withStore = true;
+    std::optional<LumaroState> state;
+    std::optional<InstalledApps> installed = InstalledApps(); // none: scan the system's
+    bool welcomed = false;                                    // for a given or fresh state
+
+    ModelOptions& noStore() {
+        withStore = false;
+        return *this;
+    }
+    ModelOptions& given(LumaroState s) {
+        state = std::move(s);
+        return *this;
+    }
+    ModelOptions& alreadyWelcomed() {
+        welcomed = true;
+        return *this;
+    }
+};
+
+// Everything a model test needs, built on one virtual time and one home.
+struct ModelKit {
+    using Options = ModelOptions;
+
+    ModelKit();
+    ~ModelKit();
+
+    // A model of this home; with a store (in the home's data folder, no save delay) unless asked not.
+    AppModel& build(Options options = {});
+    AppModel& build(Options options, std::shared_ptr<Store> store);
+
+    [[nodiscard]] AppModel& model() { return *model_; }
+    [[nodiscard]] const std::shared_ptr<Store>& store() const { return store_; }
+    void destroyModel();
+
+    ModelHome home;
+    VirtualTime time;
+    ManualExecutor executor;
+    EffectsRecorder effects;
+    LogSink log;
+    std::unique_ptr<ChangeRecorder> changes; // made with the model
+
+private:
+    std::shared_ptr<Store> store_;
+    std::unique_ptr<AppModel> model_;
+};
+
+// ---- Sample records
+
+// Facts of a file that need not exist: the path, its number, and a moment it arrived.
+[[nodiscard]] FileFacts facts(const std::string& path, std::uint64_t id, Date arrivedAt = Date{});
+// A proposal to a folder with a gate (the short name) and a reason.
+[[nodiscard]] Proposal proposal(const std::string& gate, const std::string& reason = "Because",
+                                const std::string& directory = "/nowhere");
+[[nodiscard]] Departure waiting(std::uint64_t id, const std::string& name, std::optional<Proposal> proposal);
+// A history record of a file named `name` at a moment.
+[[nodiscard]] MoveRecord moved(const std::string& name, Date at,
+                               std::optional<std::string> text = std::nullopt);
+
+} // namespace lumaro::test
