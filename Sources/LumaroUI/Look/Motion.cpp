@@ -23,29 +23,20 @@ struct Oscillator {
     Oscillator(double response, double damping)
         : omega(2 * std::numbers::pi / std::max(response, 1e-3)), zeta(std::max(damping, 1e-3)) {}
 
-    // Remaining displacement x(t) (1 at rest, 0 at the target) and its slope.
-    [[nodiscard]] std::pair<double, double> at(double t) const {
+    // The distance still to go at time t: 1 at rest, 0 on the target.
+    [[nodiscard]] double displacement(double t) const {
         if (zeta < 1) {
             const double wd = omega * std::sqrt(1 - zeta * zeta);
             const double k = zeta * omega;
-            const double e = std::exp(-k * t);
-            const double c = std::cos(wd * t);
-            const double s = std::sin(wd * t);
-            const double x = e * (c + (k / wd) * s);
-            const double dx = -e * s * (wd + k * k / wd);
-            return {x, dx};
+            return std::exp(-k * t) * (std::cos(wd * t) + (k / wd) * std::sin(wd * t));
         }
         if (zeta == 1) {
-            const double e = std::exp(-omega * t);
-            return {(1 + omega * t) * e, -omega * omega * t * e};
+            return (1 + omega * t) * std::exp(-omega * t);
         }
         const double root = omega * std::sqrt(zeta * zeta - 1);
         const double r1 = -zeta * omega + root;
         const double r2 = -zeta * omega - root;
-        const double c1 = -r2 / (r1 - r2);
-        const double c2 = r1 / (r1 - r2);
-        return {c1 * std::exp(r1 * t) + c2 * std::exp(r2 * t),
-                c1 * r1 * std::exp(r1 * t) + c2 * r2 * std::exp(r2 * t)};
+        return (-r2 * std::exp(r1 * t) + r1 * std::exp(r2 * t)) / (r1 - r2);
     }
 
     // When the envelope of the swing has fallen below the settling bound.
@@ -58,7 +49,7 @@ struct Oscillator {
         // Critically and over-damped springs creep; step until the displacement is small enough.
         double t = 0;
         const double step = 0.001;
-        while (at(t).first > settleWithin && t < 60) {
+        while (displacement(t) > settleWithin && t < 60) {
             t += step;
         }
         return t;
@@ -78,7 +69,7 @@ int durationMs(const Curve& curve) {
 }
 
 double springValue(double response, double damping, double seconds) {
-    return 1 - Oscillator(response, damping).at(std::max(0.0, seconds)).first;
+    return 1 - Oscillator(response, damping).displacement(std::max(0.0, seconds));
 }
 
 namespace {
@@ -104,7 +95,8 @@ qreal springCurve(qreal progress) {
     if (progress >= 1) {
         return 1;
     }
-    return 1 - Oscillator(slot.response, slot.damping).at(std::max<qreal>(progress, 0) * slot.total).first;
+    return 1 -
+           Oscillator(slot.response, slot.damping).displacement(std::max<qreal>(progress, 0) * slot.total);
 }
 
 template <std::size_t... I>
