@@ -280,16 +280,14 @@ void TagStack::evaluate(Cause cause, const Animation& animation) {
     }
     std::vector<std::unique_ptr<Item>> ordered;
     for (const std::string& key : wanted) {
-        auto at = std::ranges::find_if(items_, [&](const auto& item) { return item->key == key; });
+        auto at = std::ranges::find_if(items_, [&](const auto& item) { return item && item->key == key; });
         if (at != items_.end()) {
             ordered.push_back(std::move(*at));
-            update(*ordered.back());
             continue;
         }
         auto item = std::make_unique<Item>();
         item->key = key;
         item->widget = make(key);
-        update(*item);
         item->widget->show();
         transitions_.push_back({key, Phase::enter, kindFor(*item, Phase::enter), curve});
         item->opacity = curve ? 0 : 1;
@@ -298,6 +296,9 @@ void TagStack::evaluate(Cause cause, const Animation& animation) {
         ordered.push_back(std::move(item));
     }
     items_ = std::move(ordered);
+    // Only now: a child's new content may ask for a layout of the whole column.
+    for (const auto& item : items_)
+        update(*item);
     // Later children lie above earlier ones, so a card's shadow never covers the card below it.
     for (const auto& item : items_)
         item->widget->raise();
