@@ -67,7 +67,7 @@ TEST(TagSnapshots, EachStateOfATag) {
     Departure moved = withStatusFor(waitingFile, Status::departed);
     moved.automatic = true;
     moved.recordID = Uuid::random();
-    Departure kept = withStatusFor(waiting(1, "<b>notes</b> & more.txt", std::nullopt), Status::held);
+    Departure kept = withStatusFor(waiting(1, "<b>notes<b> & more.txt", std::nullopt), Status::held);
 
     const std::pair<const char*, Departure> states[] = {
         {"waiting", waitingFile}, {"failed", failed}, {"clashed", clashed},
