@@ -37,11 +37,11 @@ TEST(AppModelSave, TakesTheResumeTimeNoLaterThanTheEarliestSettlingFile) {
         {"added after the point was taken (clock skew): now wins", {+400ms}, -1700ms},
     };
     for (const auto& c : cases) {
-        auto& settling = AppModelTestAccess::settling(model);
-        settling.clear();
+        AppModelTestAccess::clearSettling(model);
         int n = 0;
-        for (const auto offset : c.settling)
-            settling["/Downloads/f" + std::to_string(n++)] = at(now, offset);
+        for (const auto offset : c.settling) {
+            AppModelTestAccess::settlingSince(model, "/Downloads/f" + std::to_string(n++), at(now, offset));
+        }
         model.save();
         model.flush();
         const auto saved = onDisk(kit);

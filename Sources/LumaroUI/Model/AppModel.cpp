@@ -30,6 +30,7 @@ AppModel::AppModel(ModelSeams seams, AppModelSetup setup, QObject* parent)
       installedScannedAt_(clock_.now()) {
     qRegisterMetaType<Animation>();
     journal_ = journalFor(std::move(setup.journal), store_.get());
+    recognizer_ = std::move(setup.recognizer);
 
     if (setup.state) {
         state_ = std::move(*setup.state);
@@ -127,8 +128,8 @@ Date AppModel::resumeTime(Date pointTakenAt) const {
     // whole seconds: a file that arrived just before the save and is still settling would otherwise
     // fall on the wrong side of it and never be offered.
     Date earliest = std::min(pointTakenAt, clock_.now());
-    for (const auto& [path, added] : settling_)
-        earliest = std::min(earliest, added);
+    for (const auto& [path, file] : settling_)
+        earliest = std::min(earliest, file.added);
     return std::chrono::floor<std::chrono::seconds>(earliest - std::chrono::seconds(1));
 }
 

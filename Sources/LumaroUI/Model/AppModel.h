@@ -7,10 +7,14 @@
 #include "LumaroCore/Moving/MoveProgress.h"
 #include "LumaroCore/Planning/PlannerContext.h"
 #include "LumaroCore/Records/LumaroState.h"
+#include "LumaroCore/Records/MoveError.h"
 #include "LumaroCore/Records/MoveRecord.h"
 #include "LumaroCore/Records/Route.h"
+#include "LumaroCore/Records/RouteMode.h"
 #include "LumaroCore/Records/Store.h"
+#include "LumaroCore/Records/Target.h"
 #include "LumaroCore/Rules/InstalledApps.h"
+#include "LumaroCore/Text/TextReader.h"
 #include "LumaroCore/Watching/WatchResume.h"
 #include "LumaroCore/Watching/WatchScope.h"
 #include "LumaroUI/Model/Records/Animation.h"
@@ -25,6 +29,7 @@
 #include "LumaroUI/Model/Seams/Scheduler.h"
 
 #include <QObject>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <exception>
@@ -37,6 +42,7 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace lumaro {
@@ -60,7 +66,20 @@ struct AppModelSetup {
     std::optional<LumaroState> state;         // used instead of loading one
     std::optional<InstalledApps> installed;   // used instead of scanning
     std::shared_ptr<InflightJournal> journal; // none: one beside the state file, else in memory
+    TextReader::Recognizer recognizer;        // empty: the system's text recognition
 };
+
+// How a waiting file is to be moved.
+struct MoveRequest {
+    std::optional<std::string> folder; // a folder the user chose; absent: the proposal's
+    bool announce = false;             // the moved file gets its tag
+    bool archiving = false;            // into the archive's month folder; `folder` is not used
+    std::optional<Uuid> batch;
+    bool keepBoth = false; // a name clash keeps both files whatever the setting
+};
+
+// Where a move put the file, or why it failed.
+using MoveOutcome = std::variant<std::string, MoveError>;
 
 // The one object that holds everything the app knows while it runs: the saved state, the files of this
 // run, the tags, notices and offers on screen, and the board's selection. Lives on the main thread
@@ -188,6 +207,30 @@ public:
     // Replaces the notice on screen; it clears itself 5 seconds later, 9 with an undo target.
     void say(std::string text, std::optional<UndoTarget> undo = std::nullopt);
 
+    // ---- The road of a file: settling, arrival, moving
+    // A file that settled (or gave up settling) in a watched folder becomes a waiting file, or moves on
+    // its own along an automatic route.
+    void arrive(const FileFacts& facts, const std::optional<std::string>& frontmostApp, bool settled);
+    // The single way a waiting file leaves: to `folder` (a chosen folder), to the archive's month folder,
+    // or to its proposal. Every outcome ends on the departure and in notices.
+    void move(std::uint64_t id, const MoveRequest& request = {});
+    // Asks a running copy to another drive to stop.
+    void cancelMove(std::uint64_t id);
+
+    // ---- Failures, name clashes and holds
+    void hold(std::uint64_t id);
+    void skipClash(std::uint64_t id);
+    void keepBoth(std::uint64_t id);
+    void choose(std::uint64_t id);
+
+    // ---- Offers and routes
+    void acceptAutoOffer();
+    void dismissAutoOffer();
+    void setMode(const Uuid& id, RouteMode mode);
+    // The long and the short label of where a route sends files.
+    [[nodiscard]] std::string targetLabel(const Target& target) const;
+    [[nodiscard]] static std::string gateLabel(const Target& target);
+
     // ---- Tags on screen
     void showTag(std::uint64_t id);
     void expireTag(std::uint64_t id);  // its time ran out
@@ -268,6 +311,59 @@ private:
             });
     }
 
+    // ---- The road of a file
+    struct Settling {
+        Date added{}; // when the file was added to its folder
+        std::optional<std::string> front;
+        std::optional<std::pair<std::int64_t, Date>> previous; // size and modification date
+        int stable = 0;
+        int rounds = 0;
+        ScheduledTask task;
+
+        Settling() = default;
+        explicit Settling(Date added) : added(added) {}
+    };
+    // What one move was asked to do, carried to its end.
+    struct MovePlan {
+        std::string source;
+        bool toTrash = false;
+        bool archiving = false;
+        std::optional<std::string> redirect;
+        std::optional<Proposal> proposal;
+        bool announce = false;
+        std::optional<Uuid> batch;
+        ClashPolicy clashes;
+    };
+    // The final path, or why the move failed.
+    using MoveResult = MoveOutcome;
+
+    void settle(const std::string& path, bool missed);
+    void settleReading(const std::string& path);
+    void syncScope();
+    void refreshInstalledApps();
+    void readText(const FileFacts& facts);
+    [[nodiscard]] std::optional<std::string> baseFolder(const MovePlan& plan) const;
+    void finishMove(std::uint64_t id, MoveResult result, const MovePlan& plan);
+    std::shared_ptr<MoveProgress> track(std::uint64_t id);
+    void untrack(std::uint64_t id);
+    bool refreshProgress();
+    void fail(std::uint64_t id, const std::string& message);
+    void clashed(std::uint64_t id, const std::string& path, const MovePlan& plan);
+    void confirm(const std::optional<Uuid>& id);
+    void offerAutoIfReady(const Uuid& id);
+    void announceLearned(std::string text);
+    void replan();
+    // Edits the first departure with this file number, if any, and publishes the change.
+    template <typename Edit>
+    bool editDeparture(std::uint64_t id, Edit&& edit, Animation animation = Animation::none()) {
+        const auto it = std::ranges::find_if(departures_, [id](const Departure& d) { return d.id() == id; });
+        if (it == departures_.end()) return false;
+        edit(*it);
+        Q_EMIT departuresChanged(animation);
+        return true;
+    }
+    void removeTag(std::uint64_t id, Animation animation = Animation::none());
+
     // ---- Saving
     void watchStoreWrites();
     void saveFailed(int error);
@@ -320,7 +416,8 @@ private:
     std::map<std::uint64_t, FileFacts> known_;
     std::map<std::uint64_t, Date> movedByLumaro_; // the model's own moves; their events are ignored a while
     std::map<std::string, Reservation> reservations_; // by series key
-    std::map<std::string, Date> settling_;            // path → when the file was added
+    std::map<std::string, Settling> settling_;        // by path
+    TextReader::Recognizer recognizer_;
     ScheduledTask noticeTask_;
     std::map<Uuid, std::vector<std::uint64_t>> batches_;
     std::map<std::uint64_t, std::shared_ptr<MoveProgress>> transfers_;

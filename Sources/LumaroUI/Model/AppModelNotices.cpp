@@ -6,6 +6,9 @@ namespace {
 
 constexpr Duration kNoticeLifetime = std::chrono::seconds(5);
 constexpr Duration kNoticeWithUndoLifetime = std::chrono::seconds(9);
+constexpr Duration kLearnedLifetime = std::chrono::seconds(4);
+constexpr Animation kAppear = Animation::spring(0.36, 0.8);
+constexpr Animation kLeave = Animation::easeOut(0.3);
 
 } // namespace
 
@@ -23,6 +26,40 @@ void AppModel::say(std::string text, std::optional<UndoTarget> undo) {
         noticeTask_.release();
         setNotice(std::nullopt, std::nullopt);
     }));
+}
+
+void AppModel::announceLearned(std::string text) {
+    publish(learned_, std::optional(std::move(text)), &AppModel::learnedChanged, kAppear);
+    learnedTask_ = ScheduledTask(scheduler_, scheduler_.after(kLearnedLifetime, [this] {
+        learnedTask_.release();
+        publish(learned_, std::optional<std::string>(), &AppModel::learnedChanged, kLeave);
+    }));
+}
+
+void AppModel::offerAutoIfReady(const Uuid& id) {
+    const Route* r = route(id);
+    if (!r || !r->readyForAuto() || offeredAuto_.contains(id)) return;
+    offeredAuto_.insert(id);
+    publish(autoOffer_, std::optional(id), &AppModel::autoOfferChanged, kAppear);
+}
+
+void AppModel::confirm(const std::optional<Uuid>& id) {
+    if (!route(id)) return;
+    editState([&](LumaroState& s) {
+        const auto r = std::ranges::find_if(s.routes, [&](const Route& x) { return x.id == *id; });
+        r->uses += 1;
+        r->lastUsedAt = clock_.now();
+    });
+    offerAutoIfReady(*id);
+}
+
+void AppModel::acceptAutoOffer() {
+    if (autoOffer_) setMode(*autoOffer_, RouteMode::automatic);
+    publish(autoOffer_, std::optional<Uuid>(), &AppModel::autoOfferChanged, kLeave);
+}
+
+void AppModel::dismissAutoOffer() {
+    publish(autoOffer_, std::optional<Uuid>(), &AppModel::autoOfferChanged, kLeave);
 }
 
 } // namespace lumaro

@@ -16,6 +16,11 @@ std::vector<std::uint64_t> without(std::vector<std::uint64_t> ids, std::uint64_t
 
 } // namespace
 
+void AppModel::removeTag(std::uint64_t id, Animation animation) {
+    if (std::ranges::find(tagIDs_, id) == tagIDs_.end()) return;
+    setTagIDs(without(tagIDs_, id), animation);
+}
+
 void AppModel::showTag(std::uint64_t id) {
     if (!departure(id) || std::ranges::find(tagIDs_, id) != tagIDs_.end()) return;
     std::vector<std::uint64_t> ids = tagIDs_;

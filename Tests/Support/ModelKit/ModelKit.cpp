@@ -56,9 +56,13 @@ AppModel& ModelKit::build(Options options, std::shared_ptr<Store> store) {
         if (!options.state) options.state = LumaroState::fresh(home.path());
         options.state->welcomed = true;
     }
-    AppModelSetup setup{
-        home.folders(), store_, effects.effects(), std::move(options.state), std::move(options.installed),
-        nullptr};
+    AppModelSetup setup{home.folders(),
+                        store_,
+                        effects.effects(),
+                        std::move(options.state),
+                        std::move(options.installed),
+                        nullptr,
+                        std::move(options.recognizer)};
     model_ = std::make_unique<AppModel>(ModelSeams{time, time, executor}, std::move(setup));
     model_->hooks().log = log.hook();
     changes = std::make_unique<ChangeRecorder>(*model_);
@@ -69,6 +73,22 @@ void ModelKit::destroyModel() {
     changes.reset();
     model_.reset();
     ManualExecutor::deliver();
+}
+
+Route extRoute(const std::string& ext, const std::string& folder) {
+    return Route{Uuid::random(),
+                 Matcher::ext(ext),
+                 Target::folder(folder),
+                 RouteMode::ask,
+                 0,
+                 0,
+                 lumaro::now(),
+                 std::nullopt,
+                 false};
+}
+
+std::string land(const ModelHome& home, std::string_view relative, std::string_view contents) {
+    return home.dir().write(relative, contents);
 }
 
 FileFacts facts(const std::string& path, std::uint64_t id, Date arrivedAt) {

@@ -49,7 +49,30 @@ class AppModelTestAccess final {
 public:
     static std::map<std::uint64_t, Date>& movedByLumaro(AppModel& m) { return m.movedByLumaro_; }
     static std::map<std::string, AppModel::Reservation>& reservations(AppModel& m) { return m.reservations_; }
-    static std::map<std::string, Date>& settling(AppModel& m) { return m.settling_; }
+    // Files still settling, by path, with the moment each was added.
+    static std::map<std::string, Date> settling(const AppModel& m) {
+        std::map<std::string, Date> added;
+        for (const auto& [path, file] : m.settling_)
+            added.emplace(path, file.added);
+        return added;
+    }
+    // A file that has been settling since `added`, with no reading taken yet.
+    static void settlingSince(AppModel& m, const std::string& path, Date added) {
+        m.settling_.insert_or_assign(path, AppModel::Settling(added));
+    }
+    static void clearSettling(AppModel& m) { m.settling_.clear(); }
+    // What a watcher event for a new file in a watched folder starts.
+    static void settle(AppModel& m, const std::string& path, bool missed = false) { m.settle(path, missed); }
+    static std::map<std::uint64_t, std::shared_ptr<MoveProgress>>& transfers(AppModel& m) {
+        return m.transfers_;
+    }
+    static std::shared_ptr<MoveProgress> track(AppModel& m, std::uint64_t id) { return m.track(id); }
+    static void untrack(AppModel& m, std::uint64_t id) { m.untrack(id); }
+    static bool polling(const AppModel& m) { return m.progressTask_.holds(); }
+    static const std::set<Uuid>& offeredAuto(const AppModel& m) { return m.offeredAuto_; }
+    static void setInstalled(AppModel& m, InstalledApps apps) { m.installed_ = std::move(apps); }
+    static const InstalledApps& installed(const AppModel& m) { return m.installed_; }
+    static void announceLearned(AppModel& m, std::string text) { m.announceLearned(std::move(text)); }
     static std::optional<CatchUp>& catchUp(AppModel& m) { return m.catchUp_; }
     static std::map<std::uint64_t, FileFacts>& known(AppModel& m) { return m.known_; }
     static void pruneMovedByLumaro(AppModel& m) { m.pruneMovedByLumaro(); }
@@ -71,6 +94,7 @@ struct ModelOptions {
     std::optional<LumaroState> state;
     std::optional<InstalledApps> installed = InstalledApps(); // none: scan the system's
     bool welcomed = false;                                    // for a given or fresh state
+    TextReader::Recognizer recognizer;                        // empty: the system's
 
     ModelOptions& noStore() {
         withStore = false;
@@ -114,6 +138,11 @@ private:
 };
 
 // ---- Sample records
+
+// A route in ask mode, unused, for files with this extension, to a folder.
+[[nodiscard]] Route extRoute(const std::string& ext, const std::string& folder);
+// Writes a file into the home (creating folders) and answers its path.
+std::string land(const ModelHome& home, std::string_view relative, std::string_view contents = "data");
 
 // Facts of a file that need not exist: the path, its number, and a moment it arrived.
 [[nodiscard]] FileFacts facts(const std::string& path, std::uint64_t id, Date arrivedAt = Date{});

@@ -1,0 +1,204 @@
+#include "LumaroCore/Facts/Paths.h"
+#include "LumaroCore/Moving/Mover.h"
+#include "LumaroCore/Planning/Planner.h"
+#include "LumaroCore/Rules/Destinations.h"
+#include "LumaroUI/Model/AppModel.h"
+#include "Platform/System/FileStat.h"
+
+#include <cerrno>
+
+namespace lumaro {
+
+namespace {
+
+constexpr Duration kProgressPoll = std::chrono::milliseconds(250);
+
+// What the mover is asked, in one value that can travel to a worker thread.
+struct MoverCall {
+    std::string source;
+    std::string folder;
+    std::optional<std::string> name;
+    std::optional<std::string> base;
+    bool keepBoth = false;
+};
+
+// The one place the model calls the mover for a move into a folder; never throws.
+MoveOutcome runMover(const MoverCall& call, InflightJournal* journal, MoveProgress* progress) {
+    try {
+        return Mover::move(call.source, call.folder, call.name, call.base, call.keepBoth, journal, progress);
+    } catch (const MoveError& error) {
+        return error;
+    } catch (...) {
+        return MoveError::failed(call.source, EIO);
+    }
+}
+
+MoveOutcome runTrash(const std::string& source) {
+    try {
+        return Mover::trash(source);
+    } catch (const MoveError& error) {
+        return error;
+    } catch (...) {
+        return MoveError::failed(source, EIO);
+    }
+}
+
+} // namespace
+
+void AppModel::move(std::uint64_t id, const MoveRequest& request) {
+    const Departure* found = departure(id);
+    if (!found || found->status != Departure::Status::boarding) return;
+    const Departure d = *found; // a copy: what follows may change the list
+    const std::string name = d.facts.name();
+
+    const auto stat = sys::statPath(d.facts.path, false);
+    if (!stat || stat->fileID != id) {
+        editDepartures([&](std::vector<Departure>& all) {
+            std::erase_if(all, [&](const Departure& x) { return x.id() == id; });
+        });
+        removeTag(id);
+        known_.erase(id);
+        if (!stat) {
+            say(name + " is no longer in " + Paths::lastComponent(Paths::parent(d.facts.path)));
+            return;
+        }
+        say("“" + name + "” was replaced since it arrived. Lumaro will look at the new one.");
+        settle(d.facts.path, false);
+        return;
+    }
+
+    std::optional<std::string> redirect;
+    if (request.archiving) {
+        redirect = Paths::canonical(archiveDirectory());
+    } else if (request.folder) {
+        const std::string chosen = Paths::canonical(*request.folder);
+        if (chosen == Paths::canonical(Paths::parent(d.facts.path))) {
+            hold(id);
+            return;
+        }
+        redirect = chosen;
+    }
+    if (!redirect && !d.proposal) {
+        choose(id);
+        return;
+    }
+
+    bool toTrash = false;
+    if (!redirect && d.proposal->isTrash) {
+        // Nothing goes to the Trash on an old answer: the app or the file it duplicated may be gone.
+        auto fresh = Planner::propose(d.facts, state_.routes, context(d.facts, std::nullopt));
+        if (!fresh || !fresh->isTrash) {
+            editDeparture(id, [&](Departure& x) { x.proposal = fresh; });
+            fail(id,
+                 "“" + name + "” no longer looks like something to throw away. Check the new suggestion.");
+            return;
+        }
+        toTrash = true;
+    }
+    const std::string destination = redirect ? *redirect : d.proposal->directory;
+    if (!toTrash) {
+        if (auto problem = Destinations::problem(destination, folders_.home, state_.settings.watched)) {
+            fail(id, *problem);
+            return;
+        }
+    }
+
+    MovePlan plan;
+    plan.source = d.facts.path;
+    plan.toTrash = toTrash;
+    plan.archiving = request.archiving;
+    plan.redirect = redirect;
+    plan.proposal = d.proposal;
+    plan.announce = request.announce;
+    plan.batch = request.batch;
+    plan.clashes = request.keepBoth ? ClashPolicy(ClashPolicy::keepBoth) : state_.settings.clashes;
+    MoverCall call{plan.source, destination, redirect ? std::nullopt : d.proposal->newName, baseFolder(plan),
+                   plan.clashes == ClashPolicy::keepBoth};
+
+    editDeparture(id, [](Departure& x) {
+        x.failure.reset();
+        x.clash.reset();
+    });
+    // Before the file is touched: the watcher's reports of this move are our own echo.
+    movedByLumaro_[id] = clock_.now();
+
+    if (toTrash) {
+        finishMove(id, runTrash(plan.source), plan);
+        return;
+    }
+    if (!Mover::crossesVolumes(plan.source, destination)) {
+        finishMove(id, runMover(call, journal_.get(), nullptr), plan);
+        return;
+    }
+    editDeparture(id, [](Departure& x) { x.status = Departure::Status::moving; });
+    std::shared_ptr<MoveProgress> progress = track(id);
+    log("move " + name + " ⇢ " + destination + " (another volume, in the background)");
+    background<MoveResult>(
+        WorkPriority::userInitiated,
+        [call = std::move(call), journal = journal_, progress] {
+            return runMover(call, journal.get(), progress.get());
+        },
+        [this, id, plan](MoveResult result) { finishMove(id, std::move(result), plan); });
+}
+
+std::optional<std::string> AppModel::baseFolder(const MovePlan& plan) const {
+    if (plan.archiving || plan.toTrash) return std::nullopt;
+    if (plan.redirect) return plan.redirect;
+    const Route* r = plan.proposal ? route(plan.proposal->routeID) : nullptr;
+    if (!r) return std::nullopt;
+    switch (r->target.which()) {
+    case Target::Case::folder:
+        return r->target.path();
+    case Target::Case::sequence:
+        return r->target.series().parent;
+    case Target::Case::monthly:
+        // The screenshot folder and its months are created freely.
+        if (r->builtIn && r->matcher.which() == Matcher::Case::screenshot) return std::nullopt;
+        return r->target.path();
+    case Target::Case::trash:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// ---- Copies to another drive
+
+std::shared_ptr<MoveProgress> AppModel::track(std::uint64_t id) {
+    auto progress = std::make_shared<MoveProgress>();
+    transfers_[id] = progress;
+    editDeparture(id, [](Departure& d) { d.progress = 0.0; });
+    if (!progressTask_.holds()) {
+        progressTask_ = ScheduledTask(scheduler_, scheduler_.repeat(kProgressPoll, [this] {
+            if (!refreshProgress()) progressTask_.cancel();
+        }));
+    }
+    return progress;
+}
+
+void AppModel::untrack(std::uint64_t id) {
+    transfers_.erase(id);
+    editDeparture(id, [](Departure& d) { d.progress.reset(); });
+}
+
+bool AppModel::refreshProgress() {
+    for (const auto& [id, progress] : transfers_) {
+        const auto fraction = progress->fraction();
+        if (!fraction) continue;
+        const Departure* d = departure(id);
+        if (!d) continue;
+        // Published once per whole percent, however often the copy reports.
+        if (static_cast<int>(*fraction * 100) == static_cast<int>(d->progress.value_or(0) * 100)) continue;
+        editDeparture(id, [&](Departure& x) { x.progress = fraction; });
+    }
+    return !transfers_.empty();
+}
+
+void AppModel::cancelMove(std::uint64_t id) {
+    const auto it = transfers_.find(id);
+    if (it == transfers_.end()) return;
+    const Departure* d = departure(id);
+    log("cancel move " + (d ? d->facts.name() : std::string("?")));
+    it->second->cancel();
+}
+
+} // namespace lumaro

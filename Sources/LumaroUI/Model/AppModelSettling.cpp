@@ -1,0 +1,73 @@
+#include "LumaroUI/Model/AppModel.h"
+#include "Platform/System/FileStat.h"
+
+namespace lumaro {
+
+namespace {
+
+// A new file is read this often until it stops changing.
+constexpr Duration kSettleInterval = std::chrono::milliseconds(900);
+// Three equal readings in a row: two equal after the first.
+constexpr int kStableReadings = 2;
+// After this many readings the file arrives anyway, but never moves on its own.
+constexpr int kMaxRounds = 119;
+
+Date dateOf(const timespec& t) {
+    return Date(std::chrono::duration_cast<Duration>(std::chrono::seconds(t.tv_sec) +
+                                                     std::chrono::nanoseconds(t.tv_nsec)));
+}
+
+// When the file was put into its folder: a rename into a folder changes only the change time, so the
+// later of birth and change.
+std::optional<Date> addedDate(const std::string& path) {
+    const auto stat = sys::statPath(path, false);
+    if (!stat) return std::nullopt;
+    Date added = dateOf(stat->changed);
+    if (stat->born) added = std::max(added, dateOf(*stat->born));
+    return added;
+}
+
+} // namespace
+
+void AppModel::settle(const std::string& path, bool missed) {
+    if (settling_.contains(path)) return;
+    Settling& file = settling_.emplace(path, Settling(addedDate(path).value_or(clock_.now()))).first->second;
+    // Noted when the file appears, not when it has settled: by then the user may have moved on.
+    if (!missed) file.front = effects_.frontmostAppName();
+    // The lookup again: a dialog or an effect may have run a nested event loop.
+    settling_.at(path).task =
+        ScheduledTask(scheduler_, scheduler_.repeat(kSettleInterval, [this, path] { settleReading(path); }));
+}
+
+void AppModel::settleReading(const std::string& path) {
+    const auto found = settling_.find(path);
+    if (found == settling_.end()) return;
+    Settling& file = found->second;
+    const auto stat = sys::statPath(path, false);
+    if (!stat) {
+        settling_.erase(found);
+        return;
+    }
+    const std::pair<std::int64_t, Date> reading{stat->size, dateOf(stat->modified)};
+    file.stable = file.previous == reading ? file.stable + 1 : 0;
+    file.previous = reading;
+    if (file.stable < kStableReadings && file.rounds < kMaxRounds) {
+        ++file.rounds;
+        return;
+    }
+    const bool settled = file.stable >= kStableReadings;
+    const std::optional<std::string> front = file.front;
+    file.task.cancel();
+    const auto facts = FileFacts::read(path, clock_.now());
+    if (facts) arrive(*facts, front, settled);
+    settling_.erase(path);
+}
+
+void AppModel::syncScope() {
+    std::unordered_set<std::string> names;
+    for (const auto& [id, facts] : known_)
+        names.insert(facts.name());
+    scope_->setKnownNames(std::move(names));
+}
+
+} // namespace lumaro
