@@ -12,11 +12,9 @@ namespace lumaro {
 
 FooterButton::FooterButton(const QString& title, const Palette& pal, const QColor& color,
                            std::function<void()> action, QWidget* parent)
-    : QAbstractButton(parent), title_(title), pal_(pal), color_(color), action_(std::move(action)) {
+    : HoverButton(parent), title_(title), pal_(pal), color_(color), action_(std::move(action)) {
     // Kept out of setText, which would read an "&" as a keyboard mnemonic.
     setFont(Font::system(Metrics::body, QFont::Medium));
-    setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::NoFocus);
     setAccessibleName(title);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (action_) {
@@ -41,21 +39,9 @@ QSize FooterButton::sizeHint() const {
             int(std::ceil(metrics.height())) + 2 * paddingY};
 }
 
-void FooterButton::enterEvent(QEnterEvent* event) {
-    hover_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void FooterButton::leaveEvent(QEvent* event) {
-    hover_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void FooterButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paintHoverBackground(painter, QRectF(rect()), pal_.hover(), hover_, Metrics::radiusControl);
+    paintHoverBackground(painter, QRectF(rect()), pal_.hover(), isHovered(), Metrics::radiusControl);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(color_);
     painter.setFont(font());

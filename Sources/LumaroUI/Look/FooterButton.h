@@ -1,15 +1,15 @@
 #pragma once
 
+#include "LumaroUI/Look/HoverButton.h"
 #include "LumaroUI/Look/Palette.h"
 
-#include <QAbstractButton>
 #include <functional>
 
 namespace lumaro {
 
 // The look's plain text button: a coloured word with a faint rounded background under the pointer.
 // The title is drawn as plain text, never read as markup.
-class FooterButton final : public QAbstractButton {
+class FooterButton final : public HoverButton {
     Q_OBJECT
 
 public:
@@ -20,7 +20,6 @@ public:
     void setPalette(const Palette& pal);
     void setColor(const QColor& color);
     [[nodiscard]] QColor color() const { return color_; }
-    [[nodiscard]] bool isHovered() const { return hover_; }
 
     static constexpr int paddingX = 10;
     static constexpr int paddingY = 6;
@@ -30,15 +29,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     QString title_;
     Palette pal_;
     QColor color_;
     std::function<void()> action_;
-    bool hover_ = false;
 };
 
 } // namespace lumaro

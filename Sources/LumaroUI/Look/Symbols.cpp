@@ -2,9 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <cmath>
+#include <mutex>
 
 // The resources live in this static library; a library's resources register only when asked to.
 static void registerSymbolResources() {
@@ -45,18 +47,26 @@ double side(double size) {
     return size * 1.25;
 }
 
-void paint(QPainter& painter, std::string_view name, const QRectF& rect, const QColor& color) {
-    if (!exists(name) || rect.isEmpty()) {
-        return;
+namespace {
+
+// Tags repaint with every tick of their countdown; the symbols they show are drawn once per name,
+// colour and pixel size and kept.
+QImage rendered(std::string_view name, const QColor& color, QSize pixels) {
+    static std::mutex lock;
+    static QHash<QString, QImage> cache;
+    const QString key = QString::fromUtf8(name.data(), qsizetype(name.size())) + u'|' +
+                        QString::number(color.rgba64(), 16) + u'|' + QString::number(pixels.width()) + u'x' +
+                        QString::number(pixels.height());
+    const std::lock_guard guard(lock);
+    if (const auto found = cache.constFind(key); found != cache.constEnd()) {
+        return *found;
     }
     QSvgRenderer renderer(resourcePath(name));
     if (!renderer.isValid()) {
-        return;
+        return {};
     }
     // Drawn black on a layer of its own, then coloured through its own coverage, so strokes that
     // overlap do not darken and the colour's opacity applies once to the whole symbol.
-    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QSize pixels(int(std::ceil(rect.width() * ratio)), int(std::ceil(rect.height() * ratio)));
     QImage layer(pixels, QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
     {
@@ -65,6 +75,25 @@ void paint(QPainter& painter, std::string_view name, const QRectF& rect, const Q
         renderer.render(&ink, QRectF(QPointF(0, 0), QSizeF(pixels)));
         ink.setCompositionMode(QPainter::CompositionMode_SourceIn);
         ink.fillRect(layer.rect(), color);
+    }
+    if (cache.size() >= 512) {
+        cache.clear();
+    }
+    cache.insert(key, layer);
+    return layer;
+}
+
+} // namespace
+
+void paint(QPainter& painter, std::string_view name, const QRectF& rect, const QColor& color) {
+    if (!exists(name) || rect.isEmpty()) {
+        return;
+    }
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QSize pixels(int(std::ceil(rect.width() * ratio)), int(std::ceil(rect.height() * ratio)));
+    QImage layer = rendered(name, color, pixels);
+    if (layer.isNull()) {
+        return;
     }
     layer.setDevicePixelRatio(ratio);
     painter.drawImage(rect.topLeft(), layer);

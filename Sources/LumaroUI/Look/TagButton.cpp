@@ -6,11 +6,7 @@
 
 namespace lumaro {
 
-TagButton::TagButton(const Palette& pal, QWidget* parent) : QAbstractButton(parent), pal_(pal) {
-    setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::NoFocus);
-    setCursor(Qt::ArrowCursor);
-}
+TagButton::TagButton(const Palette& pal, QWidget* parent) : HoverButton(parent), pal_(pal) {}
 
 void TagButton::setLabel(QWidget* label) {
     if (label_ == label) {
@@ -50,22 +46,10 @@ void TagButton::resizeEvent(QResizeEvent*) {
     }
 }
 
-void TagButton::enterEvent(QEnterEvent* event) {
-    hover_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void TagButton::leaveEvent(QEvent* event) {
-    hover_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void TagButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRectF box = QRectF(rect());
-    paintHoverBackground(painter, box, pal_.amberSoft(), hover_, radius);
+    paintHoverBackground(painter, box, pal_.amberSoft(), isHovered(), radius);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(pressedColor(pal_, isDown()));

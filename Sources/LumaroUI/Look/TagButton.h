@@ -1,14 +1,13 @@
 #pragma once
 
+#include "LumaroUI/Look/HoverButton.h"
 #include "LumaroUI/Look/Palette.h"
-
-#include <QAbstractButton>
 
 namespace lumaro {
 
 // The tag's primary button: its label alone at rest, a soft amber rounded background under the
 // pointer, a deeper one while pressed.
-class TagButton final : public QAbstractButton {
+class TagButton final : public HoverButton {
     Q_OBJECT
 
 public:
@@ -20,7 +19,6 @@ public:
     [[nodiscard]] QWidget* label() const { return label_; }
 
     void setPalette(const Palette& pal);
-    [[nodiscard]] bool isHovered() const { return hover_; }
 
     // The pressed fill: amberSoft deepened while down, all but invisible (yet drawn) at rest.
     [[nodiscard]] static QColor pressedColor(const Palette& pal, bool pressed);
@@ -34,14 +32,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     Palette pal_;
     QWidget* label_ = nullptr;
-    bool hover_ = false;
 };
 
 } // namespace lumaro

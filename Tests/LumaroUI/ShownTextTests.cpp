@@ -1,0 +1,51 @@
+#include "LumaroUI/Look/ShownText.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTextDocument>
+#include <gtest/gtest.h>
+
+namespace lumaro {
+namespace {
+
+TEST(ShownText, NamesStayDataInMenusLabelsAndTooltips) {
+    const QString fffd(QChar(0xFFFD));
+    const struct {
+        const char* what;
+        QString raw;
+        QString name;
+        QString menu;
+    } cases[] = {
+        {"markup", "<b>x</b>.pdf", "<b>x</b>.pdf", "<b>x</b>.pdf"},
+        {"ampersand", "Tom & Jerry.mp4", "Tom & Jerry.mp4", "Tom && Jerry.mp4"},
+        {"tab and line break", "a\tb\nc.txt", "a" + fffd + "b" + fffd + "c.txt", "a b c.txt"},
+        {"right-to-left override", QString::fromUtf8("invoice\u202Efdp.exe"), "invoice" + fffd + "fdp.exe",
+         "invoice" + fffd + "fdp.exe"},
+        {"isolate and escape", QString::fromUtf8("a\u2067b\x1b[31m"), "a" + fffd + "b" + fffd + "[31m",
+         "a" + fffd + "b" + fffd + "[31m"},
+        {"accents and emoji stay", QString::fromUtf8("Café 🎉.png"), QString::fromUtf8("Café 🎉.png"),
+         QString::fromUtf8("Café 🎉.png")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ShownText::name(c.raw), c.name);
+        EXPECT_EQ(ShownText::menuTitle(c.raw), c.menu);
+    }
+
+    // A menu shows the doubled "&" as one, with no shortcut key.
+    QMenu menu;
+    QAction* action = menu.addAction(ShownText::menuTitle("Tom & Jerry.mp4"));
+    EXPECT_EQ(action->iconText(), "Tom & Jerry.mp4");
+
+    // A tooltip reads back as the text itself, markup characters and line breaks included.
+    for (const QString& raw : {QStringLiteral("<b>x</b>.pdf"), QStringLiteral("A & B\n“x” couldn't move"),
+                               QStringLiteral("a  b")}) {
+        QTextDocument document;
+        document.setHtml(ShownText::toolTip(raw));
+        EXPECT_EQ(document.toPlainText(), raw) << raw.toStdString();
+    }
+    EXPECT_TRUE(ShownText::toolTip({}).isEmpty());
+}
+
+} // namespace
+} // namespace lumaro
