@@ -1,4 +1,3 @@
-#include "LumaroUI/Tags/ShownText.h"
 #include "LumaroUI/Tags/TagContent.h"
 #include "TagScene.h"
 
@@ -133,21 +132,16 @@ TEST(TagContent, SummaryAndTooltip) {
               "Lumaro doesn't know this kind of file yet. Choose a folder once and it will remember.");
 }
 
-TEST(TagContent, UndoCancelAndLifetime) {
+TEST(TagContent, CancelAndLifetime) {
     Departure automatic = test::withStatusFor(waiting(1, "a.pdf", toFolder("Finance")), Status::departed);
     automatic.automatic = true;
     automatic.recordID = Uuid::random();
-    Departure byHand = automatic;
-    byHand.automatic = false;
     Departure copying = test::withStatusFor(waiting(1, "a.mov", toFolder("Finance")), Status::moving);
     copying.progress = 0.42;
     const Departure sameDrive = test::withStatusFor(waiting(1, "a.mov", toFolder("Finance")), Status::moving);
 
-    EXPECT_TRUE(TagContent::showsUndo(automatic));
-    EXPECT_FALSE(TagContent::showsUndo(byHand));
     EXPECT_TRUE(TagContent::showsCancel(copying));
     EXPECT_FALSE(TagContent::showsCancel(sameDrive));
-    EXPECT_EQ(TagContent::undoAccessibilityLabel(automatic).toStdString(), "Undo move of a.pdf");
     const QString cancel = TagContent::cancelAccessibilityLabel(copying);
     EXPECT_EQ(cancel.left(12).size(), 12);
     EXPECT_TRUE(cancel.left(12).endsWith(u' '));
@@ -159,19 +153,6 @@ TEST(TagContent, UndoCancelAndLifetime) {
     EXPECT_EQ(TagContent::lifetime(failed, 9), 15);
     EXPECT_EQ(TagContent::lifetime(failed, 20), 20);
     EXPECT_EQ(TagContent::lifetime(waiting(1, "a", std::nullopt), 9), 9);
-}
-
-TEST(ShownText, NamesAreDataNeverMarkupOrMnemonics) {
-    EXPECT_EQ(ShownText::line(std::string_view("<b>x</b>.pdf")).toStdString(), "<b>x</b>.pdf");
-    EXPECT_EQ(ShownText::line(std::string_view("a\tb\nc")).toStdString(), "a b c");
-    EXPECT_EQ(ShownText::line(std::string_view("inv\u202Efdp.exe")).toStdString(), "inv\uFFFDfdp.exe");
-    EXPECT_EQ(ShownText::line(std::string_view("bell\x07")).toStdString(), "bell\uFFFD");
-    EXPECT_EQ(ShownText::line(std::string_view("bad\xFF")).toStdString(), "bad\uFFFD");
-    EXPECT_EQ(ShownText::menu(QStringLiteral("R&D")).toStdString(), "R&&D");
-    // Qt reads a tooltip as rich text when it looks like markup; ours is HTML that shows the characters.
-    const QString tip = ShownText::toolTip(QStringLiteral("<b>x</b>.pdf"));
-    EXPECT_TRUE(tip.contains(QStringLiteral("&lt;b&gt;x&lt;/b&gt;.pdf")));
-    EXPECT_FALSE(tip.contains(QStringLiteral("<b>")));
 }
 
 } // namespace

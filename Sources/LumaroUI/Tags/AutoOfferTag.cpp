@@ -6,8 +6,7 @@
 #include "LumaroUI/Look/FooterButton.h"
 #include "LumaroUI/Look/Metrics.h"
 #include "LumaroUI/Look/Palette.h"
-#include "LumaroUI/Tags/ShownText.h"
-#include "LumaroUI/Tags/TagActions.h"
+#include "LumaroUI/Look/ShownText.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -39,8 +38,8 @@ AutoOfferTag::AutoOfferTag(AppModel& model, const Route& route, const Appearance
     word_ = new FlapText(QStringLiteral("READY"), {5, Metrics::caption, pal.amber(), FlapText::Alignment::leading},
                          this);
     word_->setReduceMotion(appearance_.reduceMotion);
-    notNow_ = new FooterButton(QStringLiteral("Not Now"), pal, pal.meta(), [this] { TagActions::dismissAutoOffer(model_); }, this);
-    run_ = new FooterButton(QStringLiteral("Run Automatically"), pal, pal.amber(), [this] { TagActions::acceptAutoOffer(model_); },
+    notNow_ = new FooterButton(QStringLiteral("Not Now"), pal, pal.meta(), [this] { model_.dismissAutoOffer(); }, this);
+    run_ = new FooterButton(QStringLiteral("Run Automatically"), pal, pal.amber(), [this] { model_.acceptAutoOffer(); },
                             this);
     setRoute(route);
 }
@@ -69,7 +68,7 @@ void AutoOfferTag::setShadow(bool shadow) {
 }
 
 QString AutoOfferTag::header() const {
-    return ShownText::line(route_.matchLabel()) + QStringLiteral(" \u2192 ") + ShownText::line(TagActions::gateLabel(route_.target));
+    return ShownText::name(QString::fromUtf8(route_.matchLabel() + " \u2192 " + AppModel::gateLabel(route_.target)));
 }
 
 QString AutoOfferTag::question() const {

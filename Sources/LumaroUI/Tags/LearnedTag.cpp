@@ -5,7 +5,7 @@
 #include "LumaroUI/Look/Font.h"
 #include "LumaroUI/Look/Metrics.h"
 #include "LumaroUI/Look/Palette.h"
-#include "LumaroUI/Tags/ShownText.h"
+#include "LumaroUI/Look/ShownText.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -36,7 +36,7 @@ LearnedTag::LearnedTag(const QString& text, const Appearance& appearance, QWidge
 }
 
 void LearnedTag::setText(const QString& text) {
-    text_ = ShownText::line(text);
+    text_ = ShownText::name(text);
     setAccessibleName(FlapText::capitalised(QStringLiteral("LEARNED")) + QStringLiteral(", ") + text_);
     relayout();
 }

@@ -10,21 +10,9 @@ namespace lumaro::TagActions {
 
 // A single move of its own to the proposal (or into the archive), bringing no new tag.
 void move(AppModel& model, std::uint64_t id, bool archiving);
-void keepBoth(AppModel& model, std::uint64_t id);
-void choose(AppModel& model, std::uint64_t id);
-void hold(AppModel& model, std::uint64_t id);
-void unhold(AppModel& model, std::uint64_t id);
-void cancel(AppModel& model, std::uint64_t id);
-void undo(AppModel& model, const Uuid& record);
-void acceptAutoOffer(AppModel& model);
-void dismissAutoOffer(AppModel& model);
-// The short name of where a route sends files.
-[[nodiscard]] std::string gateLabel(const Target& target);
 
 // The primary button: keep both after a name clash, choose a folder for an unsorted file, else move to
 // the proposal (a failed move is tried again). Nothing unless the file waits.
 void primary(AppModel& model, const Departure& departure);
-// The tag's Undo: the move is undone and the tag is done with.
-void undoFromTag(AppModel& model, const Departure& departure);
 
 } // namespace lumaro::TagActions

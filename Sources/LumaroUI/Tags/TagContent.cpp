@@ -1,7 +1,7 @@
 #include "LumaroUI/Tags/TagContent.h"
 
 #include "LumaroUI/Look/KindSymbol.h"
-#include "LumaroUI/Tags/ShownText.h"
+#include "LumaroUI/Look/ShownText.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -14,14 +14,19 @@ using Status = Departure::Status;
 
 const QString pathStep = QStringLiteral(" \u203A ");
 
+// Names and sentences that may hold names, as characters to show.
+QString shown(const std::string& text) {
+    return ShownText::name(QString::fromUtf8(text));
+}
+
 QString failure(const Departure& d) {
-    return ShownText::line(*d.failure);
+    return shown(*d.failure);
 }
 
 } // namespace
 
 QString name(const Departure& departure) {
-    return ShownText::line(departure.name());
+    return shown(departure.name());
 }
 
 QString actionWord(const Departure& d) {
@@ -52,7 +57,7 @@ ToneOf actionTone(const Departure& d) {
 QString primaryLabel(const Departure& d) {
     const QString word = actionWord(d);
     const QString n = name(d);
-    if (word == u"MOVE") return QStringLiteral("Move ") + n + QStringLiteral(" to ") + ShownText::line(d.proposal->gate);
+    if (word == u"MOVE") return QStringLiteral("Move ") + n + QStringLiteral(" to ") + shown(d.proposal->gate);
     if (word == u"TRASH") return QStringLiteral("Move ") + n + QStringLiteral(" to the Trash");
     if (word == u"CHOOSE") return QStringLiteral("Choose a folder for ") + n;
     if (word == u"RETRY") return QStringLiteral("Try moving ") + n + QStringLiteral(" again");
@@ -67,10 +72,10 @@ QString shortPath(const QString& label) {
 
 std::vector<Run> destinationLine(const Departure& d, bool hovering) {
     if (d.failure) return {{failure(d), &Palette::alert}};
-    if (hovering && d.proposal) return {{ShownText::line(d.proposal->reason), &Palette::meta}};
+    if (hovering && d.proposal) return {{shown(d.proposal->reason), &Palette::meta}};
     if (!d.proposal) return {{QStringLiteral("No route yet \u00B7 choose a folder once"), &Palette::meta}};
     std::vector<Run> runs{{QStringLiteral("\u2192 "), &Palette::amber},
-                          {shortPath(ShownText::line(d.proposal->pathLabel)), &Palette::meta}};
+                          {shortPath(shown(d.proposal->pathLabel)), &Palette::meta}};
     if (d.proposal->createsFolder) runs.push_back({QStringLiteral("  new folder"), &Palette::faint});
     return runs;
 }
@@ -93,10 +98,10 @@ QString accessibilitySummary(const Departure& d) {
     if (d.failure) {
         parts.append(failure(d));
     } else if (d.proposal && d.proposal->isTrash) {
-        parts.append(QStringLiteral("Suggested: Trash. ") + ShownText::line(d.proposal->reason));
+        parts.append(QStringLiteral("Suggested: Trash. ") + shown(d.proposal->reason));
     } else if (d.proposal) {
-        parts.append(QStringLiteral("Suggested: ") + ShownText::line(d.proposal->pathLabel) + QStringLiteral(". ") +
-                     ShownText::line(d.proposal->reason));
+        parts.append(QStringLiteral("Suggested: ") + shown(d.proposal->pathLabel) + QStringLiteral(". ") +
+                     shown(d.proposal->reason));
     } else {
         parts.append(QStringLiteral("No route yet"));
     }
@@ -108,11 +113,7 @@ QString toolTip(const Departure& d) {
     if (!d.proposal)
         return QStringLiteral("Lumaro doesn't know this kind of file yet. Choose a folder once and it will "
                               "remember.");
-    return ShownText::line(d.proposal->reason);
-}
-
-bool showsUndo(const Departure& d) {
-    return d.status == Status::departed && d.automatic && d.recordID.has_value();
+    return shown(d.proposal->reason);
 }
 
 bool showsCancel(const Departure& d) {
@@ -121,10 +122,6 @@ bool showsCancel(const Departure& d) {
 
 bool showsPercent(const Departure& d) {
     return showsCancel(d);
-}
-
-QString undoAccessibilityLabel(const Departure& d) {
-    return QStringLiteral("Undo move of ") + name(d);
 }
 
 QString cancelAccessibilityLabel(const Departure& d) {

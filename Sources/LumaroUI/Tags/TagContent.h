@@ -47,13 +47,10 @@ struct Run {
 // Plain text; the view escapes it for the tooltip.
 [[nodiscard]] QString toolTip(const Departure& departure);
 
-// Undo shows on a file moved on its own, while its history record is known.
-[[nodiscard]] bool showsUndo(const Departure& departure);
 // Cancel shows while a copy to another drive reports how far it got.
 [[nodiscard]] bool showsCancel(const Departure& departure);
 // The percentage shows in place of the action word for the same copy.
 [[nodiscard]] bool showsPercent(const Departure& departure);
-[[nodiscard]] QString undoAccessibilityLabel(const Departure& departure);
 [[nodiscard]] QString cancelAccessibilityLabel(const Departure& departure);
 
 // Seconds the tag stays on screen when it comes: a moved file's briefly, a failure's longer.

@@ -1,7 +1,7 @@
 #include "LumaroUI/Tags/TagMenu.h"
 
 #include "LumaroCore/Facts/Paths.h"
-#include "LumaroUI/Tags/ShownText.h"
+#include "LumaroUI/Look/ShownText.h"
 #include "LumaroUI/Tags/TagActions.h"
 
 #include <QMenu>
@@ -15,12 +15,12 @@ using Status = Departure::Status;
 } // namespace
 
 QString folderName(const Departure& departure) {
-    return ShownText::line(Paths::lastComponent(Paths::parent(departure.facts.path)));
+    return ShownText::name(QString::fromUtf8(Paths::lastComponent(Paths::parent(departure.facts.path))));
 }
 
 std::vector<Item> items(const Departure& d) {
     std::vector<Item> out;
-    const QString folder = ShownText::menu(folderName(d));
+    const QString folder = ShownText::menuTitle(folderName(d));
     if (d.status == Status::boarding && d.clash) {
         out.push_back({Act::keepBoth, QStringLiteral("Keep Both")});
         out.push_back({Act::skip, QStringLiteral("Skip, Leave It in ") + folder});
@@ -29,17 +29,13 @@ std::vector<Item> items(const Departure& d) {
         if (d.proposal) {
             out.push_back({Act::move, d.proposal->isTrash
                                           ? QStringLiteral("Move to Trash")
-                                          : QStringLiteral("Move to ") + ShownText::menu(ShownText::line(d.proposal->gate))});
+                                          : QStringLiteral("Move to ") + ShownText::menuTitle(QString::fromUtf8(d.proposal->gate))});
         }
         out.push_back({Act::choose, QStringLiteral("Choose Folder\u2026")});
         out.push_back({Act::archive, QStringLiteral("Archive for Later")});
         out.push_back({Act::keep, QStringLiteral("Keep in ") + folder});
         out.push_back({Act::separator, {}});
-    } else if (d.status == Status::held) {
-        out.push_back({Act::suggestAgain, QStringLiteral("Suggest Again")});
-        out.push_back({Act::separator, {}});
     }
-    if (d.status == Status::departed && d.recordID) out.push_back({Act::undo, QStringLiteral("Undo Move")});
     if (d.status == Status::moving && d.progress) out.push_back({Act::cancel, QStringLiteral("Cancel Move")});
     if (d.status != Status::moving) {
         out.push_back({Act::reveal, QStringLiteral("Show in Folder")});
@@ -51,29 +47,25 @@ std::vector<Item> items(const Departure& d) {
 void run(Act act, AppModel& model, const Departure& d) {
     switch (act) {
     case Act::keepBoth:
-        TagActions::keepBoth(model, d.id());
+        model.keepBoth(d.id());
         break;
     case Act::move:
         TagActions::move(model, d.id(), false);
         break;
     case Act::skip:
+        model.skipClash(d.id());
+        break;
     case Act::keep:
-        TagActions::hold(model, d.id());
+        model.hold(d.id());
         break;
     case Act::choose:
-        TagActions::choose(model, d.id());
+        model.choose(d.id());
         break;
     case Act::archive:
         TagActions::move(model, d.id(), true);
         break;
-    case Act::suggestAgain:
-        TagActions::unhold(model, d.id());
-        break;
-    case Act::undo:
-        if (d.recordID) TagActions::undo(model, *d.recordID);
-        break;
     case Act::cancel:
-        TagActions::cancel(model, d.id());
+        model.cancelMove(d.id());
         break;
     case Act::reveal:
         if (model.effects().reveal) model.effects().reveal(d.facts.path);

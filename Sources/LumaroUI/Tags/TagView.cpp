@@ -7,7 +7,7 @@
 #include "LumaroUI/Look/PercentLabel.h"
 #include "LumaroUI/Look/Symbols.h"
 #include "LumaroUI/Look/TagButton.h"
-#include "LumaroUI/Tags/ShownText.h"
+#include "LumaroUI/Look/ShownText.h"
 #include "LumaroUI/Tags/TagActions.h"
 #include "LumaroUI/Tags/TagMenu.h"
 
@@ -41,7 +41,7 @@ QFont lineFont() {
     return Font::system(lineSize);
 }
 
-// Undo and Cancel: the word alone, no bezel, the whole padded rectangle clickable.
+// Cancel: the word alone, no bezel, the whole padded rectangle clickable.
 class TagTextButton final : public QAbstractButton {
 public:
     TagTextButton(const QString& title, QWidget* parent) : QAbstractButton(parent) {
@@ -158,11 +158,8 @@ TagView::TagView(AppModel& model, Scheduler& scheduler, const Departure& departu
     setAttribute(Qt::WA_Hover);
     primary_ = new TagButton(pal(), this);
     connect(primary_, &QAbstractButton::clicked, this, [this] { activatePrimary(); });
-    auto* undo = new TagTextButton(QStringLiteral("Undo"), this);
-    connect(undo, &QAbstractButton::clicked, this, [this] { TagActions::undoFromTag(model_, departure_); });
-    undo_ = undo;
     auto* cancel = new TagTextButton(QStringLiteral("Cancel"), this);
-    connect(cancel, &QAbstractButton::clicked, this, [this] { TagActions::cancel(model_, departure_.id()); });
+    connect(cancel, &QAbstractButton::clicked, this, [this] { model_.cancelMove(departure_.id()); });
     cancel_ = cancel;
 
     lifetime_ = TagContent::lifetime(departure_, model_.settings().tagSeconds);
@@ -196,11 +193,11 @@ void TagView::activatePrimary() {
 }
 
 void TagView::accessibleChoose() {
-    TagActions::choose(model_, departure_.id());
+    model_.choose(departure_.id());
 }
 
 void TagView::accessibleKeep() {
-    TagActions::hold(model_, departure_.id());
+    model_.hold(departure_.id());
 }
 
 void TagView::setHovering(bool hovering) {
@@ -266,11 +263,8 @@ void TagView::refresh() {
     updatePrimaryLabel();
     primary_->setEnabled(departure_.status == Status::boarding);
     primary_->setAccessibleName(TagContent::primaryLabel(departure_));
-    undo_->setVisible(TagContent::showsUndo(departure_));
-    undo_->setAccessibleName(TagContent::undoAccessibilityLabel(departure_));
     cancel_->setVisible(TagContent::showsCancel(departure_));
     cancel_->setAccessibleName(TagContent::cancelAccessibilityLabel(departure_));
-    static_cast<TagTextButton*>(undo_)->setColor(pal().meta());
     static_cast<TagTextButton*>(cancel_)->setColor(pal().meta());
     setToolTip(ShownText::toolTip(TagContent::toolTip(departure_)));
     setAccessibleName(TagContent::accessibilitySummary(departure_));
@@ -283,11 +277,9 @@ void TagView::relayout() {
     const QSize primarySize = primary_->sizeHint();
     int buttonsWidth = primarySize.width();
     int buttonsHeight = primarySize.height();
-    for (QAbstractButton* button : {undo_, cancel_}) {
-        if (button->isVisibleTo(this)) {
-            buttonsWidth += button->sizeHint().width() + spacing;
-            buttonsHeight = std::max(buttonsHeight, button->sizeHint().height());
-        }
+    if (cancel_->isVisibleTo(this)) {
+        buttonsWidth += cancel_->sizeHint().width() + spacing;
+        buttonsHeight = std::max(buttonsHeight, cancel_->sizeHint().height());
     }
     const double textWidth = inner - iconSide - spacing - spacing - minimumSpace - spacing - buttonsWidth;
 
@@ -319,9 +311,7 @@ void TagView::relayout() {
         right -= spacing;
     };
     place(primary_);
-    for (QAbstractButton* button : {cancel_, undo_}) {
-        if (button->isVisibleTo(this)) place(button);
-    }
+    if (cancel_->isVisibleTo(this)) place(cancel_);
     if (height_ != oldHeight) {
         resize(cardWidth, height_);
         updateGeometry();

@@ -20,7 +20,7 @@ class PercentLabel;
 class TagButton;
 
 // One file's tag in the corner of the screen: its icon, name, where it goes, the split-flap action
-// word (or a copy's percentage), Undo or Cancel, and a countdown bar. It counts down on the model's
+// word (or a copy's percentage), Cancel during a copy, and a countdown bar. It counts down on the model's
 // scheduler in tenths of a second, pausing while the pointer is over it, the board is open or the file
 // is moving, and asks the model to take it away when its time is up.
 class TagView final : public QWidget {
@@ -70,7 +70,6 @@ public:
     [[nodiscard]] QRectF countdownBar() const;
     [[nodiscard]] QString actionWord() const;
     [[nodiscard]] TagButton* primaryButton() const { return primary_; }
-    [[nodiscard]] QAbstractButton* undoButton() const { return undo_; }
     [[nodiscard]] QAbstractButton* cancelButton() const { return cancel_; }
     [[nodiscard]] FlapText* flapText() const;
     [[nodiscard]] PercentLabel* percentLabel() const;
@@ -108,7 +107,6 @@ private:
     ScheduledTask ticks_;
 
     TagButton* primary_ = nullptr;
-    QAbstractButton* undo_ = nullptr;
     QAbstractButton* cancel_ = nullptr;
 
     // Laid out by relayout()
