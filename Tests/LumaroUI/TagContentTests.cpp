@@ -55,7 +55,8 @@ TEST(TagContent, WordToneAndLabelFollowTheFile) {
         {"failed, with a proposal", failed, "RETRY", &Palette::alert, "Try moving report.pdf again"},
         {"unsorted", waiting(1, "report.pdf", std::nullopt), "CHOOSE", &Palette::amber,
          "Choose a folder for report.pdf"},
-        {"to the Trash", waiting(1, "setup.deb", toTrash()), "TRASH", &Palette::amber, "Move setup.deb to the Trash"},
+        {"to the Trash", waiting(1, "setup.deb", toTrash()), "TRASH", &Palette::amber,
+         "Move setup.deb to the Trash"},
         {"to a folder", waiting(1, "report.pdf", toFolder("Finance")), "MOVE", &Palette::amber,
          "Move report.pdf to Finance"},
         {"new name", renamed, "MOVE", &Palette::amber, "Move Editor 2026-12-17.png to Finance"},
@@ -64,7 +65,8 @@ TEST(TagContent, WordToneAndLabelFollowTheFile) {
         {"archived", archived, "ARCHIVED", &Palette::done, "Archived"},
         {"trashed", movedTrash, "TRASHED", &Palette::done, "Trashed"},
         {"moved, proposal gone", movedNoProposal, "MOVED", &Palette::done, "Moved"},
-        {"kept", test::withStatusFor(waiting(1, "a.pdf", std::nullopt), Status::held), "KEPT", &Palette::done, "Kept"},
+        {"kept", test::withStatusFor(waiting(1, "a.pdf", std::nullopt), Status::held), "KEPT", &Palette::done,
+         "Kept"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -102,7 +104,8 @@ TEST(TagContent, DestinationLineByCase) {
     EXPECT_EQ(TagContent::destinationLineLimit(plain, true), 1);
     EXPECT_EQ(TagContent::destinationLineLimit(failed, false), 2);
     EXPECT_EQ(TagContent::destinationLineLimit(failed, true), 4);
-    EXPECT_EQ(joined(TagContent::destinationLine(waiting(1, "a", toFolder("Documents")), false)), "→ Documents");
+    EXPECT_EQ(joined(TagContent::destinationLine(waiting(1, "a", toFolder("Documents")), false)),
+              "→ Documents");
 }
 
 TEST(TagContent, ShortPathKeepsTheLastTwoSteps) {
@@ -123,9 +126,11 @@ TEST(TagContent, SummaryAndTooltip) {
     EXPECT_EQ(TagContent::toolTip(failed).toStdString(), "The folder is gone.");
     EXPECT_EQ(TagContent::accessibilitySummary(waiting(1, "setup.deb", toTrash())).toStdString(),
               "setup.deb. Suggested: Trash. An installer of an app you have");
-    EXPECT_EQ(TagContent::accessibilitySummary(waiting(1, "a.pdf", toFolder("Documents › Finance"))).toStdString(),
-              "a.pdf. Suggested: Documents › Finance. PDFs from the bank go here");
-    EXPECT_EQ(TagContent::toolTip(waiting(1, "a.pdf", toFolder("Finance"))).toStdString(), "PDFs from the bank go here");
+    EXPECT_EQ(
+        TagContent::accessibilitySummary(waiting(1, "a.pdf", toFolder("Documents › Finance"))).toStdString(),
+        "a.pdf. Suggested: Documents › Finance. PDFs from the bank go here");
+    EXPECT_EQ(TagContent::toolTip(waiting(1, "a.pdf", toFolder("Finance"))).toStdString(),
+              "PDFs from the bank go here");
     const Departure unsorted = waiting(1, "a.pdf", std::nullopt);
     EXPECT_EQ(TagContent::accessibilitySummary(unsorted).toStdString(), "a.pdf. No route yet");
     EXPECT_EQ(TagContent::toolTip(unsorted).toStdString(),

@@ -57,7 +57,8 @@ TEST(TagCountdown, ExpiresOnTheTickItsLifetimeGives) {
         ASSERT_NE(scene.model().departure(7), nullptr);
         EXPECT_EQ(scene.model().departure(7)->status, Status::boarding);
         EXPECT_EQ(scene.stack->transitions().back(),
-                  (Transition{"tag 7", Transition::Phase::leave, Transition::Kind::shrink, Motion::Curve::easeIn(0.45)}));
+                  (Transition{"tag 7", Transition::Phase::leave, Transition::Kind::shrink,
+                              Motion::Curve::easeIn(0.45)}));
     }
 }
 
@@ -109,8 +110,9 @@ TEST(TagCountdown, AMovedFileClosesItsTagShortlyAfterEvenUnderThePointer) {
     EXPECT_TRUE(scene.tagged(7));
     scene.kit.time.advance(std::chrono::milliseconds(1));
     EXPECT_FALSE(scene.tagged(7));
-    EXPECT_EQ(scene.stack->transitions().back(), (Transition{"tag 7", Transition::Phase::leave,
-                                                             Transition::Kind::trailing, Motion::Curve::easeOut(0.3)}));
+    EXPECT_EQ(scene.stack->transitions().back(),
+              (Transition{"tag 7", Transition::Phase::leave, Transition::Kind::trailing,
+                          Motion::Curve::easeOut(0.3)}));
 }
 
 TEST(TagCountdown, AFileMovedBeforeItsTagCameStaysFiveSecondsAndIsDismissed) {
@@ -176,8 +178,9 @@ TEST(TagView, HoverShowsTheReasonAndAFailureGrowsTheCard) {
     EXPECT_EQ(tag->destinationLines().front().front().text.toStdString(), "Because");
     scene.hover(7, false);
     EXPECT_EQ(tag->destinationLines().front().front().text.toStdString(), "→ ");
-    d.failure = "The system didn't let Lumaro use “report-7.pdf”. Check its permissions in your file manager. "
-                "It stays where it is until you try again.";
+    d.failure =
+        "The system didn't let Lumaro use “report-7.pdf”. Check its permissions in your file manager. "
+        "It stays where it is until you try again.";
     scene.change(d);
     EXPECT_EQ(tag->destinationLines().size(), 2u);
     EXPECT_GT(tag->height(), plainHeight);

@@ -39,7 +39,8 @@ TEST(TagMenu, ItemsFollowWhereTheFileStands) {
          "Move to Trash, Choose Folder…, Archive for Later, Keep in Downloads, |, Show in Folder, Open"},
         {waiting(1, "a.pdf", finance),
          "Move to Finance, Choose Folder…, Archive for Later, Keep in Downloads, |, Show in Folder, Open"},
-        {waiting(1, "a.pdf", std::nullopt), "Choose Folder…, Archive for Later, Keep in Downloads, |, Show in Folder, Open"},
+        {waiting(1, "a.pdf", std::nullopt),
+         "Choose Folder…, Archive for Later, Keep in Downloads, |, Show in Folder, Open"},
         {withStatusFor(waiting(1, "a.pdf", finance), Status::held), "Show in Folder, Open"},
         {movedWithRecord, "Show in Folder, Open"},
         {moved, "Show in Folder, Open"},
@@ -54,8 +55,9 @@ TEST(TagMenu, NamesKeepTheirAmpersandsAndFolderIsWhereTheFileLiesNow) {
     Departure d = waiting(1, "a.pdf", test::proposal("R&D"));
     d.facts.path = "/home/you/Tom & Jerry/a.pdf";
     EXPECT_EQ(TagMenu::folderName(d).toStdString(), "Tom & Jerry");
-    EXPECT_EQ(shown(TagMenu::items(d)),
-              "Move to R&&D, Choose Folder…, Archive for Later, Keep in Tom && Jerry, |, Show in Folder, Open");
+    EXPECT_EQ(
+        shown(TagMenu::items(d)),
+        "Move to R&&D, Choose Folder…, Archive for Later, Keep in Tom && Jerry, |, Show in Folder, Open");
     QMenu menu;
     test::ModelKit kit;
     TagMenu::fill(menu, kit.build(test::ModelOptions().noStore()), d);

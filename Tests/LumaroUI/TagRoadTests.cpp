@@ -67,25 +67,29 @@ TEST_F(TagRoad, ClickingMovesTheFileAndTheOfferComesAndGoesWithItsMotion) {
     const std::uint64_t id = arrive("Invoice.pdf");
     ASSERT_NE(stack->tag(id), nullptr);
     EXPECT_EQ(of("tag " + std::to_string(id)),
-              (std::vector<Transition>{{"tag " + std::to_string(id), Phase::enter, Kind::bottom, TagStack::spring}}));
+              (std::vector<Transition>{
+                  {"tag " + std::to_string(id), Phase::enter, Kind::bottom, TagStack::spring}}));
 
     stack->tag(id)->primaryButton()->click();
     EXPECT_TRUE(fs::exists(finance + "/Invoice.pdf"));
     EXPECT_EQ(stack->tag(id)->actionWord().toStdString(), "MOVED");
     // The fifth use without a correction brings the offer, with the banner's spring.
     ASSERT_NE(stack->offer(), nullptr);
-    EXPECT_EQ(of("offer"), (std::vector<Transition>{{"offer", Phase::enter, Kind::bottom, Motion::Curve::spring(0.36, 0.8)}}));
+    EXPECT_EQ(of("offer"), (std::vector<Transition>{
+                               {"offer", Phase::enter, Kind::bottom, Motion::Curve::spring(0.36, 0.8)}}));
     EXPECT_EQ(stack->offer()->header().toStdString(), ".pdf files → Finance");
     EXPECT_TRUE(stack->offer()->question().startsWith(QStringLiteral("5 moves without a correction.")));
 
     kit.time.advance(900ms);
     EXPECT_EQ(stack->tag(id), nullptr);
-    EXPECT_EQ(of("tag " + std::to_string(id)).back(),
-              (Transition{"tag " + std::to_string(id), Phase::leave, Kind::trailing, Motion::Curve::easeOut(0.3)}));
+    EXPECT_EQ(
+        of("tag " + std::to_string(id)).back(),
+        (Transition{"tag " + std::to_string(id), Phase::leave, Kind::trailing, Motion::Curve::easeOut(0.3)}));
 
     stack->offer()->notNowButton()->click();
     EXPECT_EQ(stack->offer(), nullptr);
-    EXPECT_EQ(of("offer").back(), (Transition{"offer", Phase::leave, Kind::bottom, Motion::Curve::easeOut(0.3)}));
+    EXPECT_EQ(of("offer").back(),
+              (Transition{"offer", Phase::leave, Kind::bottom, Motion::Curve::easeOut(0.3)}));
     EXPECT_EQ(model->route(pdfRoute)->mode, RouteMode::ask);
     EXPECT_TRUE(stack->isAnimating());
     stack->settle();
@@ -109,8 +113,9 @@ TEST_F(TagRoad, TheLearnedBannerShowsFourSecondsAndLeavesEasingOut) {
     EXPECT_NE(stack->learned(), nullptr);
     kit.time.advance(1ms);
     EXPECT_EQ(stack->learned(), nullptr);
-    EXPECT_EQ(of("learned"), (std::vector<Transition>{{"learned", Phase::enter, Kind::bottom, Motion::Curve::spring(0.36, 0.8)},
-                                                      {"learned", Phase::leave, Kind::bottom, Motion::Curve::easeOut(0.3)}}));
+    EXPECT_EQ(of("learned"), (std::vector<Transition>{
+                                 {"learned", Phase::enter, Kind::bottom, Motion::Curve::spring(0.36, 0.8)},
+                                 {"learned", Phase::leave, Kind::bottom, Motion::Curve::easeOut(0.3)}}));
 }
 
 TEST_F(TagRoad, MenuAndAccessibilityActOnTheFile) {

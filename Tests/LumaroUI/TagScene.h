@@ -22,7 +22,8 @@ public:
         Appearance appearance{};
     };
 
-    TagScene(std::vector<Departure> departures, std::vector<std::uint64_t> tags) : TagScene(std::move(departures), std::move(tags), Options{}) {}
+    TagScene(std::vector<Departure> departures, std::vector<std::uint64_t> tags)
+        : TagScene(std::move(departures), std::move(tags), Options{}) {}
     TagScene(std::vector<Departure> departures, std::vector<std::uint64_t> tags, Options options) {
         LumaroState state = LumaroState::fresh(kit.home.path());
         state.settings.tagSeconds = options.tagSeconds;

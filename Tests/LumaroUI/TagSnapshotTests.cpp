@@ -33,7 +33,8 @@ const Scheme schemes[] = {{"dark", ColorScheme::dark, QColor(58, 62, 72)},
 void save(QWidget& widget, const Scheme& scheme, const QString& name) {
     widget.resize(widget.sizeHint());
     const int margin = 16;
-    QImage image((widget.size() + QSize(2 * margin, 2 * margin)) * ratio, QImage::Format_ARGB32_Premultiplied);
+    QImage image((widget.size() + QSize(2 * margin, 2 * margin)) * ratio,
+                 QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     image.fill(scheme.desktop);
     {
@@ -42,12 +43,14 @@ void save(QWidget& widget, const Scheme& scheme, const QString& name) {
     }
     const QString folder = QStringLiteral(LUMARO_SNAPSHOT_DIR) + QStringLiteral("/tags");
     QDir().mkpath(folder);
-    const QString path = folder + u'/' + name + u'-' + QString::fromUtf8(scheme.name) + QStringLiteral(".png");
+    const QString path =
+        folder + u'/' + name + u'-' + QString::fromUtf8(scheme.name) + QStringLiteral(".png");
     ASSERT_TRUE(image.save(path)) << path.toStdString();
 }
 
 Proposal finance() {
-    Proposal p = test::proposal("Finance", "PDFs from your bank go to Finance", "/home/you/Documents/Finance");
+    Proposal p =
+        test::proposal("Finance", "PDFs from your bank go to Finance", "/home/you/Documents/Finance");
     p.pathLabel = "Documents › Finance › 2026";
     return p;
 }
@@ -56,11 +59,13 @@ TEST(TagSnapshots, EachStateOfATag) {
     Departure waitingFile = waiting(1, "statement-december.pdf", finance());
     waitingFile.facts.kind = FileKind::document;
     Departure failed = waitingFile;
-    failed.failure = "The system didn't let Lumaro use “statement-december.pdf”. Check its permissions in your "
-                     "file manager.";
+    failed.failure =
+        "The system didn't let Lumaro use “statement-december.pdf”. Check its permissions in your "
+        "file manager.";
     Departure clashed = waitingFile;
     clashed.clash = Departure::Clash{};
-    clashed.failure = "“statement-december.pdf” is already in Finance. Keep both, or leave this one in Downloads?";
+    clashed.failure =
+        "“statement-december.pdf” is already in Finance. Keep both, or leave this one in Downloads?";
     Departure copying = withStatusFor(waiting(1, "holiday.mov", finance()), Status::moving);
     copying.facts.kind = FileKind::video;
     copying.progress = 0.42;
@@ -90,7 +95,8 @@ TEST(TagSnapshots, BannerOfferAndStack) {
         LearnedTag banner(QStringLiteral("invoices.example → Finance"), appearance);
         save(banner, scheme, QStringLiteral("learned"));
         LearnedTag longBanner(
-            QStringLiteral("A very long series label of downloaded statements → Documents › Finance › Statements"),
+            QStringLiteral(
+                "A very long series label of downloaded statements → Documents › Finance › Statements"),
             appearance);
         save(longBanner, scheme, QStringLiteral("learned-long"));
 
@@ -107,6 +113,8 @@ TEST(TagSnapshots, BannerOfferAndStack) {
         AutoOfferTag offer(scene.model(), route, appearance);
         save(offer, scheme, QStringLiteral("offer"));
 
+        test::AppModelTestAccess::editState(scene.model(),
+                                            [&](LumaroState& state) { state.routes.front().uses = 5; });
         AppModel::PreviewState preview;
         preview.autoOffer = route.id;
         scene.model().loadPreviewState(preview);

@@ -35,12 +35,13 @@ AutoOfferTag::AutoOfferTag(AppModel& model, const Route& route, const Appearance
     : QWidget(parent), model_(model), route_(route), appearance_(appearance) {
     setAttribute(Qt::WA_TranslucentBackground);
     const Palette& pal = Palette::of(appearance_.scheme);
-    word_ = new FlapText(QStringLiteral("READY"), {5, Metrics::caption, pal.amber(), FlapText::Alignment::leading},
-                         this);
+    word_ = new FlapText(QStringLiteral("READY"),
+                         {5, Metrics::caption, pal.amber(), FlapText::Alignment::leading}, this);
     word_->setReduceMotion(appearance_.reduceMotion);
-    notNow_ = new FooterButton(QStringLiteral("Not Now"), pal, pal.meta(), [this] { model_.dismissAutoOffer(); }, this);
-    run_ = new FooterButton(QStringLiteral("Run Automatically"), pal, pal.amber(), [this] { model_.acceptAutoOffer(); },
-                            this);
+    notNow_ = new FooterButton(
+        QStringLiteral("Not Now"), pal, pal.meta(), [this] { model_.dismissAutoOffer(); }, this);
+    run_ = new FooterButton(
+        QStringLiteral("Run Automatically"), pal, pal.amber(), [this] { model_.acceptAutoOffer(); }, this);
     setRoute(route);
 }
 
@@ -68,13 +69,15 @@ void AutoOfferTag::setShadow(bool shadow) {
 }
 
 QString AutoOfferTag::header() const {
-    return ShownText::name(QString::fromUtf8(route_.matchLabel() + " \u2192 " + AppModel::gateLabel(route_.target)));
+    return ShownText::name(
+        QString::fromUtf8(route_.matchLabel() + " \u2192 " + AppModel::gateLabel(route_.target)));
 }
 
 QString AutoOfferTag::question() const {
     return QString::number(route_.uses) +
-           QStringLiteral(" moves without a correction. Let Lumaro move these on its own? You'll still see each "
-                          "one, with Undo.");
+           QStringLiteral(
+               " moves without a correction. Let Lumaro move these on its own? You'll still see each "
+               "one, with Undo.");
 }
 
 int AutoOfferTag::questionHeight() const {
@@ -116,9 +119,10 @@ void AutoOfferTag::relayout() {
     const int buttons = std::max(run.height(), notNow.height());
     const int buttonsTop = room.top() + content.height() - pad - buttons;
     const int right = room.left() + cardWidth - pad;
-    run_->setGeometry(right - run.width(), buttonsTop + (buttons - run.height()) / 2, run.width(), run.height());
-    notNow_->setGeometry(right - run.width() - buttonGap - notNow.width(), buttonsTop + (buttons - notNow.height()) / 2,
-                         notNow.width(), notNow.height());
+    run_->setGeometry(right - run.width(), buttonsTop + (buttons - run.height()) / 2, run.width(),
+                      run.height());
+    notNow_->setGeometry(right - run.width() - buttonGap - notNow.width(),
+                         buttonsTop + (buttons - notNow.height()) / 2, notNow.width(), notNow.height());
     updateGeometry();
     update();
 }
@@ -146,8 +150,9 @@ void AutoOfferTag::paintEvent(QPaintEvent*) {
 
     painter.setFont(questionFont());
     painter.setPen(pal.meta());
-    painter.drawText(QRectF(card.left() + pad, card.top() + pad + headerHeight + lineGap, textWidth, questionHeight()),
-                     Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, question());
+    painter.drawText(
+        QRectF(card.left() + pad, card.top() + pad + headerHeight + lineGap, textWidth, questionHeight()),
+        Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, question());
 }
 
 } // namespace lumaro

@@ -21,7 +21,8 @@ class AutoOfferTag final : public QWidget {
 public:
     static constexpr int cardWidth = 360;
 
-    AutoOfferTag(AppModel& model, const Route& route, const Appearance& appearance, QWidget* parent = nullptr);
+    AutoOfferTag(AppModel& model, const Route& route, const Appearance& appearance,
+                 QWidget* parent = nullptr);
 
     void setRoute(const Route& route);
     [[nodiscard]] const Route& route() const { return route_; }

@@ -28,9 +28,9 @@ QFont textFont() {
 LearnedTag::LearnedTag(const QString& text, const Appearance& appearance, QWidget* parent)
     : QWidget(parent), appearance_(appearance) {
     setAttribute(Qt::WA_TranslucentBackground);
-    word_ = new FlapText(QStringLiteral("LEARNED"),
-                         {7, Metrics::caption, Palette::of(appearance_.scheme).amber(), FlapText::Alignment::leading},
-                         this);
+    word_ = new FlapText(
+        QStringLiteral("LEARNED"),
+        {7, Metrics::caption, Palette::of(appearance_.scheme).amber(), FlapText::Alignment::leading}, this);
     word_->setReduceMotion(appearance_.reduceMotion);
     setText(text);
 }

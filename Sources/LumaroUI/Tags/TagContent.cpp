@@ -57,7 +57,8 @@ ToneOf actionTone(const Departure& d) {
 QString primaryLabel(const Departure& d) {
     const QString word = actionWord(d);
     const QString n = name(d);
-    if (word == u"MOVE") return QStringLiteral("Move ") + n + QStringLiteral(" to ") + shown(d.proposal->gate);
+    if (word == u"MOVE")
+        return QStringLiteral("Move ") + n + QStringLiteral(" to ") + shown(d.proposal->gate);
     if (word == u"TRASH") return QStringLiteral("Move ") + n + QStringLiteral(" to the Trash");
     if (word == u"CHOOSE") return QStringLiteral("Choose a folder for ") + n;
     if (word == u"RETRY") return QStringLiteral("Try moving ") + n + QStringLiteral(" again");

@@ -29,7 +29,8 @@ std::vector<Item> items(const Departure& d) {
         if (d.proposal) {
             out.push_back({Act::move, d.proposal->isTrash
                                           ? QStringLiteral("Move to Trash")
-                                          : QStringLiteral("Move to ") + ShownText::menuTitle(QString::fromUtf8(d.proposal->gate))});
+                                          : QStringLiteral("Move to ") +
+                                                ShownText::menuTitle(QString::fromUtf8(d.proposal->gate))});
         }
         out.push_back({Act::choose, QStringLiteral("Choose Folder\u2026")});
         out.push_back({Act::archive, QStringLiteral("Archive for Later")});

@@ -10,8 +10,9 @@ class QMenu;
 namespace lumaro {
 
 // The actions for one file, by where it stands: keep both or skip after a name clash; move, choose a
-// folder, archive or keep while it waits; cancel a copy; show it in its folder and open it. Each item calls one model operation or one desktop effect. The
-// tag offers it as its context menu, and the board's row of a waiting file offers the same.
+// folder, archive or keep while it waits; cancel a copy; show it in its folder and open it. Each item calls
+// one model operation or one desktop effect. The tag offers it as its context menu, and the board's row of a
+// waiting file offers the same.
 namespace TagMenu {
 
 enum class Act {

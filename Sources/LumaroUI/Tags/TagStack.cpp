@@ -49,7 +49,8 @@ std::optional<Motion::Curve> curveOf(const Animation& animation) {
 // "+2 more on the board": opens the board.
 class MorePill final : public QAbstractButton {
 public:
-    MorePill(const Appearance& appearance, QWidget* parent) : QAbstractButton(parent), appearance_(appearance) {
+    MorePill(const Appearance& appearance, QWidget* parent)
+        : QAbstractButton(parent), appearance_(appearance) {
         setFont(Font::system(Metrics::footnote, QFont::Medium));
         setFocusPolicy(Qt::NoFocus);
         setAttribute(Qt::WA_TranslucentBackground);
@@ -60,7 +61,8 @@ public:
     }
     [[nodiscard]] QSize sizeHint() const override {
         const QFontMetricsF metrics(font());
-        return {int(std::ceil(metrics.horizontalAdvance(text()))) + 2 * 12, int(std::ceil(metrics.height())) + 2 * 7};
+        return {int(std::ceil(metrics.horizontalAdvance(text()))) + 2 * 12,
+                int(std::ceil(metrics.height())) + 2 * 7};
     }
 
 protected:
@@ -187,7 +189,8 @@ QAbstractButton* TagStack::pill() const {
 }
 
 bool TagStack::isAnimating() const {
-    return !ghosts_.empty() || std::ranges::any_of(items_, [](const auto& item) { return !item->animation.isNull(); });
+    return !ghosts_.empty() ||
+           std::ranges::any_of(items_, [](const auto& item) { return !item->animation.isNull(); });
 }
 
 void TagStack::settle() {
@@ -261,7 +264,8 @@ void TagStack::evaluate(Cause cause, const Animation& animation) {
     const auto& ids = model_.tagIDs();
     const std::size_t first = ids.size() > mostTags ? ids.size() - mostTags : 0;
     std::vector<std::string> wanted;
-    if (model_.autoOffer() && model_.route(model_.autoOffer()) && !model_.boardOpen()) wanted.push_back(offerKey);
+    if (model_.autoOffer() && model_.route(model_.autoOffer()) && !model_.boardOpen())
+        wanted.push_back(offerKey);
     if (model_.learned() && !model_.boardOpen()) wanted.push_back(learnedKey);
     if (first > 0) wanted.push_back(pillKey);
     for (std::size_t i = first; i < ids.size(); ++i) {
@@ -310,8 +314,10 @@ void TagStack::relayout(const std::optional<Motion::Curve>& curve) {
     for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
         Item& item = **it;
         const double height = [&] {
-            if (auto* offer = qobject_cast<AutoOfferTag*>(item.widget)) return double(offer->contentSize().height());
-            if (auto* learned = qobject_cast<LearnedTag*>(item.widget)) return double(learned->contentSize().height());
+            if (auto* offer = qobject_cast<AutoOfferTag*>(item.widget))
+                return double(offer->contentSize().height());
+            if (auto* learned = qobject_cast<LearnedTag*>(item.widget))
+                return double(learned->contentSize().height());
             return double(item.widget->sizeHint().height());
         }();
         const bool entering = item.bottom < 0;
@@ -455,8 +461,10 @@ QSize TagStack::sizeHint() const {
     for (const auto& item : items_) {
         if (!item->widget) continue;
         const double h = [&] {
-            if (auto* offer = qobject_cast<AutoOfferTag*>(item->widget)) return double(offer->contentSize().height());
-            if (auto* learned = qobject_cast<LearnedTag*>(item->widget)) return double(learned->contentSize().height());
+            if (auto* offer = qobject_cast<AutoOfferTag*>(item->widget))
+                return double(offer->contentSize().height());
+            if (auto* learned = qobject_cast<LearnedTag*>(item->widget))
+                return double(learned->contentSize().height());
             return double(item->widget->sizeHint().height());
         }();
         top = std::max({top, item->toBottom + h, item->bottom + h});

@@ -5,9 +5,9 @@
 #include "LumaroUI/Look/Font.h"
 #include "LumaroUI/Look/Metrics.h"
 #include "LumaroUI/Look/PercentLabel.h"
+#include "LumaroUI/Look/ShownText.h"
 #include "LumaroUI/Look/Symbols.h"
 #include "LumaroUI/Look/TagButton.h"
-#include "LumaroUI/Look/ShownText.h"
 #include "LumaroUI/Tags/TagActions.h"
 #include "LumaroUI/Tags/TagMenu.h"
 
@@ -96,7 +96,8 @@ QStringList wrapped(const QString& text, const QFont& font, double width, int li
 }
 
 // The runs cut at the end to the width, each piece keeping its tone.
-std::vector<TagContent::Run> elided(const std::vector<TagContent::Run>& runs, const QFont& font, double width) {
+std::vector<TagContent::Run> elided(const std::vector<TagContent::Run>& runs, const QFont& font,
+                                    double width) {
     QString whole;
     for (const auto& run : runs)
         whole += run.text;
@@ -145,8 +146,8 @@ QAccessibleInterface* tagAccessibleFactory(const QString&, QObject* object) {
 
 } // namespace
 
-TagView::TagView(AppModel& model, Scheduler& scheduler, const Departure& departure, const Appearance& appearance,
-                 QWidget* parent)
+TagView::TagView(AppModel& model, Scheduler& scheduler, const Departure& departure,
+                 const Appearance& appearance, QWidget* parent)
     : QWidget(parent), model_(model), scheduler_(scheduler), departure_(departure), appearance_(appearance) {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(tagAccessibleFactory);
@@ -295,13 +296,14 @@ void TagView::relayout() {
     } else {
         lines_.push_back(elided(runs, lineFont(), textWidth));
     }
-    const double textHeight =
-        nameMetrics.height() + textGap + lineMetrics.height() * double(std::max<std::size_t>(1, lines_.size()));
+    const double textHeight = nameMetrics.height() + textGap +
+                              lineMetrics.height() * double(std::max<std::size_t>(1, lines_.size()));
 
     rowHeight_ = std::max({iconSide, int(std::ceil(textHeight)), buttonsHeight});
     const int oldHeight = height_;
     height_ = rowHeight_ + 2 * padding;
-    textRect_ = QRectF(padding + iconSide + spacing, padding + (rowHeight_ - textHeight) / 2, textWidth, textHeight);
+    textRect_ =
+        QRectF(padding + iconSide + spacing, padding + (rowHeight_ - textHeight) / 2, textWidth, textHeight);
 
     int right = cardWidth - padding;
     const auto place = [&](QWidget* button) {
