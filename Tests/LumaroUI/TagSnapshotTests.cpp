@@ -5,6 +5,8 @@
 #include "LumaroUI/Tags/TagView.h"
 #include "TagScene.h"
 
+#include <QAnimationDriver>
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -120,6 +122,45 @@ TEST(TagSnapshots, BannerOfferAndStack) {
         scene.model().loadPreviewState(preview);
         scene.stack->settle();
         save(*scene.stack, scheme, QStringLiteral("stack"));
+    }
+}
+
+// Qt's animations on a clock the test moves by hand.
+class HandDrivenAnimations final : public QAnimationDriver {
+public:
+    HandDrivenAnimations() { install(); }
+    ~HandDrivenAnimations() override { uninstall(); }
+    HandDrivenAnimations(const HandDrivenAnimations&) = delete;
+    HandDrivenAnimations& operator=(const HandDrivenAnimations&) = delete;
+
+    [[nodiscard]] qint64 elapsed() const override { return now_; }
+    void step(qint64 ms) {
+        // Qt starts new animations from its event loop, in two rounds, before they follow the clock.
+        for (int round = 0; round < 5 && !isRunning(); ++round)
+            QCoreApplication::processEvents();
+        now_ += ms;
+        advance();
+    }
+
+private:
+    qint64 now_ = 0;
+};
+
+TEST(TagSnapshots, TagsLeavingHalfway) {
+    for (const Scheme& scheme : schemes) {
+        HandDrivenAnimations clock;
+        std::vector<Departure> files;
+        for (std::uint64_t id = 1; id <= 3; ++id)
+            files.push_back(waiting(id, "statement-" + std::to_string(id) + ".pdf", finance()));
+        TagScene scene(files, {1, 2, 3}, {9, Appearance{scheme.scheme, false}});
+        Departure moved = withStatusFor(files[2], Status::departed);
+        scene.change(moved);
+        scene.model().dismissTag(3); // moved: slides out sideways
+        scene.model().expireTag(1);  // ran out: shrinks away to the lower left
+        clock.step(150);
+        EXPECT_TRUE(scene.stack->isAnimating());
+        save(*scene.stack, scheme, QStringLiteral("leaving"));
+        scene.stack->settle();
     }
 }
 
