@@ -7,6 +7,7 @@
 #include "LumaroUI/Look/Metrics.h"
 #include "LumaroUI/Look/Palette.h"
 #include "LumaroUI/Look/ShownText.h"
+#include "LumaroUI/Tags/ShadowRoom.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -87,10 +88,7 @@ int AutoOfferTag::questionHeight() const {
 }
 
 QMargins AutoOfferTag::outset() const {
-    if (!shadow_) return {};
-    const QMarginsF room = Card::shadowMargins(Card::offer);
-    return {int(std::ceil(room.left())), int(std::ceil(room.top())), int(std::ceil(room.right())),
-            int(std::ceil(room.bottom()))};
+    return shadowRoom(Card::offer, shadow_);
 }
 
 QSize AutoOfferTag::contentSize() const {

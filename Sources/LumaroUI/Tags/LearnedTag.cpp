@@ -6,6 +6,7 @@
 #include "LumaroUI/Look/Metrics.h"
 #include "LumaroUI/Look/Palette.h"
 #include "LumaroUI/Look/ShownText.h"
+#include "LumaroUI/Tags/ShadowRoom.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -55,10 +56,7 @@ void LearnedTag::setShadow(bool shadow) {
 }
 
 QMargins LearnedTag::outset() const {
-    if (!shadow_) return {};
-    const QMarginsF room = Card::shadowMargins(Card::banner);
-    return {int(std::ceil(room.left())), int(std::ceil(room.top())), int(std::ceil(room.right())),
-            int(std::ceil(room.bottom()))};
+    return shadowRoom(Card::banner, shadow_);
 }
 
 QSize LearnedTag::contentSize() const {

@@ -46,6 +46,20 @@ std::optional<Motion::Curve> curveOf(const Animation& animation) {
     return Motion::Curve::easeOut(animation.duration);
 }
 
+// A child's own rectangle in the column, and the room its shadow takes around it.
+struct Extent {
+    QSize content;
+    QMargins outset;
+};
+
+Extent extentOf(const QWidget* widget) {
+    if (const auto* offer = qobject_cast<const AutoOfferTag*>(widget))
+        return {offer->contentSize(), offer->outset()};
+    if (const auto* learned = qobject_cast<const LearnedTag*>(widget))
+        return {learned->contentSize(), learned->outset()};
+    return {widget->sizeHint(), {}};
+}
+
 // "+2 more on the board": opens the board.
 class MorePill final : public QAbstractButton {
 public:
@@ -313,13 +327,7 @@ void TagStack::relayout(const std::optional<Motion::Curve>& curve) {
     double bottom = 0;
     for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
         Item& item = **it;
-        const double height = [&] {
-            if (auto* offer = qobject_cast<AutoOfferTag*>(item.widget))
-                return double(offer->contentSize().height());
-            if (auto* learned = qobject_cast<LearnedTag*>(item.widget))
-                return double(learned->contentSize().height());
-            return double(item.widget->sizeHint().height());
-        }();
+        const double height = extentOf(item.widget).content.height();
         const bool entering = item.bottom < 0;
         if (entering) {
             const Kind kind = kindFor(item, Phase::enter);
@@ -372,15 +380,7 @@ void TagStack::animate(Item& item, const Motion::Curve& curve) {
 void TagStack::place(Item& item) {
     QWidget* widget = item.widget;
     if (!widget) return;
-    QSize content = widget->sizeHint();
-    QMargins outset;
-    if (auto* offer = qobject_cast<AutoOfferTag*>(widget)) {
-        content = offer->contentSize();
-        outset = offer->outset();
-    } else if (auto* learned = qobject_cast<LearnedTag*>(widget)) {
-        content = learned->contentSize();
-        outset = learned->outset();
-    }
+    const auto [content, outset] = extentOf(widget);
     const int x = width() - padding - content.width();
     const int y = int(std::lround(height() - padding - item.bottom - content.height()));
     widget->setGeometry(QRect(QPoint(x, y), content).marginsAdded(outset));
@@ -460,13 +460,7 @@ QSize TagStack::sizeHint() const {
     double top = 0;
     for (const auto& item : items_) {
         if (!item->widget) continue;
-        const double h = [&] {
-            if (auto* offer = qobject_cast<AutoOfferTag*>(item->widget))
-                return double(offer->contentSize().height());
-            if (auto* learned = qobject_cast<LearnedTag*>(item->widget))
-                return double(learned->contentSize().height());
-            return double(item->widget->sizeHint().height());
-        }();
+        const double h = extentOf(item->widget).content.height();
         top = std::max({top, item->toBottom + h, item->bottom + h});
     }
     for (const auto& ghost : ghosts_)
