@@ -254,6 +254,32 @@ TEST_F(Road, AFailedMoveShowsOnItsTagAndAsANoticeAndAGoneDriveTakesTheRouteBackT
     EXPECT_TRUE(fs::exists(kit.home / "Downloads/Bill.pdf"));
 }
 
+TEST_F(Road, TheHistoryKeepsTheNewest2000Moves) {
+    std::vector<MoveRecord> full;
+    for (int i = 0; i < 2000; ++i) full.push_back(test::moved("old" + std::to_string(i), kit.time.now()));
+    AppModelTestAccess::editState(*model, [&](LumaroState& s) { s.history = full; });
+    model->move(arrive("new.pdf"));
+    ASSERT_EQ(model->history().size(), 2000u);
+    EXPECT_EQ(model->history().front().name, "old1");
+    EXPECT_EQ(model->history().back().name, "new.pdf");
+}
+
+TEST_F(Road, ADriveThatIsNotConnectedIsSaidAndNothingIsCreated) {
+    const std::string drive = "/mnt/lumaro-absent-" + Uuid::random().string();
+    AppModelTestAccess::editState(*model, [&](LumaroState& s) {
+        s.routes.front().target = Target::folder(drive + "/Documents");
+        s.routes.front().mode = RouteMode::automatic;
+    });
+    const std::uint64_t id = arrive("Far.pdf");
+    ASSERT_TRUE(model->departure(id)->failure);
+    EXPECT_NE(model->departure(id)->failure->find(Paths::lastComponent(drive)), std::string::npos)
+        << *model->departure(id)->failure;
+    EXPECT_EQ(model->notice(), model->departure(id)->failure);
+    EXPECT_FALSE(fs::exists(drive));
+    EXPECT_TRUE(fs::exists(kit.home / "Downloads/Far.pdf"));
+    EXPECT_TRUE(kit.log.contains("move failed Far.pdf: driveNotConnected("));
+}
+
 TEST_F(Road, AWaitingFileThatWentOrWasReplacedLeavesTheBoard) {
     const std::uint64_t gone = arrive("gone.pdf");
     fs::remove(kit.home / "Downloads/gone.pdf");

@@ -41,6 +41,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -294,8 +295,12 @@ private:
     template <typename Edit>
     void editDepartures(Edit&& edit, Animation animation = Animation::none()) {
         edit(departures_);
+        for (const Departure& d : departures_)
+            seenDepartures_.insert(d.id());
         Q_EMIT departuresChanged(animation);
     }
+    // Appends a new departure, replacing the earlier ones of the same file that are not moving.
+    void addDeparture(Departure departure);
     void setTagIDs(std::vector<std::uint64_t> ids, Animation animation = Animation::none());
     void setNotice(std::optional<std::string> text, std::optional<UndoTarget> undo);
     void log(const std::string& line) const;
@@ -340,6 +345,13 @@ private:
     void settle(const std::string& path, bool missed);
     void settleReading(const std::string& path);
     void syncScope();
+    void syncScopeNow();
+    // The canonical form of a folder and the application in front, each found once per turn of the
+    // main loop: thousands of files landing together resolve their folder and ask the desktop once.
+    [[nodiscard]] const std::string& canonicalFolder(const std::string& path);
+    [[nodiscard]] std::optional<std::string> frontmostApp();
+    void forgetAtEndOfTurn();
+    void appendTag(std::uint64_t id);
     void refreshInstalledApps();
     void readText(const FileFacts& facts);
     [[nodiscard]] std::optional<std::string> baseFolder(const MovePlan& plan) const;
@@ -385,6 +397,8 @@ private:
     // Published
     LumaroState state_;
     std::vector<Departure> departures_; // in the order they were added
+    // Every file number that had a departure in this run: most arrivals need not look for an older one.
+    std::unordered_set<std::uint64_t> seenDepartures_;
     std::vector<std::uint64_t> tagIDs_; // in the order the tags appeared
     bool boardOpen_ = false;
     Tab tab_ = Tab::departures;
@@ -422,6 +436,10 @@ private:
     std::map<Uuid, std::vector<std::uint64_t>> batches_;
     std::map<std::uint64_t, std::shared_ptr<MoveProgress>> transfers_;
     ScheduledTask progressTask_;
+    ScheduledTask scopeSync_;
+    std::map<std::string, std::string> canonicalThisTurn_;
+    std::optional<std::optional<std::string>> frontThisTurn_;
+    ScheduledTask turnExpiry_;
 
     // Catch-up
     std::optional<CatchUp> catchUp_;

@@ -23,12 +23,12 @@ void AppModel::arrive(const FileFacts& facts, const std::optional<std::string>& 
     syncScope();
 
     const std::string name = facts.name();
-    const std::string folder = Paths::canonical(Paths::parent(facts.path));
+    const std::string folder = canonicalFolder(Paths::parent(facts.path));
     const std::string folderName = Paths::lastComponent(Paths::parent(facts.path));
     const LumaroSettings& settings = state_.settings;
     if (facts.kind != FileKind::screenshot &&
         std::ranges::any_of(settings.screenshotsOnly,
-                            [&](const std::string& f) { return Paths::canonical(f) == folder; })) {
+                            [&](const std::string& f) { return canonicalFolder(f) == folder; })) {
         log("ignore " + name + ": only screenshots are sorted in " + folderName);
         return;
     }
@@ -55,23 +55,27 @@ void AppModel::arrive(const FileFacts& facts, const std::optional<std::string>& 
     const bool automatic =
         settled && route && route->mode == RouteMode::automatic && !route->target.isTrash() && !quiet;
     departure.automatic = automatic;
-    editDepartures([&](std::vector<Departure>& all) {
-        // An earlier departure of this file that is still being moved keeps its place.
-        std::erase_if(
-            all, [&](const Departure& d) { return d.id() == id && d.status != Departure::Status::moving; });
-        all.push_back(std::move(departure));
-    });
+    addDeparture(std::move(departure));
     if (automatic) {
         MoveRequest request;
         request.announce = state_.settings.announceAutomatic;
         move(id, request);
         return;
     }
-    if (!quiet && state_.settings.showTags && std::ranges::find(tagIDs_, id) == tagIDs_.end()) {
-        std::vector<std::uint64_t> ids = tagIDs_;
-        ids.push_back(id);
-        setTagIDs(std::move(ids));
+    if (!quiet && state_.settings.showTags) appendTag(id);
+}
+
+void AppModel::addDeparture(Departure departure) {
+    const std::uint64_t id = departure.id();
+    // An earlier departure of this file that is still being moved keeps its place.
+    if (seenDepartures_.contains(id)) {
+        std::erase_if(departures_, [&](const Departure& d) {
+            return d.id() == id && d.status != Departure::Status::moving;
+        });
     }
+    departures_.push_back(std::move(departure));
+    seenDepartures_.insert(id);
+    Q_EMIT departuresChanged(Animation::none());
 }
 
 void AppModel::refreshInstalledApps() {

@@ -9,11 +9,7 @@ void AppModel::fail(std::uint64_t id, const std::string& message) {
         if (d.status == Departure::Status::moving) d.status = Departure::Status::boarding;
     });
     // The tag comes back to show why; with the board open its row says it.
-    if (known && !boardOpen_ && state_.settings.showTags && std::ranges::find(tagIDs_, id) == tagIDs_.end()) {
-        std::vector<std::uint64_t> ids = tagIDs_;
-        ids.push_back(id);
-        setTagIDs(std::move(ids));
-    }
+    if (known && !boardOpen_ && state_.settings.showTags) appendTag(id);
     say(message);
 }
 
@@ -78,7 +74,7 @@ void AppModel::choose(std::uint64_t id) {
         d->proposal && !d->proposal->directory.empty() ? d->proposal->directory : folders_.home;
     const std::string message = "Move “" + d->facts.name() + "” to…";
     // The dialog runs its own event loop: nothing of the model is held across it.
-    const auto folder = effects_.chooseFolder(message, start);
+    const auto folder = effects_.chooseFolder ? effects_.chooseFolder(message, start) : std::nullopt;
     if (!folder) return;
     MoveRequest request;
     request.folder = folder;

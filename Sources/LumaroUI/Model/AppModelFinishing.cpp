@@ -179,11 +179,7 @@ void AppModel::finishMove(std::uint64_t id, MoveResult result, const MovePlan& p
         std::erase_if(older, [id](const FileFacts& f) { return f.fileID == id; });
         publish(olderWithIdeas_, std::move(older), &AppModel::olderWithIdeasChanged, Animation::none());
     }
-    if (plan.announce && std::ranges::find(tagIDs_, id) == tagIDs_.end()) {
-        std::vector<std::uint64_t> ids = tagIDs_;
-        ids.push_back(id);
-        setTagIDs(std::move(ids));
-    }
+    if (plan.announce) appendTag(id);
     save();
     syncScope();
 }

@@ -1,3 +1,4 @@
+#include "LumaroCore/Facts/Paths.h"
 #include "LumaroUI/Model/AppModel.h"
 #include "Platform/System/FileStat.h"
 
@@ -33,7 +34,7 @@ void AppModel::settle(const std::string& path, bool missed) {
     if (settling_.contains(path)) return;
     Settling& file = settling_.emplace(path, Settling(addedDate(path).value_or(clock_.now()))).first->second;
     // Noted when the file appears, not when it has settled: by then the user may have moved on.
-    if (!missed) file.front = effects_.frontmostAppName();
+    if (!missed) file.front = frontmostApp();
     // The lookup again: a dialog or an effect may have run a nested event loop.
     settling_.at(path).task =
         ScheduledTask(scheduler_, scheduler_.repeat(kSettleInterval, [this, path] { settleReading(path); }));
@@ -64,6 +65,40 @@ void AppModel::settleReading(const std::string& path) {
 }
 
 void AppModel::syncScope() {
+    // Once per turn of the main loop, however many files arrived or moved in it: the names of
+    // thousands of files landing together are handed over once, not once per file.
+    if (scopeSync_.holds()) return;
+    scopeSync_ = ScheduledTask(scheduler_, scheduler_.after(Duration::zero(), [this] {
+        scopeSync_.release();
+        syncScopeNow();
+    }));
+}
+
+void AppModel::forgetAtEndOfTurn() {
+    if (turnExpiry_.holds()) return;
+    turnExpiry_ = ScheduledTask(scheduler_, scheduler_.after(Duration::zero(), [this] {
+        turnExpiry_.release();
+        canonicalThisTurn_.clear();
+        frontThisTurn_.reset();
+    }));
+}
+
+std::optional<std::string> AppModel::frontmostApp() {
+    forgetAtEndOfTurn();
+    if (!frontThisTurn_) {
+        frontThisTurn_ = effects_.frontmostAppName ? effects_.frontmostAppName() : std::nullopt;
+    }
+    return *frontThisTurn_;
+}
+
+const std::string& AppModel::canonicalFolder(const std::string& path) {
+    forgetAtEndOfTurn();
+    const auto found = canonicalThisTurn_.find(path);
+    if (found != canonicalThisTurn_.end()) return found->second;
+    return canonicalThisTurn_.emplace(path, Paths::canonical(path)).first->second;
+}
+
+void AppModel::syncScopeNow() {
     std::unordered_set<std::string> names;
     for (const auto& [id, facts] : known_)
         names.insert(facts.name());

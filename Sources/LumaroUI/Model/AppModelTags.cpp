@@ -21,11 +21,14 @@ void AppModel::removeTag(std::uint64_t id, Animation animation) {
     setTagIDs(without(tagIDs_, id), animation);
 }
 
+void AppModel::appendTag(std::uint64_t id) {
+    if (std::ranges::find(tagIDs_, id) != tagIDs_.end()) return;
+    tagIDs_.push_back(id);
+    Q_EMIT tagIDsChanged(Animation::none());
+}
+
 void AppModel::showTag(std::uint64_t id) {
-    if (!departure(id) || std::ranges::find(tagIDs_, id) != tagIDs_.end()) return;
-    std::vector<std::uint64_t> ids = tagIDs_;
-    ids.push_back(id);
-    setTagIDs(std::move(ids));
+    if (departure(id)) appendTag(id);
 }
 
 void AppModel::expireTag(std::uint64_t id) {

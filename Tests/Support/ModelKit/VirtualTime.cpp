@@ -9,17 +9,22 @@ VirtualTime::VirtualTime() : now_(lumaro::now()) {}
 Scheduler::TaskID VirtualTime::after(Duration delay, std::function<void()> work) {
     const TaskID id = next_++;
     tasks_[id] = {now_ + std::max(delay, Duration::zero()), Duration::zero(), std::move(work)};
+    queue_.emplace(tasks_[id].due, id);
     return id;
 }
 
 Scheduler::TaskID VirtualTime::repeat(Duration interval, std::function<void()> work) {
     const TaskID id = next_++;
     tasks_[id] = {now_ + interval, std::max(interval, Duration(1)), std::move(work)};
+    queue_.emplace(tasks_[id].due, id);
     return id;
 }
 
 void VirtualTime::cancel(TaskID id) {
-    tasks_.erase(id);
+    const auto it = tasks_.find(id);
+    if (it == tasks_.end()) return;
+    queue_.erase({it->second.due, id});
+    tasks_.erase(it);
 }
 
 void VirtualTime::advance(Duration span) {
@@ -27,20 +32,17 @@ void VirtualTime::advance(Duration span) {
 }
 
 void VirtualTime::advanceTo(Date moment) {
-    for (;;) {
-        // The earliest due task; of two due together, the one scheduled first.
-        auto next = tasks_.end();
-        for (auto it = tasks_.begin(); it != tasks_.end(); ++it) {
-            if (it->second.due <= moment && (next == tasks_.end() || it->second.due < next->second.due))
-                next = it;
-        }
-        if (next == tasks_.end()) break;
-        now_ = std::max(now_, next->second.due);
-        std::function<void()> work = next->second.work;
-        if (next->second.interval == Duration::zero()) {
-            tasks_.erase(next);
+    while (!queue_.empty() && queue_.begin()->first <= moment) {
+        const auto [due, id] = *queue_.begin();
+        queue_.erase(queue_.begin());
+        Task& task = tasks_.at(id);
+        now_ = std::max(now_, due);
+        std::function<void()> work = task.work;
+        if (task.interval == Duration::zero()) {
+            tasks_.erase(id);
         } else {
-            next->second.due += next->second.interval;
+            task.due += task.interval;
+            queue_.emplace(task.due, id);
         }
         work();
     }

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <utility>
 
 namespace lumaro::test {
@@ -33,6 +34,7 @@ private:
         std::function<void()> work;
     };
     std::map<TaskID, Task> tasks_;
+    std::set<std::pair<Date, TaskID>> queue_; // what falls due next; of two at once, the older task
     TaskID next_ = 1;
     Date now_;
 };

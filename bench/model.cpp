@@ -1,0 +1,144 @@
+// 10,000 files landing in Downloads at once, as when an archive is unpacked there, through the real
+// model and the real planner: from the first event to every file waiting with a proposal. The
+// settling waits run on a virtual clock, so the figure is the model's own work. Printed beside it, in
+// the same run: reading the same files' facts and planning them in a plain loop, the longest single
+// stretch of main-thread work (one timer's work, or the whole batch of events) and the memory each
+// waiting file costs.
+
+#include "BenchSupport.h"
+#include "LumaroCore/Planning/Planner.h"
+#include "LumaroUI/Model/AppModel.h"
+#include "Platform/System/FileStat.h"
+#include "Support/ModelKit/ManualExecutor.h"
+#include "Support/ModelKit/ModelKit.h"
+#include "Support/ModelKit/VirtualTime.h"
+#include "Support/TempDir.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+using namespace lumaro;
+using Wall = std::chrono::steady_clock;
+constexpr int kFiles = 10'000;
+constexpr int kRoutes = 200;
+
+// The virtual time of the test kit, timing each task's work as the main thread would run it.
+class TimedTime final : public lumaro::Clock, public Scheduler {
+public:
+    [[nodiscard]] Date now() const override { return time.now(); }
+    TaskID after(Duration delay, std::function<void()> work) override {
+        return time.after(delay, timed(std::move(work)));
+    }
+    TaskID repeat(Duration interval, std::function<void()> work) override {
+        return time.repeat(interval, timed(std::move(work)));
+    }
+    void cancel(TaskID id) override { time.cancel(id); }
+
+    test::VirtualTime time;
+    Wall::duration longest{};
+    Wall::duration busy{};
+
+private:
+    std::function<void()> timed(std::function<void()> work) {
+        return [this, work = std::move(work)] {
+            const auto start = Wall::now();
+            work();
+            const auto spent = Wall::now() - start;
+            busy += spent;
+            longest = std::max(longest, spent);
+        };
+    }
+};
+
+long residentKiB() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+double ms(Wall::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+} // namespace
+
+int main() {
+    test::ensureCoreApplication();
+    bench::Scratch scratch("model");
+    const std::string home = scratch.path().string();
+    test::ScopedEnv env("LUMARO_HOME", home.c_str());
+    std::vector<std::string> paths;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string name = "unpacked-" + std::to_string(i) + ".ext" + std::to_string(i % kRoutes);
+        paths.push_back(home + "/Downloads/" + name);
+    }
+    std::filesystem::create_directories(home + "/Downloads");
+    for (const std::string& path : paths)
+        std::ofstream(path) << "contents of " << path;
+
+    LumaroState state = LumaroState::fresh(home);
+    state.welcomed = true;
+    std::vector<Route> learned = bench::sampleRoutes(home, kRoutes);
+    for (Route& route : learned)
+        route.mode = RouteMode::ask; // every file waits for the user
+    state.routes.insert(state.routes.begin(), learned.begin(), learned.end());
+
+    // The plain loop: the same facts read and planned, nothing else.
+    const auto plainStart = Wall::now();
+    std::size_t proposed = 0;
+    for (const std::string& path : paths) {
+        const auto facts = FileFacts::read(path, lumaro::now());
+        PlannerContext context{home, InstalledApps(), lumaro::now(), {}, std::nullopt, true};
+        if (facts && Planner::propose(*facts, state.routes, context)) ++proposed;
+    }
+    const auto plain = Wall::now() - plainStart;
+
+    // The same, with the readings settling takes: the added date and three of size and date.
+    const auto readingsStart = Wall::now();
+    for (const std::string& path : paths) {
+        for (int reading = 0; reading < 4; ++reading)
+            (void)sys::statPath(path, false);
+        const auto facts = FileFacts::read(path, lumaro::now());
+        PlannerContext context{home, InstalledApps(), lumaro::now(), {}, std::nullopt, true};
+        if (facts) (void)Planner::propose(*facts, state.routes, context);
+    }
+    const auto withReadings = Wall::now() - readingsStart;
+
+    TimedTime time;
+    test::ManualExecutor executor;
+    AppModelSetup setup{
+        UserFolders::resolve(), nullptr, Effects::none(), state, InstalledApps(), nullptr, {}};
+    AppModel model(ModelSeams{time, time, executor}, std::move(setup));
+    const long before = residentKiB();
+
+    // One batch of events: every file starts settling.
+    const auto batchStart = Wall::now();
+    for (const std::string& path : paths)
+        test::AppModelTestAccess::settle(model, path);
+    const auto batch = Wall::now() - batchStart;
+    time.time.advance(std::chrono::milliseconds(2700));
+    const auto total = batch + time.busy;
+    const long after = residentKiB();
+
+    std::size_t waiting = 0;
+    for (const Departure& d : model.departures())
+        waiting += d.status == Departure::Status::boarding && d.proposal ? 1 : 0;
+    std::printf("files                          %d (%zu waiting with a proposal; plain loop proposed %zu)\n",
+                kFiles, waiting, proposed);
+    std::printf("model, first event to waiting  %8.1f ms\n", ms(total));
+    std::printf("plain read and plan            %8.1f ms\n", ms(plain));
+    std::printf("ratio model / plain            %8.2f (goal within 1.50)\n", ms(total) / ms(plain));
+    std::printf("plain, with settling's reads   %8.1f ms (ratio model / this %.2f)\n", ms(withReadings),
+                ms(total) / ms(withReadings));
+    std::printf("longest main-thread stretch    %8.1f ms (the batch of events %.1f ms, longest timer %.1f "
+                "ms; goal under 50)\n",
+                ms(std::max(batch, time.longest)), ms(batch), ms(time.longest));
+    std::printf("memory per waiting file        %8.0f bytes (resident growth)\n",
+                static_cast<double>(after - before) * 1024.0 / std::max<std::size_t>(waiting, 1));
+    return waiting == static_cast<std::size_t>(kFiles) ? 0 : 1;
+}
