@@ -70,6 +70,9 @@ TEST(TagStack, NewestIsLowestAndAloneTakesReturn) {
     EXPECT_LT(scene.stack->pill()->geometry().bottom(), scene.stack->tag(2)->geometry().top());
     EXPECT_EQ(scene.stack->tag(4)->geometry().bottom(), scene.stack->height() - 14 - 1);
     EXPECT_EQ(scene.stack->tag(4)->geometry().right(), 388 - 14 - 1);
+    EXPECT_EQ(scene.stack->cardsRegion().rectCount(), 4);
+    EXPECT_TRUE(scene.stack->cardsRegion().contains(scene.stack->tag(3)->geometry()));
+    EXPECT_FALSE(scene.stack->cardsRegion().contains(QPoint(2, 2)));
     EXPECT_FALSE(scene.stack->tag(2)->hasDefaultAction());
     EXPECT_FALSE(scene.stack->tag(3)->hasDefaultAction());
     EXPECT_TRUE(scene.stack->tag(4)->hasDefaultAction());

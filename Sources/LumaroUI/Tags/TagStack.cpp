@@ -13,6 +13,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
@@ -453,6 +454,7 @@ void TagStack::sizeMayHaveChanged() {
     if (height != lastHintHeight_) {
         lastHintHeight_ = height;
         updateGeometry();
+        Q_EMIT sizeHintChanged();
     }
 }
 
@@ -466,6 +468,14 @@ QSize TagStack::sizeHint() const {
     for (const auto& ghost : ghosts_)
         top = std::max(top, height() - padding - ghost->rect.top());
     return {columnWidth, int(std::ceil(top)) + 2 * padding};
+}
+
+QRegion TagStack::cardsRegion() const {
+    QRegion region;
+    for (const auto& item : items_) {
+        if (item->widget) region += item->widget->geometry().marginsRemoved(extentOf(item->widget).outset);
+    }
+    return region;
 }
 
 void TagStack::resizeEvent(QResizeEvent*) {

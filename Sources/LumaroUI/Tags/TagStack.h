@@ -79,6 +79,13 @@ public:
     void settle();
 
     [[nodiscard]] QSize sizeHint() const override;
+    // Where cards are drawn now, shadows left out: the panel takes clicks there and lets the rest
+    // through to the desktop.
+    [[nodiscard]] QRegion cardsRegion() const;
+
+Q_SIGNALS:
+    // The column grew or shrank; a panel that hosts it follows.
+    void sizeHintChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
