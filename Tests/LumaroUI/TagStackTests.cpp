@@ -95,18 +95,22 @@ TEST(TagStack, ThePillOpensTheBoard) {
     EXPECT_EQ(scene.model().tagIDs().size(), 4u);
 }
 
-TEST(TagStack, TheOfferNeedsItsRouteAndAClosedBoard) {
+TEST(TagStack, OfferAndBannerNeedAClosedBoardAndTheOfferItsRoute) {
     TagScene scene(files(1), ids(1));
     AppModel::PreviewState offer;
     offer.autoOffer = scene.model().routes().front().id;
     scene.model().loadPreviewState(offer);
+    test::AppModelTestAccess::announceLearned(scene.model(), ".pdf files → Finance");
     ASSERT_NE(scene.stack->offer(), nullptr);
-    EXPECT_EQ(scene.stack->items(), (std::vector<std::string>{"offer", "tag 1"}));
+    EXPECT_EQ(scene.stack->items(), (std::vector<std::string>{"offer", "learned", "tag 1"}));
+    scene.stack->clearTransitions();
     scene.model().setBoardOpen(true);
-    EXPECT_EQ(scene.stack->offer(), nullptr);
-    EXPECT_NE(scene.stack->tag(1), nullptr);
+    EXPECT_EQ(scene.stack->items(), (std::vector<std::string>{"tag 1"}));
+    EXPECT_EQ(scene.stack->transitions(),
+              (std::vector<Transition>{{"offer", Phase::leave, Kind::bottom, std::nullopt},
+                                       {"learned", Phase::leave, Kind::bottom, std::nullopt}}));
     scene.model().setBoardOpen(false);
-    EXPECT_NE(scene.stack->offer(), nullptr);
+    EXPECT_EQ(scene.stack->items(), (std::vector<std::string>{"offer", "learned", "tag 1"}));
 
     offer.autoOffer = Uuid::random();
     scene.model().loadPreviewState(offer);
