@@ -4,6 +4,7 @@
 #include "LumaroUI/Board/ListKit.h"
 #include "LumaroUI/Board/RoutesList.h"
 #include "LumaroUI/Look/FooterButton.h"
+#include "LumaroUI/Tags/TagMenu.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -289,6 +290,16 @@ TEST(DeparturesList, CopyUnderThePointerOffersCancelMovedFilesDoNothing) {
     EXPECT_EQ(ready.actionName, q("Move to Phone"));
     EXPECT_EQ(list.items()->row(*list.rowOf(105)).actionName, q("Choose a folder"));
     EXPECT_EQ(list.items()->row(*list.rowOf(104)).actionName, q("Keep both"));
+
+    // The row's menu is the file's tag menu.
+    for (const std::uint64_t id : {101, 104, 106, 108}) {
+        QStringList expected;
+        for (const TagMenu::Item& item : TagMenu::items(*board.model().departure(id))) {
+            expected << (item.act == TagMenu::Act::separator ? q("--") : item.title);
+        }
+        EXPECT_FALSE(expected.isEmpty()) << id;
+        EXPECT_EQ(menuTitles(list.items()->row(*list.rowOf(id))), expected) << id;
+    }
 }
 
 // A status word the list has drawn turns over to the new word; a copy's bar slides to its new width.

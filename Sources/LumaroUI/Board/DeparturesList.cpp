@@ -8,7 +8,9 @@
 #include "LumaroUI/Look/KindSymbol.h"
 #include "LumaroUI/Look/ShownText.h"
 #include "LumaroUI/Model/AppModel.h"
+#include "LumaroUI/Tags/TagMenu.h"
 
+#include <QMenu>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <cmath>
@@ -303,6 +305,7 @@ private:
 void DeparturesList::Items::addCommands(BoardRow& row, const Departure& d) const {
     AppModel* model = &model_;
     const std::uint64_t id = d.id();
+    row.menu = [model, d](QMenu& menu) { TagMenu::fill(menu, *model, d); };
     if (d.status == Departure::Status::moving && d.progress) {
         row.hoverAction = RowAction{QStringLiteral("CANCEL"), QStringLiteral("Cancel copy ") + row.name,
                                     [model, id] { model->cancelMove(id); }};
