@@ -1,0 +1,63 @@
+#pragma once
+
+#include "LumaroCore/Common/Date.h"
+#include "LumaroCore/Records/LumaroState.h"
+#include "LumaroUI/Board/ListKit.h"
+#include "LumaroUI/Look/Palette.h"
+#include "LumaroUI/Model/Records/Departure.h"
+
+#include <QWidget>
+#include <functional>
+
+class QStackedLayout;
+
+namespace lumaro {
+
+class AppModel;
+class EmptyBoard;
+
+// The waiting-files tab: the files that wait, copy or were just moved, in the model's groups, from
+// which the user selects, moves, keeps and previews them.
+class DeparturesList final : public QWidget {
+    Q_OBJECT
+
+public:
+    DeparturesList(AppModel& model, std::function<Date()> now, const Palette& pal, QWidget* parent = nullptr);
+
+    void setPal(const Palette& pal);
+    void setStatic(bool flat);
+
+    [[nodiscard]] BoardList* list() const { return list_; }
+    [[nodiscard]] EmptyBoard* empty() const { return empty_; }
+    [[nodiscard]] bool showsEmpty() const;
+    [[nodiscard]] BoardListModel* items() const;
+    // The list position of a file's row, when listed.
+    [[nodiscard]] std::optional<int> rowOf(std::uint64_t id) const;
+
+    // The empty board's sentence, from the watched folders, the routes and the history.
+    [[nodiscard]] static QString welcome(const LumaroState& state);
+    // "Video", "Audio File", … as the second line names a file without a source site.
+    [[nodiscard]] static QString kindWord(FileKind kind);
+
+    static inline const QString allClearTitle = QStringLiteral("ALL CLEAR");
+
+    [[nodiscard]] QSize sizeHint() const override;
+
+private:
+    void refresh();
+    void refreshMarks();
+    // Brings the focused row into view when the focus moved to it.
+    void revealFocused();
+
+    AppModel& model_;
+    Palette pal_;
+    class Items;
+    Items* items_;
+    Columns* columns_;
+    BoardList* list_;
+    EmptyBoard* empty_;
+    QStackedLayout* stack_;
+    std::optional<std::uint64_t> revealed_;
+};
+
+} // namespace lumaro

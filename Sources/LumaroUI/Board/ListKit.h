@@ -1,0 +1,277 @@
+#pragma once
+
+#include "LumaroUI/Board/BoardRow.h"
+#include "LumaroUI/Look/Palette.h"
+
+#include <QAbstractButton>
+#include <QAbstractListModel>
+#include <QElapsedTimer>
+#include <QListView>
+#include <QPersistentModelIndex>
+#include <QStringList>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QVariantAnimation;
+class QVBoxLayout;
+
+namespace lumaro {
+
+// The column labels above a list, on the rows' grid, with a hairline under them.
+class Columns final : public QWidget {
+    Q_OBJECT
+
+public:
+    // Exactly four labels: file, gate, status and time columns.
+    Columns(QStringList labels, const Palette& pal, QWidget* parent = nullptr);
+
+    void setPal(const Palette& pal);
+    [[nodiscard]] const QStringList& labels() const { return labels_; }
+
+    static constexpr double bottomMargin = 9;
+
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QStringList labels_;
+    Palette pal_;
+};
+
+// The header of one group of waiting files: its gate and, beside it, why files go there.
+namespace GroupHeader {
+[[nodiscard]] double height();
+void paint(QPainter& painter, const QRectF& rect, const QString& title, const std::optional<QString>& reason,
+           const Palette& pal);
+} // namespace GroupHeader
+
+// What a list shows instead of rows when it has none: a title, a sentence and what the list adds.
+class EmptyBoard final : public QWidget {
+    Q_OBJECT
+
+public:
+    EmptyBoard(const QString& title, const QString& message, const Palette& pal, QWidget* extra = nullptr,
+               QWidget* parent = nullptr);
+
+    void setTexts(const QString& title, const QString& message);
+    // Replaces what sits under the message (nothing when null); the board owns the new one.
+    void setExtra(QWidget* extra);
+    void setPal(const Palette& pal);
+
+    [[nodiscard]] QString title() const;
+    [[nodiscard]] QString message() const;
+    [[nodiscard]] QWidget* extra() const { return extra_; }
+
+    static constexpr int messageWidth = 420;
+    static constexpr int bottomMargin = 30;
+
+private:
+    void applyPal();
+    void fitMessage();
+
+    Palette pal_;
+    QLabel* title_;
+    QLabel* message_;
+    QVBoxLayout* layout_;
+    QWidget* extra_ = nullptr;
+};
+
+// The board's main command: an amber title, with a Return hint when Return triggers it.
+class PrimaryButton final : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    PrimaryButton(const QString& title, const Palette& pal, bool bindsReturn, std::function<void()> action,
+                  QWidget* parent = nullptr);
+
+    void setPal(const Palette& pal);
+    [[nodiscard]] bool bindsReturn() const { return bindsReturn_; }
+    [[nodiscard]] const QString& title() const { return title_; }
+
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    [[nodiscard]] QSizeF hintSize() const;
+
+    QString title_;
+    Palette pal_;
+    bool bindsReturn_;
+    std::function<void()> action_;
+};
+
+// The search field of the history tab. It owns no text: every keystroke is reported through
+// `edited`, and the owner of the text sets it back with setText.
+class SearchField final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SearchField(const Palette& pal, QWidget* parent = nullptr);
+
+    static constexpr int fieldWidth = 300;
+    static constexpr int fieldHeight = 30;
+    static inline const QString placeholder = QStringLiteral("Search files and screenshot text");
+
+    void setText(const QString& text); // no `edited`
+    [[nodiscard]] QString text() const;
+    void setPal(const Palette& pal);
+    // Drawn as a still text instead of an editable field (snapshots).
+    void setStatic(bool flat);
+    [[nodiscard]] bool isStatic() const { return flat_; }
+    [[nodiscard]] QLineEdit* editor() const { return edit_; }
+
+    [[nodiscard]] QSize sizeHint() const override { return {fieldWidth, fieldHeight}; }
+
+Q_SIGNALS:
+    void edited(const QString& text);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void applyPal();
+
+    Palette pal_;
+    QLineEdit* edit_;
+    bool flat_ = false;
+};
+
+// The items of one board list: rows, group headers, clear spacers and a closing note. The view asks
+// for each item only when it paints it.
+class BoardListModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    enum class Kind { row, group, spacer, note };
+    struct Group {
+        QString title;
+        std::optional<QString> reason;
+    };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    [[nodiscard]] virtual Kind kind(int index) const = 0;
+    [[nodiscard]] virtual BoardRow row(int index) const = 0;
+    [[nodiscard]] virtual Group group(int index) const;
+    [[nodiscard]] virtual double spacerHeight(int index) const;
+    [[nodiscard]] virtual QString note(int index) const;
+    // The tones every item of the list is drawn with.
+    [[nodiscard]] virtual const Palette& pal() const = 0;
+
+    // Names for accessibility: a row's label, a header's texts, a note's sentence.
+    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
+};
+
+// The scrolling list of one tab: draws only the items on screen, follows the pointer for the rows'
+// hover state and hands clicks, context menus and tooltips to the rows' commands.
+class BoardList final : public QListView {
+    Q_OBJECT
+
+public:
+    explicit BoardList(QWidget* parent = nullptr);
+
+    void setBoardModel(BoardListModel* model);
+    [[nodiscard]] BoardListModel* boardModel() const { return model_; }
+
+    // Brings the item wholly into view with the least movement, eased over 0.15 seconds; nothing moves
+    // while the list is hidden or static, or when the item is already in view.
+    void reveal(const QModelIndex& index);
+    // Ends a running reveal at its target at once.
+    void finishScrolling();
+    // A list that grows to all its items instead of scrolling (snapshots).
+    void setStatic(bool flat);
+    [[nodiscard]] bool isStatic() const { return flat_; }
+
+    [[nodiscard]] std::optional<int> hoveredRow() const;
+    // How a row is drawn now: under the pointer or not, its status word turning over, its progress bar
+    // on its way. The list remembers what it drew, so a change to a row it shows can be animated.
+    [[nodiscard]] RowPainter::State rowState(int row, const BoardRow& content);
+    // Status words change at once and progress bars jump (the user asked for less motion).
+    void setReduceMotion(bool reduce) { reduceMotion_ = reduce; }
+    [[nodiscard]] bool isAnimating() const { return !flips_.empty() || !bars_.empty(); }
+    // One step of the running animations, as the timer takes it.
+    void step();
+    // The rectangle an item is drawn in, in the viewport's coordinates.
+    [[nodiscard]] QRect itemRect(int row) const { return visualRect(model_->index(row)); }
+
+    // For tests: the pointer at a point of the viewport, and a click there.
+    void hoverAt(const QPoint& point);
+    void clickAt(const QPoint& point, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void setHover(const QModelIndex& index);
+    void activate(const QPoint& point, Qt::KeyboardModifiers modifiers);
+
+    void rowsChanged(const QModelIndex& from, const QModelIndex& to);
+    void forgetMotion();
+
+    struct Seen {
+        QString status;
+        std::optional<double> progress;
+    };
+    struct Turn {
+        QString cells;  // shown now
+        QString target; // the new word's cells
+        std::vector<bool> flipping;
+        int step = 0;
+    };
+    struct Bar {
+        double from = 0;
+        double to = 0;
+        qint64 startMs = 0;
+    };
+
+    BoardListModel* model_ = nullptr;
+    std::map<int, Seen> seen_;
+    std::map<int, Turn> flips_;
+    std::map<int, Bar> bars_;
+    QTimer* motion_ = nullptr;
+    QElapsedTimer clock_;
+    bool reduceMotion_ = false;
+    QPersistentModelIndex hover_;
+    bool flat_ = false;
+    QVariantAnimation* scroll_ = nullptr;
+};
+
+// Paints the items of a BoardListModel; the hovered row comes from the list.
+class BoardListDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    explicit BoardListDelegate(BoardList* list);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    [[nodiscard]] static double noteHeight(const QString& text, double width);
+
+private:
+    BoardList* list_;
+};
+
+} // namespace lumaro

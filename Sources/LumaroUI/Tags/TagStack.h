@@ -1,0 +1,121 @@
+#pragma once
+
+#include "LumaroUI/Look/Appearance.h"
+#include "LumaroUI/Look/Motion.h"
+#include "LumaroUI/Model/AppModel.h"
+#include "LumaroUI/Model/Seams/Scheduler.h"
+
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QAbstractButton;
+class QGraphicsOpacityEffect;
+class QVariantAnimation;
+
+namespace lumaro {
+
+class AutoOfferTag;
+class LearnedTag;
+class TagView;
+
+// The tag panel's column, bottom right: the automatic-mode offer, the learned banner, a pill counting
+// the tags that do not fit, and the tags of the three newest files, the newest nearest the corner.
+// Everything it shows follows the model's published state; each change moves with the animation the
+// model named for it, and changes of the tag list without one of their own take the stack's spring.
+class TagStack final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int columnWidth = 388;
+    static constexpr int padding = 14;
+    static constexpr int spacing = 8;
+    static constexpr std::size_t mostTags = 3;
+    static constexpr Motion::Curve spring = Motion::Curve::spring(0.36, 0.78);
+
+    // How a child comes or goes.
+    struct Transition {
+        enum class Phase { enter, leave };
+        enum class Kind {
+            fade,     // opacity only
+            bottom,   // fading while sliding from or to the bottom edge
+            trailing, // fading while sliding out to the trailing edge
+            shrink,   // fading while drifting down-left and shrinking to a quarter
+        };
+        std::string item; // "offer", "learned", "pill" or "tag " and the file number
+        Phase phase = Phase::enter;
+        Kind kind = Kind::fade;
+        std::optional<Motion::Curve> curve; // none: at once
+
+        bool operator==(const Transition&) const = default;
+    };
+
+    TagStack(AppModel& model, Scheduler& scheduler, const Appearance& appearance, QWidget* parent = nullptr);
+    ~TagStack() override;
+    TagStack(const TagStack&) = delete;
+    TagStack& operator=(const TagStack&) = delete;
+
+    void setAppearance(const Appearance& appearance);
+    // Shadows are left out where nothing composites the panel with the desktop.
+    void setShadows(bool shadows);
+
+    // What the column holds now, leaving children not counted, top to bottom.
+    [[nodiscard]] std::vector<std::string> items() const;
+    [[nodiscard]] std::vector<std::uint64_t> shownTags() const;
+    [[nodiscard]] TagView* tag(std::uint64_t id) const;
+    [[nodiscard]] AutoOfferTag* offer() const;
+    [[nodiscard]] LearnedTag* learned() const;
+    [[nodiscard]] QAbstractButton* pill() const;
+
+    // Every coming and going so far, in order.
+    [[nodiscard]] const std::vector<Transition>& transitions() const { return transitions_; }
+    void clearTransitions() { transitions_.clear(); }
+    [[nodiscard]] bool isAnimating() const;
+    // Runs every animation to its end now.
+    void settle();
+
+    [[nodiscard]] QSize sizeHint() const override;
+    // Where cards are drawn now, shadows left out: the panel takes clicks there and lets the rest
+    // through to the desktop.
+    [[nodiscard]] QRegion cardsRegion() const;
+
+Q_SIGNALS:
+    // The column grew or shrank; a panel that hosts it follows.
+    void sizeHintChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    struct Item;
+    struct Ghost;
+
+    enum class Cause { tags, other };
+    void evaluate(Cause cause, const Animation& animation);
+    void relayout(const std::optional<Motion::Curve>& curve);
+    void place(Item& item);
+    void leave(Item& item, const std::optional<Motion::Curve>& curve);
+    void animate(Item& item, const Motion::Curve& curve);
+    [[nodiscard]] QWidget* make(const std::string& key);
+    void update(Item& item);
+    [[nodiscard]] Item* find(const std::string& key) const;
+    void sizeMayHaveChanged();
+    [[nodiscard]] Transition::Kind kindFor(const Item& item, Transition::Phase phase) const;
+
+    AppModel& model_;
+    Scheduler& scheduler_;
+    Appearance appearance_;
+    bool shadows_ = true;
+    std::vector<std::unique_ptr<Item>> items_;
+    std::vector<std::unique_ptr<Ghost>> ghosts_;
+    std::vector<Transition> transitions_;
+    int lastHintHeight_ = 0;
+};
+
+} // namespace lumaro

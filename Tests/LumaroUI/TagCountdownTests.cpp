@@ -1,0 +1,193 @@
+#include "LumaroUI/Look/FlapText.h"
+#include "LumaroUI/Look/PercentLabel.h"
+#include "LumaroUI/Look/TagButton.h"
+#include "LumaroUI/Tags/TagView.h"
+#include "TagScene.h"
+
+#include <QAbstractButton>
+#include <gtest/gtest.h>
+#include <limits>
+
+// The tag's countdown runs on the model's scheduler, so these tests count its tenths of a second in
+// virtual time.
+namespace lumaro {
+namespace {
+
+using Status = Departure::Status;
+using Transition = TagStack::Transition;
+using test::TagScene;
+using test::waiting;
+using test::withStatusFor;
+
+Departure file(std::uint64_t id) {
+    return waiting(id, "report-" + std::to_string(id) + ".pdf", test::proposal("Finance"));
+}
+
+// The tick on which the tag went, counting from 1; 0 when it outlived `most` ticks.
+int ticksUntilGone(TagScene& scene, std::uint64_t id, int most) {
+    for (int tick = 1; tick <= most; ++tick) {
+        scene.ticks(1);
+        if (!scene.tagged(id)) return tick;
+    }
+    return 0;
+}
+
+TEST(TagCountdown, ExpiresOnTheTickItsLifetimeGives) {
+    struct Case {
+        const char* what;
+        double tagSeconds;
+        bool failed;
+        int tick;
+    };
+    const Case cases[] = {
+        {"default 9 s: ninety steps of 0.1/9 leave a crumb above 0", 9, false, 91},
+        {"5 s", 5, false, 50},
+        {"15 s", 15, false, 150},
+        {"a failure stays at least 15 s", 9, true, 150},
+        {"1 s or less steps by 0.1", 0.5, false, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Departure d = file(7);
+        if (c.failed) d.failure = "The folder is gone.";
+        TagScene scene({d}, {7}, {c.tagSeconds, {}});
+        ASSERT_NE(scene.stack->tag(7), nullptr);
+        EXPECT_EQ(ticksUntilGone(scene, 7, 400), c.tick);
+        // The file still waits on the board; only its tag expired, by the slow ease-in.
+        ASSERT_NE(scene.model().departure(7), nullptr);
+        EXPECT_EQ(scene.model().departure(7)->status, Status::boarding);
+        EXPECT_EQ(scene.stack->transitions().back(),
+                  (Transition{"tag 7", Transition::Phase::leave, Transition::Kind::shrink,
+                              Motion::Curve::easeIn(0.45)}));
+    }
+}
+
+TEST(TagCountdown, PausesUnderThePointerWhileTheBoardIsOpenAndWhileMoving) {
+    enum class Pause { hover, board, moving };
+    for (const Pause pause : {Pause::hover, Pause::board, Pause::moving}) {
+        SCOPED_TRACE(int(pause));
+        TagScene scene({file(7)}, {7});
+        scene.ticks(30);
+        const double before = scene.stack->tag(7)->remaining();
+        switch (pause) {
+        case Pause::hover:
+            scene.hover(7, true);
+            break;
+        case Pause::board:
+            scene.model().setBoardOpen(true);
+            break;
+        case Pause::moving:
+            scene.change(withStatusFor(file(7), Status::moving));
+            break;
+        }
+        scene.ticks(300);
+        ASSERT_TRUE(scene.tagged(7));
+        EXPECT_EQ(scene.stack->tag(7)->remaining(), before);
+        switch (pause) {
+        case Pause::hover:
+            scene.hover(7, false);
+            break;
+        case Pause::board:
+            scene.model().setBoardOpen(false);
+            break;
+        case Pause::moving:
+            scene.change(file(7));
+            break;
+        }
+        // It goes on from where it stopped: 30 ticks were counted before the pause.
+        EXPECT_EQ(ticksUntilGone(scene, 7, 100), 61);
+    }
+}
+
+TEST(TagCountdown, AMovedFileClosesItsTagShortlyAfterEvenUnderThePointer) {
+    TagScene scene({file(7)}, {7});
+    scene.ticks(10);
+    scene.hover(7, true);
+    Departure moved = withStatusFor(file(7), Status::departed);
+    moved.recordID = Uuid::random();
+    scene.change(moved);
+    scene.kit.time.advance(std::chrono::milliseconds(899));
+    EXPECT_TRUE(scene.tagged(7));
+    scene.kit.time.advance(std::chrono::milliseconds(1));
+    EXPECT_FALSE(scene.tagged(7));
+    EXPECT_EQ(scene.stack->transitions().back(),
+              (Transition{"tag 7", Transition::Phase::leave, Transition::Kind::trailing,
+                          Motion::Curve::easeOut(0.3)}));
+}
+
+TEST(TagCountdown, AFileMovedBeforeItsTagCameStaysFiveSecondsAndIsDismissed) {
+    Departure moved = withStatusFor(file(7), Status::departed);
+    moved.automatic = true;
+    moved.recordID = Uuid::random();
+    TagScene scene({moved}, {7});
+    EXPECT_EQ(scene.stack->tag(7)->lifetime(), 5);
+    EXPECT_EQ(ticksUntilGone(scene, 7, 100), 50);
+    EXPECT_EQ(scene.stack->transitions().back().curve, Motion::Curve::easeOut(0.3));
+}
+
+TEST(TagCountdown, OnlyTheShownTagsCountAndATagComingBackStartsOver) {
+    TagScene scene({file(1), file(2), file(3), file(4)}, {1, 2, 3, 4});
+    EXPECT_EQ(scene.stack->tag(1), nullptr);
+    scene.ticks(60);
+    // The newest three have counted 60 ticks; the fourth waited.
+    EXPECT_NEAR(scene.stack->tag(4)->remaining(), 1 - 60 * 0.1 / 9, 1e-9);
+    scene.model().dismissTag(4);
+    scene.stack->settle();
+    ASSERT_NE(scene.stack->tag(1), nullptr);
+    EXPECT_EQ(scene.stack->tag(1)->remaining(), 1);
+    EXPECT_EQ(ticksUntilGone(scene, 2, 100), 31);
+    EXPECT_EQ(ticksUntilGone(scene, 1, 100), 60);
+}
+
+TEST(TagView, APercentageThatIsNotANumberShowsZero) {
+    Departure copying = withStatusFor(file(7), Status::moving);
+    copying.progress = 0.42;
+    TagScene scene({copying}, {7});
+    TagView* tag = scene.stack->tag(7);
+    ASSERT_NE(tag->percentLabel(), nullptr);
+    EXPECT_EQ(tag->percentLabel()->text().toStdString(), "42%");
+    EXPECT_TRUE(tag->cancelButton()->isVisibleTo(tag));
+    EXPECT_FALSE(tag->primaryButton()->isEnabled());
+    copying.progress = std::numeric_limits<double>::quiet_NaN();
+    scene.change(copying);
+    EXPECT_EQ(tag->percentLabel()->text().toStdString(), "0%");
+    // The copy is done: the word comes back at once, without turning over.
+    Departure moved = withStatusFor(file(7), Status::departed);
+    scene.change(moved);
+    ASSERT_NE(tag->flapText(), nullptr);
+    EXPECT_EQ(tag->flapText()->shown().trimmed().toStdString(), "MOVED");
+    EXPECT_FALSE(tag->flapText()->isTurning());
+    EXPECT_TRUE(tag->countdownBar().isEmpty());
+}
+
+TEST(TagView, ShowsTheNameCharacterForCharacter) {
+    TagScene scene({waiting(7, "<b>&amp; y.pdf", test::proposal("R&D"))}, {7});
+    TagView* tag = scene.stack->tag(7);
+    EXPECT_EQ(tag->shownName().toStdString(), "<b>&amp; y.pdf");
+    EXPECT_EQ(tag->primaryButton()->accessibleName().toStdString(), "Move <b>&amp; y.pdf to R&D");
+    EXPECT_TRUE(tag->toolTip().contains(QStringLiteral("Because")));
+    EXPECT_EQ(tag->countdownBar().width(), 332);
+}
+
+TEST(TagView, HoverShowsTheReasonAndAFailureGrowsTheCard) {
+    Departure d = file(7);
+    TagScene scene({d}, {7});
+    TagView* tag = scene.stack->tag(7);
+    const int plainHeight = tag->height();
+    scene.hover(7, true);
+    EXPECT_EQ(tag->destinationLines().front().front().text.toStdString(), "Because");
+    scene.hover(7, false);
+    EXPECT_EQ(tag->destinationLines().front().front().text.toStdString(), "→ ");
+    d.failure =
+        "The system didn't let Lumaro use “report-7.pdf”. Check its permissions in your file manager. "
+        "It stays where it is until you try again.";
+    scene.change(d);
+    EXPECT_EQ(tag->destinationLines().size(), 2u);
+    EXPECT_GT(tag->height(), plainHeight);
+    scene.hover(7, true);
+    EXPECT_GT(tag->destinationLines().size(), 2u);
+    EXPECT_LE(tag->destinationLines().size(), 4u);
+}
+
+} // namespace
+} // namespace lumaro

@@ -1,0 +1,146 @@
+#include "LumaroUI/Look/FooterButton.h"
+#include "LumaroUI/Look/TagButton.h"
+#include "LumaroUI/Tags/AutoOfferTag.h"
+#include "LumaroUI/Tags/LearnedTag.h"
+#include "LumaroUI/Tags/TagStack.h"
+#include "LumaroUI/Tags/TagView.h"
+#include "Platform/System/FileStat.h"
+#include "Support/ModelKit/ModelKit.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QMenu>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+// The tags over a model of a temporary home, with real files: what a click on a tag, its menu or its
+// accessibility actions does, and how the offer and the learned banner come and go.
+namespace lumaro {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using Phase = TagStack::Transition::Phase;
+using Kind = TagStack::Transition::Kind;
+using Transition = TagStack::Transition;
+using test::AppModelTestAccess;
+
+class TagRoad : public testing::Test {
+protected:
+    TagRoad() {
+        LumaroState state = LumaroState::fresh(kit.home.path());
+        state.welcomed = true;
+        finance = kit.home / "Documents/Finance";
+        fs::create_directories(finance);
+        Route route = test::extRoute("pdf", finance);
+        route.uses = 4; // one more move makes it ready for automatic mode
+        pdfRoute = route.id;
+        state.routes.insert(state.routes.begin(), route);
+        model = &kit.build(test::ModelOptions().given(state));
+        stack = std::make_unique<TagStack>(*model, kit.time, Appearance{});
+        stack->show();
+    }
+    ~TagRoad() override { stack.reset(); }
+
+    std::uint64_t arrive(const std::string& name) {
+        const std::string path = test::land(kit.home, "Downloads/" + name, "%PDF");
+        AppModelTestAccess::settle(*model, path);
+        kit.time.advance(2700ms);
+        return sys::statPath(path, false)->fileID;
+    }
+    [[nodiscard]] std::vector<Transition> of(const std::string& item) const {
+        std::vector<Transition> found;
+        for (const Transition& t : stack->transitions()) {
+            if (t.item == item) found.push_back(t);
+        }
+        return found;
+    }
+
+    test::ModelKit kit;
+    AppModel* model = nullptr;
+    std::unique_ptr<TagStack> stack;
+    std::string finance;
+    Uuid pdfRoute;
+};
+
+TEST_F(TagRoad, ClickingMovesTheFileAndTheOfferComesAndGoesWithItsMotion) {
+    const std::uint64_t id = arrive("Invoice.pdf");
+    ASSERT_NE(stack->tag(id), nullptr);
+    EXPECT_EQ(of("tag " + std::to_string(id)),
+              (std::vector<Transition>{
+                  {"tag " + std::to_string(id), Phase::enter, Kind::bottom, TagStack::spring}}));
+
+    stack->tag(id)->primaryButton()->click();
+    EXPECT_TRUE(fs::exists(finance + "/Invoice.pdf"));
+    EXPECT_EQ(stack->tag(id)->actionWord().toStdString(), "MOVED");
+    // The fifth use without a correction brings the offer, with the banner's spring.
+    ASSERT_NE(stack->offer(), nullptr);
+    EXPECT_EQ(of("offer"), (std::vector<Transition>{
+                               {"offer", Phase::enter, Kind::bottom, Motion::Curve::spring(0.36, 0.8)}}));
+    EXPECT_EQ(stack->offer()->header().toStdString(), ".pdf files → Finance");
+    EXPECT_TRUE(stack->offer()->question().startsWith(QStringLiteral("5 moves without a correction.")));
+
+    kit.time.advance(900ms);
+    EXPECT_EQ(stack->tag(id), nullptr);
+    EXPECT_EQ(
+        of("tag " + std::to_string(id)).back(),
+        (Transition{"tag " + std::to_string(id), Phase::leave, Kind::trailing, Motion::Curve::easeOut(0.3)}));
+
+    stack->offer()->notNowButton()->click();
+    EXPECT_EQ(stack->offer(), nullptr);
+    EXPECT_EQ(of("offer").back(),
+              (Transition{"offer", Phase::leave, Kind::bottom, Motion::Curve::easeOut(0.3)}));
+    EXPECT_EQ(model->route(pdfRoute)->mode, RouteMode::ask);
+    EXPECT_TRUE(stack->isAnimating());
+    stack->settle();
+    EXPECT_FALSE(stack->isAnimating());
+}
+
+TEST_F(TagRoad, RunAutomaticallyTurnsTheRouteOn) {
+    const std::uint64_t id = arrive("Invoice.pdf");
+    stack->tag(id)->primaryButton()->click();
+    ASSERT_NE(stack->offer(), nullptr);
+    stack->offer()->runButton()->click();
+    EXPECT_EQ(model->route(pdfRoute)->mode, RouteMode::automatic);
+    EXPECT_EQ(stack->offer(), nullptr);
+}
+
+TEST_F(TagRoad, TheLearnedBannerShowsFourSecondsAndLeavesEasingOut) {
+    AppModelTestAccess::announceLearned(*model, ".pdf files → Finance");
+    ASSERT_NE(stack->learned(), nullptr);
+    EXPECT_EQ(stack->learned()->shownText().toStdString(), ".pdf files → Finance");
+    kit.time.advance(3999ms);
+    EXPECT_NE(stack->learned(), nullptr);
+    kit.time.advance(1ms);
+    EXPECT_EQ(stack->learned(), nullptr);
+    EXPECT_EQ(of("learned"), (std::vector<Transition>{
+                                 {"learned", Phase::enter, Kind::bottom, Motion::Curve::spring(0.36, 0.8)},
+                                 {"learned", Phase::leave, Kind::bottom, Motion::Curve::easeOut(0.3)}}));
+}
+
+TEST_F(TagRoad, MenuAndAccessibilityActOnTheFile) {
+    const std::uint64_t archived = arrive("Old.pdf");
+    QMenu menu;
+    stack->tag(archived)->fillMenu(menu);
+    for (QAction* action : menu.actions()) {
+        if (action->text() == QStringLiteral("Archive for Later")) action->trigger();
+    }
+    EXPECT_EQ(model->departure(archived)->status, Departure::Status::departed);
+    EXPECT_TRUE(model->departure(archived)->archived);
+
+    const std::uint64_t kept = arrive("Keep.pdf");
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(stack->tag(kept));
+    ASSERT_NE(accessible, nullptr);
+    ASSERT_NE(accessible->actionInterface(), nullptr);
+    EXPECT_TRUE(accessible->actionInterface()->actionNames().contains(QStringLiteral("Keep Where It Is")));
+    EXPECT_TRUE(accessible->actionInterface()->actionNames().contains(QStringLiteral("Choose Folder…")));
+    accessible->actionInterface()->doAction(QStringLiteral("Keep Where It Is"));
+    EXPECT_EQ(model->departure(kept)->status, Departure::Status::held);
+    EXPECT_TRUE(fs::exists(kit.home / "Downloads/Keep.pdf"));
+    // Held: its tag went at once, taking the stack's own motion.
+    EXPECT_EQ(stack->tag(kept), nullptr);
+    EXPECT_EQ(of("tag " + std::to_string(kept)).back().curve, TagStack::spring);
+}
+
+} // namespace
+} // namespace lumaro
