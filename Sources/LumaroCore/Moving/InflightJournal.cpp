@@ -2,9 +2,9 @@
 
 #include "LumaroCore/Common/Json.h"
 #include "LumaroCore/Facts/Paths.h"
-#include "LumaroCore/Records/Store.h"
 #include "Platform/System/FileContents.h"
 #include "Platform/System/FileStat.h"
+#include "Platform/System/PrivateFiles.h"
 #include "Platform/System/Sys.h"
 
 namespace lumaro {
@@ -38,9 +38,10 @@ void from_json(const nlohmann::json& j, InflightJournal::Entry& e) {
     e.inode = jsonOptional<std::uint64_t>(j, "inode");
 }
 
-InflightJournal::InflightJournal(std::optional<std::string> url) : url_(std::move(url)) {
-    if (!url_) return;
-    const auto text = sys::readContents(*url_);
+InflightJournal::InflightJournal(std::optional<std::string> path) : path_(std::move(path)) {
+    if (!path_) return;
+    (void)sys::removeUnfinishedWrites(*path_);
+    const auto text = sys::readRegularFile(*path_, maxFileBytes);
     if (!text) return;
     const Json j = Json::parse(*text, nullptr, false);
     const auto entries = j.is_discarded() ? std::nullopt : JsonValue::arrayOf<Entry>(j);
@@ -91,15 +92,15 @@ std::ptrdiff_t InflightJournal::sweep() {
 }
 
 void InflightJournal::write() const {
-    if (!url_) return;
+    if (!path_) return;
     Json list = Json::array();
     for (const auto& [path, entry] : entries_)
         list.push_back(entry);
     // A path that is not valid UTF-8 is written with replacement characters: that entry then names no
     // file and is merely dropped by the next sweep, while the others keep working.
     const std::string text = list.dump(-1, ' ', false, Json::error_handler_t::replace);
-    Store::makePrivateDirectory(Paths::parent(*url_));
-    (void)Store::writePrivately(text, *url_);
+    sys::makePrivateFolder(Paths::parent(*path_));
+    (void)sys::writePrivately(text, *path_);
 }
 
 } // namespace lumaro

@@ -32,9 +32,13 @@ public:
     static constexpr std::string_view temporaryPrefix = ".lumaro-";
     static constexpr std::string_view temporarySuffix = ".partial";
 
-    // Reads the file at `url`; a missing, unreadable or malformed file gives an empty journal. Without
-    // a url the journal lives in memory only. Writes nothing.
-    explicit InflightJournal(std::optional<std::string> url);
+    // A journal file larger than this is none of ours: it lists only the moves under way.
+    static constexpr std::size_t maxFileBytes = 16u << 20;
+
+    // Reads the file at `path`; a missing, unreadable, oversized or malformed file gives an empty
+    // journal. Without a path the journal lives in memory only. Removes what killed writes of the
+    // file left beside it, and writes nothing.
+    explicit InflightJournal(std::optional<std::string> path);
     InflightJournal(const InflightJournal&) = delete;
     InflightJournal& operator=(const InflightJournal&) = delete;
 
@@ -54,12 +58,12 @@ public:
     // placeholder by being empty. Anything else at a listed path is left alone.
     std::ptrdiff_t sweep();
 
-    [[nodiscard]] const std::optional<std::string>& url() const { return url_; }
+    [[nodiscard]] const std::optional<std::string>& path() const { return path_; }
 
 private:
     void write() const; // with mutex_ held
 
-    const std::optional<std::string> url_;
+    const std::optional<std::string> path_;
     std::map<std::string, Entry> entries_;
     mutable std::mutex mutex_;
 };
