@@ -171,6 +171,10 @@ TEST(LumaroState, FreshStateHasDefaultsAndTheBuiltInRoutes) {
     EXPECT_TRUE(state.held.empty());
     EXPECT_FALSE(state.welcomed);
     EXPECT_FALSE(state.resume);
+    const auto read = LumaroState::decoded(state.encoded());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->routes, state.routes) << "a fresh state reads back as it was made";
+    EXPECT_EQ(read->settings, state.settings);
 }
 
 TEST(Lossy, KeepsTheReadableElementsOfAList) {

@@ -239,6 +239,8 @@ TEST(ImageSource, AWebPIsMeasuredByItsBitstreamUnlessAFirstCanvasAgrees) {
     for (const Case& c : cases) {
         const auto image = sys::ImageSource::open(dir.write("crafted.webp", c.bytes));
         ASSERT_EQ(image.has_value(), c.size.has_value()) << c.label;
-        if (image) EXPECT_EQ((std::pair{image->width(), image->height()}), *c.size) << c.label;
+        if (image) {
+            EXPECT_EQ((std::pair{image->width(), image->height()}), *c.size) << c.label;
+        }
     }
 }
