@@ -1,8 +1,8 @@
 #include "LumaroCore/Rules/Destinations.h"
 
+#include "LumaroCore/Common/Wording.h"
 #include "LumaroCore/Facts/Paths.h"
 #include "LumaroCore/Moving/Trash.h"
-#include "LumaroCore/Common/Wording.h"
 
 #include <cstdlib>
 #include <pwd.h>
@@ -18,10 +18,6 @@ constexpr std::array<std::string_view, 2> kOpenLibraryFolders{
 };
 
 constexpr std::string_view kTrash = "Use Move to Trash instead of filing into the Trash.";
-
-std::string quoted(std::string_view name) {
-    return "“" + std::string(name) + "”";
-}
 
 std::string userName() {
     if (const char* user = std::getenv("USER"); user && *user) {
@@ -78,7 +74,8 @@ std::optional<std::string> problemOutsideHome(const std::string& path, const std
     if (!user.empty() && Paths::isInside(path, "/run/media/" + user)) return std::nullopt;
     for (const std::string_view prefix : systemPrefixes) {
         if (Paths::isSameOrInside(path, prefix)) {
-            return quoted(name) + " is a system folder. Lumaro only files things into your own folders.";
+            return Wording::quoted(name) +
+                   " is a system folder. Lumaro only files things into your own folders.";
         }
     }
     return std::nullopt;
@@ -96,7 +93,7 @@ std::optional<std::string> problem(const std::string& folder, const std::string&
     if (path == homePath) return "Lumaro won't put files loose in your home folder. Pick a folder inside it.";
     for (const std::string& each : watched) {
         if (path == Paths::canonical(each)) {
-            return "Lumaro watches " + quoted(name) + ", so it can't also be where files go.";
+            return "Lumaro watches " + Wording::quoted(name) + ", so it can't also be where files go.";
         }
     }
     // The desktop's own Trash may lie outside the home when $XDG_DATA_HOME says so.
