@@ -88,8 +88,11 @@ TEST(InflightJournal, EveryChangeIsInTheFileBeforeItReturns) {
     journal.identify("/m/Report.pdf", 0x1234'0000'0001ULL, 1ULL << 62);
     EXPECT_EQ(writes.count, 3);
     const std::unordered_set<Entry> expected = {
-        {.path = "/m/.lumaro-1.partial", .placeholder = false, .device = std::nullopt, .inode = std::nullopt},
-        {.path = "/m/Report.pdf", .placeholder = true, .device = 0x1234'0000'0001ULL, .inode = 1ULL << 62}};
+        {.path = "/m/.lumaro-1.partial",
+         .placeholder = false,
+         .device = std::nullopt,
+         .fileID = std::nullopt},
+        {.path = "/m/Report.pdf", .placeholder = true, .device = 0x1234'0000'0001ULL, .fileID = 1ULL << 62}};
     EXPECT_EQ(asSet(journal.pending()), expected);
     EXPECT_EQ(asSet(InflightJournal(journalPath).pending()), expected) << "the file lags the table";
     const Json written = Json::parse(readFile(journalPath));
@@ -107,7 +110,7 @@ TEST(InflightJournal, EveryChangeIsInTheFileBeforeItReturns) {
     journal.begin("/m/Report.pdf", false);
     EXPECT_FALSE(InflightJournal(journalPath).pending().empty());
     for (const auto& entry : InflightJournal(journalPath).pending())
-        EXPECT_FALSE(entry.inode);
+        EXPECT_FALSE(entry.fileID);
 
     journal.end("/m/.lumaro-1.partial");
     journal.end("/m/Report.pdf");
@@ -124,7 +127,7 @@ TEST(InflightJournal, ListedTwiceTheLaterElementWins) {
     tmp.write("inflight.json", R"([{"path": "/a", "placeholder": false},
                                    {"path": "/a", "placeholder": true, "device": 3, "inode": null}])");
     const InflightJournal journal(tmp / "inflight.json");
-    const Entry later{.path = "/a", .placeholder = true, .device = 3, .inode = std::nullopt};
+    const Entry later{.path = "/a", .placeholder = true, .device = 3, .fileID = std::nullopt};
     EXPECT_EQ(journal.pending(), std::vector<Entry>{later});
 }
 
@@ -267,7 +270,7 @@ TEST(InflightJournal, ChangesFromManyThreadsKeepTableAndFileTogether) {
     EXPECT_EQ(open.size(), 6u * 5u);
     EXPECT_EQ(asSet(InflightJournal(journalPath).pending()), open);
     for (const Entry& entry : open)
-        EXPECT_TRUE(entry.device && entry.inode);
+        EXPECT_TRUE(entry.device && entry.fileID);
 }
 
 // The journal lists a few moves at most: a file that could be no journal of ours is not read, and the

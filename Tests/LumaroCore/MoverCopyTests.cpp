@@ -1,6 +1,6 @@
 #include "Helpers/MoverFiles.h"
-#include "LumaroCore/Records/MoveError.h"
 #include "LumaroCore/Moving/Mover.h"
+#include "LumaroCore/Records/MoveError.h"
 #include "Platform/System/FileCopy.h"
 #include "Platform/System/FileStat.h"
 #include "Platform/System/Sys.h"
@@ -158,7 +158,7 @@ TEST(MoverAcrossDevices, TheJournalListsTheIdentifiedTemporaryWhileItIsWritten) 
     EXPECT_TRUE(isTemporaryName(std::filesystem::path(seen[0].path).filename().string())) << seen[0].path;
     ASSERT_TRUE(temporary) << "the temporary exists under its name while written";
     EXPECT_EQ(seen[0].device, temporary->device);
-    EXPECT_EQ(seen[0].inode, temporary->fileID);
+    EXPECT_EQ(seen[0].fileID, temporary->fileID);
     EXPECT_EQ(Mover::identity(folder + "/a.txt")->inode, temporary->fileID)
         << "the temporary became the file";
     EXPECT_TRUE(journal.pending().empty());

@@ -1,7 +1,8 @@
 #include "Helpers/MoverFiles.h"
-#include "LumaroCore/Records/MoveError.h"
-#include "LumaroCore/Moving/Mover.h"
 #include "LumaroCore/Common/Uuid.h"
+#include "LumaroCore/Moving/Mover.h"
+#include "LumaroCore/Records/MoveError.h"
+#include "LumaroCore/Rules/Destinations.h"
 #include "Platform/System/FileStat.h"
 #include "Platform/System/Sys.h"
 #include "Support/OtherDevice.h"
@@ -210,6 +211,7 @@ TEST(Mover, PreparesTheDestinationFolderOrSaysWhyItCannot) {
 
 TEST(Mover, NamesTheDriveThatIsNotConnected) {
     test::ScopedEnv user("USER", "ada");
+    const Destinations::ScopedLayout standard{Destinations::Layout::standard()}; // ada's drives
     const std::string absent = "lumaro-absent-" + Uuid::random().string();
     struct Case {
         std::string path;
@@ -286,7 +288,7 @@ TEST(Mover, ClaimsANameWithAPlaceholderWhereRenameCannotRefuseOne) {
             ASSERT_EQ(seen.size(), 1u) << "the placeholder is in the journal while it exists";
             EXPECT_TRUE(seen[0].placeholder);
             EXPECT_EQ(seen[0].path, folder + "/" + *each.landsAs);
-            EXPECT_TRUE(seen[0].device && seen[0].inode) << "identified, so a sweep may remove it";
+            EXPECT_TRUE(seen[0].device && seen[0].fileID) << "identified, so a sweep may remove it";
         } else {
             EXPECT_EQ(
                 thrownBy([&] { (void)moveInto(source, folder, true, std::nullopt, std::nullopt, &journal); }),

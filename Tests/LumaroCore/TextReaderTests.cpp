@@ -198,8 +198,8 @@ TEST(TextReader, NeverRunsMoreThanTwoRecognitionsAtOnce) {
 }
 
 // A reader goes at once, whatever it was asked: reads still waiting are dropped without an answer,
-// a recognition under way is cancelled and answers nothing, and a read cancelled by its caller
-// answers nothing without being recognised.
+// one under way is cancelled and answers nothing, and a read cancelled by its caller answers nothing
+// without being recognised.
 TEST(TextReader, StopsPromptlyAndAReadCanBeCancelled) {
     test::TempDir dir;
     test::writeBlankPng(dir / "page.png", 40, 30);
@@ -228,38 +228,36 @@ TEST(TextReader, StopsPromptlyAndAReadCanBeCancelled) {
         log->changed.notify_all();
     };
 
+    const auto waitUntil = [&log](const std::function<bool()>& reached) {
+        std::unique_lock lock(log->mutex);
+        return log->changed.wait_for(lock, 30s, reached);
+    };
     auto stopping = std::chrono::steady_clock::now();
     {
         TextReader reader;
         const TextReader::Reading first = reader.read(dir / "page.png", answer, endless);
-        {
-            std::unique_lock lock(log->mutex);
-            ASSERT_TRUE(log->changed.wait_for(lock, 30s, [&] { return log->recognising == 1; }));
-        }
-        first.cancel();
-        {
-            std::unique_lock lock(log->mutex);
-            ASSERT_TRUE(log->changed.wait_for(lock, 30s, [&] { return log->answers.size() == 1; }));
-            EXPECT_EQ(log->answers[0], std::nullopt);
-        }
+        const TextReader::Reading second = reader.read(dir / "page.png", answer, endless);
+        ASSERT_TRUE(waitUntil([&] { return log->recognising == 2; }));
+        // Both places are taken: this one waits its turn, and is cancelled before it comes.
         reader.read(dir / "page.png", answer, endless).cancel();
+        first.cancel();
+        second.cancel();
+        ASSERT_TRUE(waitUntil([&] { return log->answers.size() == 3; }));
         {
-            std::unique_lock lock(log->mutex);
-            ASSERT_TRUE(log->changed.wait_for(lock, 30s, [&] { return log->answers.size() == 2; }));
-            EXPECT_EQ(log->answers[1], std::nullopt);
-            EXPECT_EQ(log->recognising, 1) << "a read cancelled before its turn is never recognised";
+            std::lock_guard lock(log->mutex);
+            EXPECT_EQ(log->recognising, 2) << "a read cancelled before its turn is never recognised";
         }
 
         for (int i = 0; i < 6; ++i)
             (void)reader.read(dir / "page.png", answer, endless);
-        std::unique_lock lock(log->mutex);
-        ASSERT_TRUE(log->changed.wait_for(lock, 30s, [&] { return log->recognising == 3; }));
+        ASSERT_TRUE(waitUntil([&] { return log->recognising == 4; }));
         stopping = std::chrono::steady_clock::now();
     }
     EXPECT_LT(std::chrono::steady_clock::now() - stopping, 5s);
     std::lock_guard lock(log->mutex);
-    EXPECT_EQ(log->recognising, 3) << "the reads still waiting never start";
-    EXPECT_EQ(log->answers.size(), 4u) << "only the two under way answer";
+    EXPECT_EQ(log->recognising, 4) << "the reads still waiting never start";
+    // The two recognitions under way answer; a read still being decoded may too, with nothing.
+    EXPECT_GE(log->answers.size(), 5u);
     for (const auto& text : log->answers)
         EXPECT_EQ(text, std::nullopt);
 }

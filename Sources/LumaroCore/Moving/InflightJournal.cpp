@@ -14,7 +14,7 @@ bool isLeftover(const InflightJournal::Entry& entry, const sys::FileStat& file) 
     if (!file.isRegular()) return false;
     // Identity first: a file that merely has the listed name (a later file, someone else's) is never
     // ours to remove.
-    if (!entry.device || !entry.inode || *entry.device != file.device || *entry.inode != file.fileID)
+    if (!entry.device || !entry.fileID || *entry.device != file.device || *entry.fileID != file.fileID)
         return false;
     if (entry.placeholder) return file.size == 0;
     const std::string name = Paths::lastComponent(entry.path);
@@ -28,14 +28,14 @@ bool isLeftover(const InflightJournal::Entry& entry, const sys::FileStat& file) 
 void to_json(nlohmann::json& j, const InflightJournal::Entry& e) {
     j = Json{{"path", e.path}, {"placeholder", e.placeholder}};
     if (e.device) j["device"] = *e.device;
-    if (e.inode) j["inode"] = *e.inode;
+    if (e.fileID) j["inode"] = *e.fileID;
 }
 
 void from_json(const nlohmann::json& j, InflightJournal::Entry& e) {
     e.path = jsonRequire<std::string>(j, "path");
     e.placeholder = jsonRequire<bool>(j, "placeholder");
     e.device = jsonOptional<std::uint64_t>(j, "device");
-    e.inode = jsonOptional<std::uint64_t>(j, "inode");
+    e.fileID = jsonOptional<std::uint64_t>(j, "inode");
 }
 
 InflightJournal::InflightJournal(std::optional<std::string> path) : path_(std::move(path)) {
@@ -53,15 +53,16 @@ InflightJournal::InflightJournal(std::optional<std::string> path) : path_(std::m
 void InflightJournal::begin(const std::string& path, bool placeholder) {
     std::lock_guard lock(mutex_);
     entries_.insert_or_assign(
-        path, Entry{.path = path, .placeholder = placeholder, .device = std::nullopt, .inode = std::nullopt});
+        path,
+        Entry{.path = path, .placeholder = placeholder, .device = std::nullopt, .fileID = std::nullopt});
     write();
 }
 
-void InflightJournal::identify(const std::string& path, std::uint64_t device, std::uint64_t inode) {
+void InflightJournal::identify(const std::string& path, std::uint64_t device, std::uint64_t fileID) {
     std::lock_guard lock(mutex_);
     if (const auto it = entries_.find(path); it != entries_.end()) {
         it->second.device = device;
-        it->second.inode = inode;
+        it->second.fileID = fileID;
     }
     write();
 }
@@ -111,6 +112,6 @@ size_t std::hash<lumaro::InflightJournal::Entry>::operator()(
     const auto mix = [&h](size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
     mix(e.placeholder ? 1 : 0);
     mix(e.device ? std::hash<std::uint64_t>{}(*e.device) : 0x51ED);
-    mix(e.inode ? std::hash<std::uint64_t>{}(*e.inode) : 0xA11CE);
+    mix(e.fileID ? std::hash<std::uint64_t>{}(*e.fileID) : 0xA11CE);
     return h;
 }

@@ -21,9 +21,9 @@ public:
     struct Entry {
         std::string path;
         bool placeholder = false; // false: a temporary copy
-        // The file's identity once it exists: `sys::FileStat::device` and `fileID`.
+        // The file's identity once it exists: `sys::FileStat::device` and `fileID` (saved as "inode").
         std::optional<std::uint64_t> device;
-        std::optional<std::uint64_t> inode;
+        std::optional<std::uint64_t> fileID;
 
         bool operator==(const Entry&) const = default;
     };
@@ -47,7 +47,7 @@ public:
     // Records the identity of the file a move has just created, temporary copy or placeholder alike:
     // a file whose entry never got its identity is never swept. The file is rewritten even when there
     // is no entry for `path`.
-    void identify(const std::string& path, std::uint64_t device, std::uint64_t inode);
+    void identify(const std::string& path, std::uint64_t device, std::uint64_t fileID);
     // The file at `path` is gone or has become the real file.
     void end(const std::string& path);
     [[nodiscard]] std::vector<Entry> pending() const;

@@ -62,17 +62,21 @@ std::vector<std::string> driveListsOf(const std::string& user) {
     return lists;
 }
 
-std::optional<std::string> problemOutsideHome(const std::string& path, const std::string& name) {
-    const std::string user = userName();
-    for (const std::string& list : driveListsOf(user)) {
+const Layout* replaced = nullptr;
+
+std::optional<std::string> problemOutsideHome(const std::string& path, const std::string& name,
+                                              const Layout& layout) {
+    for (const std::string& list : layout.driveLists) {
         if (path == list) return "Pick a folder on the drive, not the list of drives.";
     }
     if (path == "/home") return "Pick a folder inside your home folder.";
     if (Paths::isInside(path, "/home") || Paths::isSameOrInside(path, "/root")) {
         return Wording::with(Wording::anotherUsersFolder, name);
     }
-    if (!user.empty() && Paths::isInside(path, "/run/media/" + user)) return std::nullopt;
-    for (const std::string_view prefix : systemPrefixes) {
+    for (const std::string& list : layout.driveLists) {
+        if (Paths::isInside(path, list)) return std::nullopt;
+    }
+    for (const std::string& prefix : layout.systemPrefixes) {
         if (Paths::isSameOrInside(path, prefix)) {
             return Wording::quoted(name) +
                    " is a system folder. Lumaro only files things into your own folders.";
@@ -83,8 +87,29 @@ std::optional<std::string> problemOutsideHome(const std::string& path, const std
 
 } // namespace
 
+Layout Layout::standard() {
+    return {{standardSystemPrefixes.begin(), standardSystemPrefixes.end()}, driveListsOf(userName())};
+}
+
+Layout layout() {
+    return replaced ? *replaced : Layout::standard();
+}
+
+ScopedLayout::ScopedLayout(Layout replacement) : current_(std::move(replacement)), saved_(replaced) {
+    replaced = &current_;
+}
+
+ScopedLayout::~ScopedLayout() {
+    replaced = saved_;
+}
+
 std::optional<std::string> problem(const std::string& folder, const std::string& home,
                                    const std::vector<std::string>& watched) {
+    return problem(folder, home, watched, layout());
+}
+
+std::optional<std::string> problem(const std::string& folder, const std::string& home,
+                                   const std::vector<std::string>& watched, const Layout& layout) {
     const std::string path = Paths::canonical(folder);
     const std::string homePath = Paths::canonical(home);
     const std::string name = Paths::lastComponent(path);
@@ -103,7 +128,7 @@ std::optional<std::string> problem(const std::string& folder, const std::string&
     if (path.starts_with(homePath + "/")) {
         return problemInsideHome(std::string_view(path).substr(homePath.size() + 1), name);
     }
-    return problemOutsideHome(path, name);
+    return problemOutsideHome(path, name, layout);
 }
 
 std::optional<std::string> enclosingPackage(const std::string&) {
@@ -111,7 +136,7 @@ std::optional<std::string> enclosingPackage(const std::string&) {
 }
 
 std::vector<std::string> driveLists() {
-    return driveListsOf(userName());
+    return layout().driveLists;
 }
 
 } // namespace lumaro::Destinations

@@ -24,6 +24,9 @@ TextReader::TextReader()
       thumbnails_("lumaro.thumbnail", thumbnailThreads(), OperationQueue::Priority::normal) {}
 
 TextReader::~TextReader() {
+    // Waiting reads go first, or a worker freed by the cancelling would start the next one.
+    thumbnails_.stop();
+    recognitions_.stop();
     stopping_->store(true);
 }
 
@@ -76,7 +79,7 @@ TextReader::Reading TextReader::read(std::string path, Completion done, Recogniz
         recognitions_.add([shared, done = std::move(done), recognizer = std::move(recognizer), cancelled] {
             std::optional<std::string> text;
             try {
-                text = recognize(*shared, recognizer, cancelled);
+                if (!cancelled()) text = recognize(*shared, recognizer, cancelled);
             } catch (...) {
             }
             done(cancelled() ? std::nullopt : std::move(text));
