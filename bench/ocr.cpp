@@ -95,8 +95,10 @@ const std::string& screenshot() {
 std::optional<std::string> readerText() {
     auto answer = std::make_shared<std::promise<std::optional<std::string>>>();
     auto future = answer->get_future();
-    lumaro::TextReader::read(
-        screenshot(), [answer](std::optional<std::string> text) { answer->set_value(std::move(text)); });
+    // One reader for every run, as the application keeps one: its threads keep their engines loaded.
+    static lumaro::TextReader reader;
+    (void)reader.read(screenshot(),
+                      [answer](std::optional<std::string> text) { answer->set_value(std::move(text)); });
     return future.get();
 }
 

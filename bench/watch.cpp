@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <mutex>
@@ -142,7 +143,7 @@ void CrawlLumaro(benchmark::State& state) {
             lumaro::Watcher::roots(t.home, {t.downloads}), lumaro::Watcher::defaultExclusions(t.home), scope,
             std::nullopt, [](std::vector<lumaro::FileEvent>) {},
             [&](const std::string& line) { logs.push(line); });
-        watcher.start();
+        if (watcher.start()) std::abort(); // the system refused an event stream
         logs.waitFor([](const auto& lines) {
             return std::any_of(lines.begin(), lines.end(),
                                [](const auto& l) { return l.find("watching") != std::string::npos; });
@@ -188,7 +189,7 @@ void delaysLumaro(benchmark::State& state, bool quiet) {
                                     for (auto& e : batch)
                                         if (e.created) seen.push({e.path, at});
                                 });
-        watcher.start();
+        if (watcher.start()) std::abort(); // the system refused an event stream
         std::vector<Clock::time_point> made;
         for (int i = 0; i < kFiles; ++i) {
             made.push_back(Clock::now());

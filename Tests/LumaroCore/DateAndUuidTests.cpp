@@ -15,17 +15,20 @@ TEST(Iso8601, FormatsWholeSecondsInUtcAndParsesStrictly) {
     EXPECT_EQ(Iso8601::format(*far), "4001-01-01T00:00:00Z");
 
     const std::pair<const char*, std::optional<std::int64_t>> cases[] = {
-        {"2023-11-14T22:13:20Z", 1'700'000'000},      {"2023-11-14T23:13:20+01:00", 1'700'000'000},
-        {"2023-11-14T21:13:20-01:00", 1'700'000'000}, {"2023-11-14T22:13:20.250Z", std::nullopt},
-        {"2023-11-14T22:13:20", std::nullopt},        {"2023-11-14 22:13:20Z", std::nullopt},
-        {"2023-02-29T00:00:00Z", std::nullopt},       {"2023-11-14T24:00:00Z", std::nullopt},
-        {"2023-11-14T22:13:20Zjunk", std::nullopt},   {"", std::nullopt},
+        {"2023-11-14T22:13:20Z", 1'700'000'000},        {"2023-11-14T23:13:20+01:00", 1'700'000'000},
+        {"2023-11-14T21:13:20-01:00", 1'700'000'000},   {"2023-11-14T22:13:20.250Z", std::nullopt},
+        {"2023-11-14T22:13:20", std::nullopt},          {"2023-11-14 22:13:20Z", std::nullopt},
+        {"2023-02-29T00:00:00Z", std::nullopt},         {"2023-11-14T24:00:00Z", std::nullopt},
+        {"2023-11-14T22:13:20Zjunk", std::nullopt},     {"", std::nullopt},
+        {"0000-01-01T00:00:00+00:01", std::nullopt},    {"9999-12-31T23:59:59-00:01", std::nullopt},
+        {"0000-01-01T00:00:00-00:01", -62'167'219'140}, {"9999-12-31T23:59:59Z", 253'402'300'799},
     };
     for (const auto& [text, seconds] : cases) {
         const auto parsed = Iso8601::parse(text);
         EXPECT_EQ(parsed.has_value(), seconds.has_value()) << text;
         if (parsed && seconds) {
             EXPECT_EQ(secondsSince1970(*parsed), *seconds) << text;
+            EXPECT_EQ(Iso8601::parse(Iso8601::format(*parsed)), parsed) << text << " read back";
         }
     }
 }

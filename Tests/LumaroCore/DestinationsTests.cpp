@@ -93,6 +93,8 @@ TEST_F(Destinations, WatchedFoldersAreRefusedOnlyWhenListed) {
 }
 
 TEST_F(Destinations, OutsideTheHomeRefusesDriveListsOtherUsersAndSystemFolders) {
+    // Wherever the tests' own folders lie, these are the machine's.
+    const lumaro::Destinations::ScopedLayout standard{lumaro::Destinations::Layout::standard()};
     const std::string media = std::string("/media/") + kUser;
     const std::string runMedia = std::string("/run/media/") + kUser;
     expectAll({
@@ -124,6 +126,26 @@ TEST_F(Destinations, OutsideTheHomeRefusesDriveListsOtherUsersAndSystemFolders) 
         {"/procfoo/x", std::nullopt},
         {"/data/Photos", std::nullopt},
     });
+}
+
+// The lists are values: a layout given by the caller alone decides what is the system's and where
+// drives are.
+TEST_F(Destinations, TheLayoutGivenDecidesSystemFoldersAndDrives) {
+    const lumaro::Destinations::Layout layout{{"/srv", "/run"}, {"/data", "/run/drives"}};
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"/srv/files", systemFolder("files")},
+        {"/tmp/files", std::nullopt},
+        {"/data", kDrives},
+        {"/data/Stick/Photos", std::nullopt},
+        {"/run/drives/Stick", std::nullopt},
+        {"/run/other", systemFolder("other")},
+        {"/media/" + std::string(kUser), std::nullopt},
+    };
+    for (const auto& [folder, expected] : cases)
+        EXPECT_EQ(lumaro::Destinations::problem(folder, home, {}, layout), expected) << folder;
+    const lumaro::Destinations::ScopedLayout scoped{layout};
+    EXPECT_EQ(lumaro::Destinations::driveLists(), layout.driveLists);
+    EXPECT_EQ(lumaro::Destinations::problem("/srv/files", home, {}), systemFolder("files"));
 }
 
 TEST_F(Destinations, TheDesktopTrashFollowsTheDataFolder) {

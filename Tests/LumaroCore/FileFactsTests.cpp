@@ -1,9 +1,14 @@
-#include "LumaroCore/Facts/FileFacts.h"
 #include "LumaroCore/Common/Json.h"
+#include "LumaroCore/Facts/FileFacts.h"
 #include "LumaroCore/Facts/Xattr.h"
+#include "Platform/System/FileStat.h"
 #include "Platform/System/PropertyList.h"
+#include "Platform/System/Sys.h"
+#include "Platform/System/UniqueFd.h"
 #include "Support/TempDir.h"
 
+#include <cstdint>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -104,9 +109,41 @@ TEST(FileFactsRead, TheScreenCaptureAttributeAndTheNameDecideScreenshots) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(FileFacts::read(c.path, kNow)->kind, c.expected) << c.path;
-    EXPECT_TRUE(Xattr::isScreenCapture(notPlist));
-    EXPECT_FALSE(Xattr::isScreenCapture(falseFlag));
-    EXPECT_FALSE(Xattr::isScreenCapture(named));
+    const auto isScreenCapture = [](const std::string& path) {
+        const sys::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        return Xattr::isScreenCapture(fd.get());
+    };
+    EXPECT_TRUE(isScreenCapture(notPlist));
+    EXPECT_FALSE(isScreenCapture(falseFlag));
+    EXPECT_FALSE(isScreenCapture(named));
+}
+
+// A download replaced by another of the same name while its facts are read: the number, the size and
+// the sources all belong to one of the two, never a mix.
+TEST(FileFactsRead, FactsOfAFileReplacedMidwayAreAllOfOneFile) {
+    test::TempDir dir;
+    const auto file = dir.write("setup.zip", "first download");
+    if (!setAttr(file, Xattr::originURL, "https://first.example/setup.zip")) {
+        GTEST_SKIP() << "this file system takes no user attributes";
+    }
+    const auto second = dir.write(".second", "the second download, longer");
+    ASSERT_TRUE(setAttr(second, Xattr::originURL, "https://second.example/setup.zip"));
+    const auto first = sys::statPath(file, false);
+    ASSERT_TRUE(first);
+
+    sys::ScopedCalls calls;
+    bool replaced = false;
+    calls->statx = [&](int dirfd, const char* path, int flags, unsigned mask, struct statx* out) {
+        const int result = sys::systemCalls().statx(dirfd, path, flags, mask, out);
+        if (!replaced) replaced = ::rename(second.c_str(), file.c_str()) == 0;
+        return result;
+    };
+    const auto facts = FileFacts::read(file, kNow);
+    ASSERT_TRUE(replaced);
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->fileID, first->fileID);
+    EXPECT_EQ(facts->size, std::int64_t(std::string("first download").size()));
+    EXPECT_EQ(facts->whereFrom, std::vector<std::string>{"https://first.example/setup.zip"});
 }
 
 TEST(FileFacts, SourceHostTakesThePageThenTheUrlAndOnlyHttp) {

@@ -61,28 +61,28 @@ TEST(InflightJournal, DamagedOrMissingFileGivesAnEmptyJournalThatTheFirstChangeR
     for (const char* contents : files) {
         SCOPED_TRACE(contents ? contents : "no file");
         TempDir tmp;
-        const std::string url = tmp / "inflight.json";
+        const std::string journalPath = tmp / "inflight.json";
         if (contents) tmp.write("inflight.json", contents);
-        InflightJournal journal(url);
+        InflightJournal journal(journalPath);
         EXPECT_TRUE(journal.pending().empty());
-        EXPECT_EQ(std::filesystem::exists(url), contents != nullptr) << "reading wrote the file";
+        EXPECT_EQ(std::filesystem::exists(journalPath), contents != nullptr) << "reading wrote the file";
         if (contents) {
-            EXPECT_EQ(readFile(url), contents);
+            EXPECT_EQ(readFile(journalPath), contents);
         }
 
         EXPECT_TRUE(journal.begin(tmp / "x", false));
-        EXPECT_EQ(Json::parse(readFile(url)),
+        EXPECT_EQ(Json::parse(readFile(journalPath)),
                   Json::parse(R"([{"path": ")" + tmp / "x" + R"(", "placeholder": false}])"));
     }
 }
 
 TEST(InflightJournal, EveryChangeIsInTheFileBeforeItReturns) {
     TempDir tmp;
-    const std::string url = tmp / "data/inflight.json";
+    const std::string journalPath = tmp / "data/inflight.json";
     sys::ScopedCalls calls;
     RenameCounter writes(calls);
-    InflightJournal journal(url);
-    EXPECT_EQ(journal.url(), url);
+    InflightJournal journal(journalPath);
+    EXPECT_EQ(journal.path(), journalPath);
 
     EXPECT_TRUE(journal.begin("/m/.lumaro-1.partial", false));
     EXPECT_TRUE(journal.begin("/m/Report.pdf", true));
@@ -98,8 +98,8 @@ TEST(InflightJournal, EveryChangeIsInTheFileBeforeItReturns) {
          .identity = sys::FileIdentity{.fileID = 1ULL << 62, .device = 0x1234'0000'0001ULL},
          .parkedFrom = std::nullopt}};
     EXPECT_EQ(asSet(journal.pending()), expected);
-    EXPECT_EQ(asSet(InflightJournal(url).pending()), expected) << "the file lags the table";
-    const Json written = Json::parse(readFile(url));
+    EXPECT_EQ(asSet(InflightJournal(journalPath).pending()), expected) << "the file lags the table";
+    const Json written = Json::parse(readFile(journalPath));
     for (const Json& element : written)
         EXPECT_EQ(element.contains("inode"), element["placeholder"].get<bool>());
 
@@ -108,19 +108,19 @@ TEST(InflightJournal, EveryChangeIsInTheFileBeforeItReturns) {
     EXPECT_EQ(writes.count, 4);
     journal.end("/m/other");
     EXPECT_EQ(writes.count, 4);
-    EXPECT_EQ(asSet(InflightJournal(url).pending()), expected);
+    EXPECT_EQ(asSet(InflightJournal(journalPath).pending()), expected);
 
     // A path begun again starts over, without identity.
     EXPECT_TRUE(journal.begin("/m/Report.pdf", false));
-    EXPECT_FALSE(InflightJournal(url).pending().empty());
-    for (const auto& entry : InflightJournal(url).pending())
+    EXPECT_FALSE(InflightJournal(journalPath).pending().empty());
+    for (const auto& entry : InflightJournal(journalPath).pending())
         EXPECT_FALSE(entry.identity);
 
     journal.end("/m/.lumaro-1.partial");
     journal.end("/m/Report.pdf");
-    EXPECT_EQ(readFile(url), "[]");
+    EXPECT_EQ(readFile(journalPath), "[]");
     struct stat st {};
-    ASSERT_EQ(::stat(url.c_str(), &st), 0);
+    ASSERT_EQ(::stat(journalPath.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(::stat((tmp / "data").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -195,10 +195,10 @@ TEST(InflightJournal, SweepRemovesOnlyLeftoversThatAreStillOurs) {
          false},
     };
 
-    const std::string url = tmp / "inflight.json";
+    const std::string journalPath = tmp / "inflight.json";
     const std::string folder = tmp.mkdirs("Destination");
     {
-        InflightJournal interrupted(url);
+        InflightJournal interrupted(journalPath);
         for (const Case& c : cases) {
             EXPECT_TRUE(interrupted.begin(folder + "/" + c.name, c.placeholder));
             c.arrange(interrupted, folder + "/" + c.name);
@@ -210,7 +210,7 @@ TEST(InflightJournal, SweepRemovesOnlyLeftoversThatAreStillOurs) {
         if (fs::is_regular_file(fs::symlink_status(path))) contentsBefore[path] = readFile(path);
     }
 
-    InflightJournal nextLaunch(url);
+    InflightJournal nextLaunch(journalPath);
     ASSERT_EQ(nextLaunch.pending().size(), std::size(cases));
     EXPECT_EQ(nextLaunch.sweep(), 2);
     for (const Case& c : cases) {
@@ -226,7 +226,7 @@ TEST(InflightJournal, SweepRemovesOnlyLeftoversThatAreStillOurs) {
     EXPECT_TRUE(fs::is_symlink(folder + "/" + cases[10].name));
     EXPECT_EQ(readFile(target), "kept");
     EXPECT_TRUE(nextLaunch.pending().empty());
-    EXPECT_EQ(readFile(url), "[]");
+    EXPECT_EQ(readFile(journalPath), "[]");
 }
 
 // A source set aside under a hidden name goes back under its own name, or beside a file that took it
@@ -309,7 +309,7 @@ TEST(InflightJournal, WithoutAFileItKeepsTheSameTableAndWritesNothing) {
     sys::ScopedCalls calls;
     RenameCounter writes(calls);
     InflightJournal journal(std::nullopt);
-    EXPECT_FALSE(journal.url());
+    EXPECT_FALSE(journal.path());
     const std::string leftover = tmp.write(temporaryName(), "partial");
     EXPECT_TRUE(journal.begin(leftover, false));
     identify(journal, leftover);
@@ -324,8 +324,8 @@ TEST(InflightJournal, WithoutAFileItKeepsTheSameTableAndWritesNothing) {
 // Moves on several threads open and close entries at once; the file always ends as the table ends.
 TEST(InflightJournal, ChangesFromManyThreadsKeepTableAndFileTogether) {
     TempDir tmp;
-    const std::string url = tmp / "inflight.json";
-    InflightJournal journal(url);
+    const std::string journalPath = tmp / "inflight.json";
+    InflightJournal journal(journalPath);
     std::vector<std::thread> movers;
     for (int t = 0; t < 6; ++t) {
         movers.emplace_back([&journal, t] {
@@ -343,7 +343,45 @@ TEST(InflightJournal, ChangesFromManyThreadsKeepTableAndFileTogether) {
         mover.join();
     const auto open = asSet(journal.pending());
     EXPECT_EQ(open.size(), 6u * 5u);
-    EXPECT_EQ(asSet(InflightJournal(url).pending()), open);
+    EXPECT_EQ(asSet(InflightJournal(journalPath).pending()), open);
     for (const Entry& entry : open)
         EXPECT_TRUE(entry.identity);
+}
+
+// The journal lists a few moves at most: a file that could be no journal of ours is not read, and the
+// hidden temporaries of killed journal writes are removed, only they.
+TEST(InflightJournal, ReadsOnlyAPlausibleFileAndClearsItsKilledWrites) {
+    TempDir tmp;
+    const std::string file = tmp / "inflight.json";
+    std::size_t total = 0;
+    sys::ScopedCalls calls;
+    calls->read = [&total, real = sys::systemCalls().read](int fd, void* buf, size_t n) -> ssize_t {
+        if (total > 2 * InflightJournal::maxFileBytes) return errno = EIO, -1;
+        const ssize_t got = real(fd, buf, n);
+        if (got > 0) total += static_cast<std::size_t>(got);
+        return got;
+    };
+    const std::function<void()> unreadable[] = {
+        [&] { ASSERT_EQ(::symlink("/dev/zero", file.c_str()), 0); },
+        [&] {
+            test::writeFile(file, "[]");
+            ASSERT_EQ(::truncate(file.c_str(), off_t(InflightJournal::maxFileBytes) + 1), 0);
+        },
+    };
+    for (const auto& arrange : unreadable) {
+        std::filesystem::remove(file);
+        arrange();
+        total = 0;
+        EXPECT_TRUE(InflightJournal(file).pending().empty());
+        EXPECT_EQ(total, 0u);
+    }
+
+    std::filesystem::remove(file);
+    const std::string debris = ".inflight.json." + Uuid::random().string() + ".tmp";
+    const std::string others = ".state.json." + Uuid::random().string() + ".tmp";
+    test::writeFile(tmp / debris, "[{\"path\": \"/a\", \"placeholder\"");
+    test::writeFile(tmp / others, "{}");
+    InflightJournal journal(file);
+    EXPECT_FALSE(std::filesystem::exists(tmp / debris));
+    EXPECT_TRUE(std::filesystem::exists(tmp / others));
 }

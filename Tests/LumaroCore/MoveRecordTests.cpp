@@ -203,3 +203,14 @@ TEST(MoveError, EqualWhenTheSameCaseCarriesTheSamePayload) {
         EXPECT_EQ(error->errorNumber(), 0);
     }
 }
+
+// A failed expectation on an error shows which one it was, not the bytes of the object.
+TEST(MoveError, PrintsItsCasePathErrorNumberAndSentence) {
+    EXPECT_EQ(
+        testing::PrintToString(MoveError::failed("/home/a/b.pdf", ENOSPC)),
+        "MoveError::failed(\"/home/a/b.pdf\", errno 28: Couldn't move “b.pdf”: no space left on device.)");
+    EXPECT_EQ(
+        testing::PrintToString(MoveError::locked("/home/a/c.pdf")),
+        "MoveError::locked(\"/home/a/c.pdf\": “c.pdf” is locked. Remove its immutable attribute to move "
+        "it.)");
+}

@@ -258,6 +258,7 @@ TEST(Mover, PreparesTheDestinationFolderOrSaysWhyItCannot) {
 
 TEST(Mover, NamesTheDriveThatIsNotConnected) {
     test::ScopedEnv user("USER", "ada");
+    const Destinations::ScopedLayout standard{Destinations::Layout::standard()}; // ada's drives
     const std::string absent = "lumaro-absent-" + Uuid::random().string();
     struct Case {
         std::string path;

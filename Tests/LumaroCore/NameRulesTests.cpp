@@ -1,7 +1,8 @@
+#include "LumaroCore/Common/Text.h"
 #include "LumaroCore/Facts/Domain.h"
 #include "LumaroCore/Facts/PartialDownloads.h"
 #include "LumaroCore/Facts/Screenshots.h"
-#include "LumaroCore/Common/Text.h"
+#include "LumaroCore/Records/MoveError.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,24 @@ TEST(Screenshots, NamesWithAKnownPrefixAndItsSpaceLookLikeScreenshots) {
     for (const auto& [name, expected] : cases) {
         EXPECT_EQ(Screenshots::looksLikeScreenshotName(name), expected) << name;
     }
+}
+
+// A name quoted in a sentence shows its control characters, so a NUL or a line break can neither
+// hide the rest of the name nor break up the sentence; other bytes stay as they are.
+TEST(Text, ControlCharactersOfQuotedNamesAreShown) {
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string("a\0b", 3), "a␀b"},
+        {"two\nlines\r", "two␊lines␍"},
+        {"tab\there\x1b[31m", "tab␉here␛[31m"},
+        {"del\x7f", "del␡"},
+        {"next\xc2\x85line", "next\uFFFDline"},
+        {"café \xff\xc2", "café \xff\xc2"},
+        {"", ""},
+    };
+    for (const auto& [text, shown] : cases)
+        EXPECT_EQ(Text::controlsShown(text), shown) << text;
+    EXPECT_EQ(MoveError::sourceMissing(std::string("/home/a/in\nvoice\0.pdf", 21)).sentence(),
+              "“in␊voice␀.pdf” is no longer there.");
 }
 
 TEST(Text, CanonicalEquivalenceCaseAndGraphemes) {

@@ -331,7 +331,8 @@ TEST(Route, BuiltInsAreAddedOnlyWhereNoRouteCoversTheirFiles) {
         EXPECT_EQ(r.corrections, 0);
         EXPECT_FALSE(r.lastUsedAt);
         EXPECT_TRUE(r.builtIn);
-        EXPECT_GE(r.createdAt, before);
+        EXPECT_GE(r.createdAt, std::chrono::floor<std::chrono::seconds>(before)) << "in whole seconds";
+        EXPECT_EQ(r.createdAt, std::chrono::floor<std::chrono::seconds>(r.createdAt));
         EXPECT_LE(r.createdAt, now());
     }
     EXPECT_NE(builtIns[0].id, Route::builtIns(settings)[0].id);

@@ -454,7 +454,7 @@ TEST_F(RouteTransferTest, HostileRoutesAreSkippedWithTheirReasonWhileTheRestImpo
         {"A route", kUnreadable},
         {"A route", kUnreadable},
         {"A route", kUnreadable},
-        {".pdf files", notPlain(std::string("~/Documents\0/Invoices", 21))},
+        {".pdf files", notPlain("~/Documents␀/Invoices")}, // the NUL shown, not hiding the rest
         {".pdf files", notPlain("~/../../etc")},
         {".pdf files", notPlain("/home/x/../y")},
         {".pdf files", notFull("Documents/Invoices")},
@@ -498,7 +498,7 @@ TEST_F(RouteTransferTest, NumberedFolderNamesAndTheFolderInsideMustBePlain) {
         {{parent, "Ep:", "", std::nullopt}, "Its numbered folder name “Ep:” isn't a folder name."},
         {{parent, "Ep", "a/b", std::nullopt}, "Its numbered folder name “a/b” isn't a folder name."},
         {{parent, std::string("Ep\0x", 4), "", std::nullopt},
-         "Its numbered folder name “" + std::string("Ep\0x", 4) + "” isn't a folder name."},
+         "Its numbered folder name “Ep␀x” isn't a folder name."},
         {{parent, "", "", std::nullopt}, "Its numbered folders have no name."},
         {{parent, "Ep", "", "/Stills"},
          "Its folder inside each numbered folder, “/Stills”, isn't a plain folder path."},
@@ -512,8 +512,7 @@ TEST_F(RouteTransferTest, NumberedFolderNamesAndTheFolderInsideMustBePlain) {
          "Its folder inside each numbered folder, “a/../..”, isn't a plain folder path."},
         {{parent, "Ep", "", ""}, "Its folder inside each numbered folder, “”, isn't a plain folder path."},
         {{parent, "Ep", "", std::string("a\0/..", 5)},
-         "Its folder inside each numbered folder, “" + std::string("a\0/..", 5) +
-             "”, isn't a plain folder path."},
+         "Its folder inside each numbered folder, “a␀/..”, isn't a plain folder path."},
         {{"~/../Show", "Ep", "", std::nullopt}, notPlain("~/../Show")},
         {{"~/Downloads", "Ep", "", std::nullopt},
          "Lumaro watches “Downloads”, so it can't also be where files go."},
@@ -553,7 +552,7 @@ TEST_F(RouteTransferTest, LocalPathsAreTheCanonicalFormOfPlainFullPaths) {
         {"~/Documents/..", refusal(notPlain("~/Documents/.."))},
         {"/..", refusal(notPlain("/.."))},
         {"~/..hidden", home + "/..hidden"},
-        {std::string("/mnt\0/data", 10), refusal(notPlain(std::string("/mnt\0/data", 10)))},
+        {std::string("/mnt\0/data", 10), refusal(notPlain("/mnt␀/data"))},
         {"/" + std::string(PATH_MAX, 'a'), refusal(notPlain("/" + std::string(PATH_MAX, 'a')))},
     };
     for (const auto& [path, expected] : cases) {

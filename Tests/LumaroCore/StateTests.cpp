@@ -132,6 +132,9 @@ TEST(LumaroState, WritesCompactlyAndReadsBackTheSameState) {
         const LumaroState state = test::numberedState(number);
         const std::string bytes = state.encoded();
         EXPECT_EQ(bytes.find('\n'), std::string::npos);
+        for (auto slash = bytes.find('/'); slash != std::string::npos; slash = bytes.find('/', slash + 1))
+            EXPECT_EQ(bytes[slash - 1], '\\') << "a slash escaped at " << slash;
+        EXPECT_NE(bytes.find("\\/"), std::string::npos) << "paths are in the file";
         const Json j = Json::parse(bytes);
         for (const char* key : {"schema", "settings", "routes", "history", "held", "welcomed"})
             EXPECT_TRUE(j.contains(key)) << key;
@@ -171,6 +174,10 @@ TEST(LumaroState, FreshStateHasDefaultsAndTheBuiltInRoutes) {
     EXPECT_TRUE(state.held.empty());
     EXPECT_FALSE(state.welcomed);
     EXPECT_FALSE(state.resume);
+    const auto read = LumaroState::decoded(state.encoded());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->routes, state.routes) << "a fresh state reads back as it was made";
+    EXPECT_EQ(read->settings, state.settings);
 }
 
 TEST(Lossy, KeepsTheReadableElementsOfAList) {

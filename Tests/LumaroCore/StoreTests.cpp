@@ -1,10 +1,14 @@
 #include "Helpers/NumberedStates.h"
 #include "LumaroCore/Common/Date.h"
+#include "LumaroCore/Common/Uuid.h"
 #include "LumaroCore/Records/Store.h"
+#include "Platform/System/FileStat.h"
 #include "Platform/System/Sys.h"
 #include "Support/TempDir.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -77,7 +81,7 @@ TEST(Store, MissingFileGivesTheFreshStateAndNothingIsWrittenUntilTheFirstSave) {
     TempDir tmp;
     const std::string folder = tmp / "share/Lumaro";
     Store store(folder, kNever);
-    EXPECT_EQ(store.url(), folder + "/state.json");
+    EXPECT_EQ(store.path(), folder + "/state.json");
     EXPECT_EQ(store.directory(), folder);
 
     const LumaroState state = store.load("/home/ada");
@@ -93,11 +97,11 @@ TEST(Store, MissingFileGivesTheFreshStateAndNothingIsWrittenUntilTheFirstSave) {
 
     store.save(state);
     store.flush();
-    EXPECT_EQ(readFile(store.url()), state.encoded());
+    EXPECT_EQ(readFile(store.path()), state.encoded());
     // Every folder the store had to make, and the file, are the owner's alone.
     EXPECT_EQ(modeOf(tmp / "share"), 0700u);
     EXPECT_EQ(modeOf(folder), 0700u);
-    EXPECT_EQ(modeOf(store.url()), 0600u);
+    EXPECT_EQ(modeOf(store.path()), 0600u);
     EXPECT_EQ(namesIn(folder), std::vector<std::string>{"state.json"});
 }
 
@@ -128,7 +132,7 @@ TEST(Store, UndecodableFileIsCopiedAsideAndReplacedByTheNextSave) {
         const LumaroState next = numberedState(3);
         store.save(next);
         store.flush();
-        EXPECT_EQ(readFile(store.url()), next.encoded());
+        EXPECT_EQ(readFile(store.path()), next.encoded());
 
         store.deleteBackups();
         EXPECT_TRUE(store.backups().empty());
@@ -182,7 +186,7 @@ TEST(Store, FileThatCannotBeReadOrCopiedIsNeverOverwritten) {
         EXPECT_TRUE(store->protectsExisting());
         EXPECT_FALSE(store->recoveredFrom());
         const auto before = namesIn(tmp.path());
-        const std::string bytes = std::filesystem::is_directory(store->url()) ? "" : readFile(store->url());
+        const std::string bytes = std::filesystem::is_directory(store->path()) ? "" : readFile(store->path());
 
         store->save(numberedState(2));
         store->flush();
@@ -217,7 +221,7 @@ TEST(Store, KeepsEveryHistoryEntryItReadsAndWritesOnlyTheNewest2000) {
     ASSERT_EQ(state.history.size(), 2500u);
     store.save(state);
     store.flush();
-    const auto written = LumaroState::decoded(readFile(store.url()));
+    const auto written = LumaroState::decoded(readFile(store.path()));
     ASSERT_TRUE(written);
     ASSERT_EQ(written->history.size(), LumaroState::historyLimit);
     EXPECT_EQ(written->history.front().fileID, 500u);
@@ -238,7 +242,7 @@ TEST(Store, SavesWithinTheDelayBecomeOneWriteOfTheNewestState) {
         store.save(numberedState(n));
     ASSERT_TRUE(writes.waitFor(1));
     EXPECT_GE(std::chrono::steady_clock::now() - first, delay);
-    EXPECT_EQ(readFile(store.url()), numberedState(30).encoded());
+    EXPECT_EQ(readFile(store.path()), numberedState(30).encoded());
     store.flush();
     EXPECT_EQ(writes.count(), 1);
 
@@ -246,12 +250,12 @@ TEST(Store, SavesWithinTheDelayBecomeOneWriteOfTheNewestState) {
     store.save(numberedState(31));
     store.save(numberedState(32));
     ASSERT_TRUE(writes.waitFor(2));
-    EXPECT_EQ(readFile(store.url()), numberedState(32).encoded());
+    EXPECT_EQ(readFile(store.path()), numberedState(32).encoded());
 
     store.save(numberedState(33));
     store.flush();
     EXPECT_EQ(writes.count(), 3);
-    EXPECT_EQ(readFile(store.url()), numberedState(33).encoded());
+    EXPECT_EQ(readFile(store.path()), numberedState(33).encoded());
     std::this_thread::sleep_for(delay * 2); // the delayed write of that save comes due, and finds nothing
     store.flush();
     EXPECT_EQ(writes.count(), 3);
@@ -270,7 +274,7 @@ TEST(Store, DataFolderIsMadeOwnerOnlyAgainAtEveryWrite) {
     store.save(numberedState(2));
     store.flush();
     EXPECT_EQ(modeOf(folder), 0700u);
-    EXPECT_EQ(modeOf(store.url()), 0600u);
+    EXPECT_EQ(modeOf(store.path()), 0600u);
 
     ASSERT_EQ(::chmod(folder.c_str(), 0775), 0);
     store.save(numberedState(3));
@@ -367,7 +371,7 @@ TEST(Store, FailedFlushKeepsTheOldStateAndALaterSaveSucceeds) {
         store.flush();
         store.flush(); // a flush retries what is pending
     }
-    EXPECT_EQ(readFile(store.url()), numberedState(1).encoded());
+    EXPECT_EQ(readFile(store.path()), numberedState(1).encoded());
     EXPECT_EQ(namesIn(tmp.path()), std::vector<std::string>{"state.json"});
     {
         std::lock_guard lock(mutex);
@@ -375,10 +379,10 @@ TEST(Store, FailedFlushKeepsTheOldStateAndALaterSaveSucceeds) {
     }
 
     store.flush();
-    EXPECT_EQ(readFile(store.url()), numberedState(2).encoded());
+    EXPECT_EQ(readFile(store.path()), numberedState(2).encoded());
     store.save(numberedState(3));
     store.flush();
-    EXPECT_EQ(readFile(store.url()), numberedState(3).encoded());
+    EXPECT_EQ(readFile(store.path()), numberedState(3).encoded());
     std::lock_guard lock(mutex);
     EXPECT_EQ(failures.size(), 2u);
 }
@@ -401,9 +405,9 @@ TEST(Store, StandardStoreCopiesALegacyStateOnceAndLeavesTheLegacyFile) {
     ASSERT_EQ(::chmod(legacy.c_str(), 0644), 0);
 
     const auto store = Store::standard();
-    EXPECT_EQ(store->url(), share + "/Lumaro/state.json");
-    EXPECT_EQ(readFile(store->url()), "legacy bytes, read later");
-    EXPECT_EQ(modeOf(store->url()), 0600u);
+    EXPECT_EQ(store->path(), share + "/Lumaro/state.json");
+    EXPECT_EQ(readFile(store->path()), "legacy bytes, read later");
+    EXPECT_EQ(modeOf(store->path()), 0600u);
     EXPECT_EQ(modeOf(share + "/Lumaro"), 0700u);
     EXPECT_EQ(readFile(legacy), "legacy bytes, read later");
     EXPECT_EQ(modeOf(legacy), 0644u);
@@ -411,4 +415,107 @@ TEST(Store, StandardStoreCopiesALegacyStateOnceAndLeavesTheLegacyFile) {
     writeFile(legacy, "changed legacy bytes");
     (void)Store::standard();
     EXPECT_EQ(readFile(share + "/Lumaro/state.json"), "legacy bytes, read later");
+}
+
+namespace {
+
+// Adds up the bytes read through the table; a read past `limit` in all fails, so that a reader
+// without bounds ends instead of filling the memory.
+struct ReadMeter {
+    ReadMeter(sys::ScopedCalls& calls, std::size_t limit) {
+        calls->read = [this, limit, real = sys::systemCalls().read](int fd, void* buf, size_t n) -> ssize_t {
+            if (total > limit) return errno = EIO, -1;
+            const ssize_t got = real(fd, buf, n);
+            if (got > 0) total += static_cast<std::size_t>(got);
+            return got;
+        };
+    }
+    std::atomic<std::size_t> total = 0;
+};
+
+void makeSparseFile(const std::string& path, off_t size) {
+    writeFile(path, "");
+    ASSERT_EQ(::truncate(path.c_str(), size), 0);
+}
+
+} // namespace
+
+// A state file no state of ours could be is never read into memory: one too large is set aside under
+// a backup's name without being copied, and the start goes on fresh; anything but a regular file is
+// left alone for the run.
+TEST(Store, AFileFarLargerThanAnyStateOrNoFileAtAllIsNotRead) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& state)> arrange;
+        bool setAside;
+    };
+    const Case cases[] = {
+        {"a sparse file just over the limit",
+         [](const std::string& state) { makeSparseFile(state, off_t(Store::maxFileBytes) + 1); }, true},
+        {"a link to an endless device",
+         [](const std::string& state) { ASSERT_EQ(::symlink("/dev/zero", state.c_str()), 0); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir tmp;
+        const std::string state = tmp / "state.json";
+        c.arrange(state);
+        const auto before = sys::statPath(state, false);
+        ASSERT_TRUE(before);
+        Store store(tmp.path(), kNever);
+        {
+            sys::ScopedCalls calls;
+            ReadMeter meter(calls, 2 * Store::maxFileBytes);
+            EXPECT_EQ(store.load("/home/ada").routes.size(), 4u);
+            EXPECT_EQ(meter.total, 0u);
+        }
+        EXPECT_EQ(store.protectsExisting(), !c.setAside);
+        if (c.setAside) {
+            ASSERT_TRUE(store.recoveredFrom());
+            const auto aside = sys::statPath(*store.recoveredFrom(), false);
+            ASSERT_TRUE(aside);
+            EXPECT_EQ(aside->fileID, before->fileID) << "the file itself, not a copy";
+            EXPECT_EQ(store.backups(), std::vector<std::string>{*store.recoveredFrom()});
+            store.save(numberedState(2));
+            store.flush();
+            EXPECT_EQ(readFile(state), numberedState(2).encoded());
+        } else {
+            EXPECT_FALSE(store.recoveredFrom());
+            EXPECT_TRUE(store.backups().empty());
+        }
+    }
+}
+
+// A write killed before its rename leaves its hidden temporary; the next load removes exactly those,
+// and nothing that merely looks like one.
+TEST(Store, LoadRemovesTheTemporariesOfKilledWritesAndNothingElse) {
+    TempDir tmp;
+    const std::string uuid = Uuid::random().string();
+    const std::string debris = ".state.json." + uuid + ".tmp";
+    std::string lower = uuid;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char ch) { return std::tolower(ch); });
+    writeFile(tmp / debris, std::string(4096, 'x'));
+    writeFile(tmp / (".state.json." + Uuid::random().string() + ".tmp"), "");
+    const std::vector<std::string> kept = {
+        ".inflight.json." + uuid + ".tmp", // another file's: its owner sweeps it
+        ".state.json." + lower + ".tmp",   // never a name of ours
+        ".state.json.not-a-uuid.tmp",
+        "state.json." + uuid + ".tmp",
+        ".state.json." + uuid + ".tmp.orig",
+        ".state.json." + Uuid::random().string() + ".tmp", // a folder of that name
+        ".state.json." + Uuid::random().string() + ".tmp", // a link of that name
+    };
+    for (std::size_t i = 0; i + 2 < kept.size(); ++i)
+        writeFile(tmp / kept[i], "keep");
+    test::makeFolders(tmp / kept[kept.size() - 2]);
+    ASSERT_EQ(::symlink(debris.c_str(), (tmp / kept.back()).c_str()), 0);
+    writeFile(tmp / "state.json", numberedState(1).encoded());
+
+    Store store(tmp.path(), kNever);
+    EXPECT_EQ(store.load("/home/ada").routes, numberedState(1).routes);
+    std::vector<std::string> expected = kept;
+    expected.push_back("state.json");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(namesIn(tmp.path()), expected);
 }

@@ -12,6 +12,7 @@
 #include <leptonica/allheaders.h>
 #include <mutex>
 #include <pthread.h>
+#include <thread>
 
 using namespace lumaro;
 using namespace std::chrono_literals;
@@ -22,9 +23,10 @@ const std::string fixtureText =
     "Quarterly budget review\nInvoice number 4721 is paid\nHarbour lighthouse schedule";
 
 std::optional<std::string> readAndWait(const std::string& path, TextReader::Recognizer recognizer = {}) {
+    TextReader reader;
     auto answer = std::make_shared<std::promise<std::optional<std::string>>>();
     auto future = answer->get_future();
-    TextReader::read(
+    (void)reader.read(
         path, [answer](std::optional<std::string> text) { answer->set_value(std::move(text)); },
         std::move(recognizer));
     return future.get();
@@ -92,7 +94,7 @@ TEST(TextReader, ImagesItCannotUseNeverReachTheRecognizer) {
     dir.write("empty.png", "");
 
     std::atomic<int> calls = 0;
-    const TextReader::Recognizer counting = [&calls](const sys::Image&) {
+    const TextReader::Recognizer counting = [&calls](const sys::Image&, const TextReader::Cancelled&) {
         ++calls;
         return std::optional<std::vector<std::string>>({"text"});
     };
@@ -120,7 +122,8 @@ TEST(TextReader, RecognizedLinesAreJoinedTrimmedAndCut) {
     test::PixPtr pix(pixCreate(3, 3, 8));
     const auto image = sys::Image::adopt(pix.release());
     for (const auto& [lines, expected] : cases) {
-        const auto text = TextReader::recognize(image, [&lines = lines](const sys::Image&) { return lines; });
+        const auto text = TextReader::recognize(
+            image, [&lines = lines](const sys::Image&, const TextReader::Cancelled&) { return lines; });
         EXPECT_EQ(text, expected);
         if (text) {
             EXPECT_LE(Text::graphemeCount(*text), TextReader::maximumCharacters);
@@ -129,8 +132,9 @@ TEST(TextReader, RecognizedLinesAreJoinedTrimmedAndCut) {
 }
 
 TEST(TextReader, NeverRunsMoreThanTwoRecognitionsAtOnce) {
-    EXPECT_EQ(TextReader::queue().name(), "lumaro.textreader");
-    EXPECT_EQ(TextReader::queue().maxConcurrentOperationCount(), 2);
+    TextReader reader;
+    EXPECT_EQ(reader.queue().name(), "lumaro.textreader");
+    EXPECT_EQ(reader.queue().maxConcurrentOperationCount(), 2);
 
     test::TempDir dir;
     test::writeBlankPng(dir / "page.png", 40, 30);
@@ -144,7 +148,7 @@ TEST(TextReader, NeverRunsMoreThanTwoRecognitionsAtOnce) {
         std::vector<std::string> answers;
     } gate;
     // Holds each recognition until the test lets it go, in the order they started.
-    const TextReader::Recognizer blocking = [&gate](const sys::Image&) {
+    const TextReader::Recognizer blocking = [&gate](const sys::Image&, const TextReader::Cancelled&) {
         std::unique_lock lock(gate.mutex);
         const int ticket = ++gate.started;
         gate.most = std::max(gate.most, ++gate.running);
@@ -160,7 +164,7 @@ TEST(TextReader, NeverRunsMoreThanTwoRecognitionsAtOnce) {
 
     constexpr int reads = 10;
     for (int i = 0; i < reads; ++i) {
-        TextReader::read(
+        (void)reader.read(
             dir / "page.png",
             [&gate](std::optional<std::string> text) {
                 std::lock_guard lock(gate.mutex);
@@ -191,4 +195,69 @@ TEST(TextReader, NeverRunsMoreThanTwoRecognitionsAtOnce) {
         EXPECT_GE(nice, sys::CurrentThread::utilityNice);
     for (const auto& name : gate.threadNames)
         EXPECT_EQ(name, "lumaro.textread");
+}
+
+// A reader goes at once, whatever it was asked: reads still waiting are dropped without an answer,
+// one under way is cancelled and answers nothing, and a read cancelled by its caller answers nothing
+// without being recognised.
+TEST(TextReader, StopsPromptlyAndAReadCanBeCancelled) {
+    test::TempDir dir;
+    test::writeBlankPng(dir / "page.png", 40, 30);
+    struct Log {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int recognising = 0;
+        std::vector<std::optional<std::string>> answers;
+    };
+    const auto log = std::make_shared<Log>();
+    // Runs until it is cancelled, as a long page would (or, should cancelling fail, long enough to show).
+    const TextReader::Recognizer endless = [log](const sys::Image&, const TextReader::Cancelled& cancelled) {
+        {
+            std::lock_guard lock(log->mutex);
+            ++log->recognising;
+            log->changed.notify_all();
+        }
+        const auto start = std::chrono::steady_clock::now();
+        while (!cancelled() && std::chrono::steady_clock::now() - start < 20s)
+            std::this_thread::sleep_for(1ms);
+        return std::optional<std::vector<std::string>>({"never seen"});
+    };
+    const auto answer = [log](std::optional<std::string> text) {
+        std::lock_guard lock(log->mutex);
+        log->answers.push_back(std::move(text));
+        log->changed.notify_all();
+    };
+
+    const auto waitUntil = [&log](const std::function<bool()>& reached) {
+        std::unique_lock lock(log->mutex);
+        return log->changed.wait_for(lock, 30s, reached);
+    };
+    auto stopping = std::chrono::steady_clock::now();
+    {
+        TextReader reader;
+        const TextReader::Reading first = reader.read(dir / "page.png", answer, endless);
+        const TextReader::Reading second = reader.read(dir / "page.png", answer, endless);
+        ASSERT_TRUE(waitUntil([&] { return log->recognising == 2; }));
+        // Both places are taken: this one waits its turn, and is cancelled before it comes.
+        reader.read(dir / "page.png", answer, endless).cancel();
+        first.cancel();
+        second.cancel();
+        ASSERT_TRUE(waitUntil([&] { return log->answers.size() == 3; }));
+        {
+            std::lock_guard lock(log->mutex);
+            EXPECT_EQ(log->recognising, 2) << "a read cancelled before its turn is never recognised";
+        }
+
+        for (int i = 0; i < 6; ++i)
+            (void)reader.read(dir / "page.png", answer, endless);
+        ASSERT_TRUE(waitUntil([&] { return log->recognising == 4; }));
+        stopping = std::chrono::steady_clock::now();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, 5s);
+    std::lock_guard lock(log->mutex);
+    EXPECT_EQ(log->recognising, 4) << "the reads still waiting never start";
+    // The two recognitions under way answer; a read still being decoded may too, with nothing.
+    EXPECT_GE(log->answers.size(), 5u);
+    for (const auto& text : log->answers)
+        EXPECT_EQ(text, std::nullopt);
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
@@ -41,7 +42,7 @@ protected:
             Watcher::roots(home, {downloads}), Watcher::defaultExclusions(home), scope, std::nullopt,
             [this](std::vector<FileEvent> batch) { batches.push(std::move(batch)); },
             [this](const std::string& line) { logs.push(line); });
-        watcher->start();
+        ASSERT_EQ(watcher->start(), std::nullopt);
     }
 
     // Once the crawl has ended every folder of the home folder has its watch.
@@ -189,6 +190,25 @@ TEST_F(WatcherOnInotify, QueueOverflowGivesExactlyOneRescanLastInItsBatch) {
         }
     }
     EXPECT_EQ(rescans, 1);
+}
+
+// A user out of inotify instances, or a system out of watches for a watched folder: the start says so
+// instead of leaving a watcher that never reports anything.
+TEST_F(WatcherOnInotify, ARefusedStartSaysWhy) {
+    scope->setWatched({downloads});
+    const std::pair<const char*, int> cases[] = {{"no instance", EMFILE}, {"no watch", ENOSPC}};
+    for (const auto& [what, error] : cases) {
+        sys::ScopedCalls calls;
+        if (error == EMFILE) {
+            calls->inotifyInit1 = [](int) { return errno = EMFILE, -1; };
+        } else {
+            calls->inotifyAddWatch = [](int, const char*, std::uint32_t) { return errno = ENOSPC, -1; };
+        }
+        Watcher refused(Watcher::roots(home, {downloads}), {}, scope, std::nullopt,
+                        [](std::vector<FileEvent>) {});
+        EXPECT_EQ(refused.start(), error) << what;
+        EXPECT_EQ(refused.resumePoint(now()), std::nullopt) << what;
+    }
 }
 
 TEST_F(WatcherOnInotify, StoppingEndsDeliveriesAndJoinsTheThreads) {

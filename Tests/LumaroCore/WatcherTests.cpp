@@ -50,7 +50,7 @@ protected:
         test::Inbox<std::vector<FileEvent>> inbox;
         Watcher watcher({home, "/media/me/Data/In"}, {}, std::move(s), std::nullopt,
                         [&](std::vector<FileEvent> batch) { inbox.push(std::move(batch)); });
-        watcher.start();
+        EXPECT_EQ(watcher.start(), std::nullopt);
         for (const auto& delivery : deliveries)
             fake.deliver(delivery);
         const std::string end = watched + "/end-of-case";
@@ -129,8 +129,8 @@ TEST_F(WatcherTest, StreamGetsCanonicalRootsTheScopesFoldersAndAtMostEightExclus
         excluded.push_back(home + "/x" + std::to_string(i));
     Watcher watcher({dir / "alias"}, excluded, scope(), 77, [](std::vector<FileEvent>) {});
     EXPECT_EQ(fake.opened, 0);
-    watcher.start();
-    watcher.start();
+    EXPECT_EQ(watcher.start(), std::nullopt);
+    EXPECT_EQ(watcher.start(), std::nullopt);
     ASSERT_EQ(fake.opened, 1);
     EXPECT_EQ(fake.options->roots, std::vector<std::string>{home});
     EXPECT_EQ(fake.options->excluded, std::vector<std::string>(excluded.begin(), excluded.begin() + 8));
@@ -141,7 +141,7 @@ TEST_F(WatcherTest, StreamGetsCanonicalRootsTheScopesFoldersAndAtMostEightExclus
 
     watcher.stop();
     EXPECT_FALSE(fake.running());
-    watcher.start(); // a stopped watcher is replaced, never restarted
+    EXPECT_EQ(watcher.start(), std::nullopt); // a stopped watcher is replaced, never restarted
     EXPECT_EQ(fake.opened, 1);
 }
 
@@ -150,7 +150,7 @@ TEST_F(WatcherTest, ResumePointIsTheStartIdUntilAnEventIsDeliveredAndAbsentWhile
     Watcher watcher({home}, {}, scope(), std::nullopt, [](std::vector<FileEvent>) {});
     EXPECT_EQ(watcher.resumePoint(at), std::nullopt);
     fake.current = 5000;
-    watcher.start();
+    EXPECT_EQ(watcher.start(), std::nullopt);
     fake.current = 5005;
     ASSERT_TRUE(watcher.resumePoint(at));
     EXPECT_EQ(watcher.resumePoint(at)->eventID, 5000u);
@@ -165,7 +165,7 @@ TEST_F(WatcherTest, ResumePointIsTheStartIdUntilAnEventIsDeliveredAndAbsentWhile
 
     fake.refuse = true;
     Watcher refused({home}, {}, scope(), std::nullopt, [](std::vector<FileEvent>) {});
-    refused.start();
+    EXPECT_EQ(refused.start(), EMFILE) << "the refusal is told";
     EXPECT_EQ(refused.resumePoint(at), std::nullopt);
 }
 

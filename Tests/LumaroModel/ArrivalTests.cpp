@@ -36,7 +36,7 @@ TEST(AppModelArrival, ReadsAScreenshotsTextInTheBackgroundAndKeepsItWithItsMove)
     test::ModelOptions options;
     options.alreadyWelcomed();
     int reads = 0;
-    options.recognizer = [&](const sys::Image&) {
+    options.recognizer = [&](const sys::Image&, const std::function<bool()>&) {
         ++reads;
         return std::optional<std::vector<std::string>>({"Total due", "42 EUR"});
     };

@@ -112,7 +112,7 @@ TEST(AppModelStart, WithoutAStoreStartsFreshForItsHomeAndKeepsItsJournalInMemory
         fresh.routes = model.routes(); // new ids
         return fresh;
     }());
-    EXPECT_FALSE(model.journal()->url());
+    EXPECT_FALSE(model.journal()->path());
     EXPECT_FALSE(model.notice());
     model.flush(); // nothing to write to
 }
@@ -120,7 +120,7 @@ TEST(AppModelStart, WithoutAStoreStartsFreshForItsHomeAndKeepsItsJournalInMemory
 TEST(AppModelStart, KeepsItsJournalBesideTheStateFile) {
     test::ModelKit kit;
     AppModel& model = kit.build();
-    EXPECT_EQ(model.journal()->url(), kit.home.folders().data + "/inflight.json");
+    EXPECT_EQ(model.journal()->path(), kit.home.folders().data + "/inflight.json");
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "Platform/System/ExtendedAttributes.h"
 #include "Platform/System/PropertyList.h"
+#include "Platform/System/UniqueFd.h"
 #include "Support/TempDir.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
 
@@ -21,15 +23,17 @@ TEST(ExtendedAttributes, ReadsSmallAndLargeValuesAndNothingForMissingOrEmpty) {
     ASSERT_TRUE(setAttr(file, "user.big", big));
     ASSERT_TRUE(setAttr(file, "user.empty", ""));
 
-    const auto small = sys::readXattr(file, "user.small");
+    const sys::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(fd);
+    const auto small = sys::readXattr(fd.get(), "user.small");
     ASSERT_TRUE(small);
     EXPECT_EQ(std::string(small->begin(), small->end()), "abc");
-    const auto large = sys::readXattr(file, "user.big");
+    const auto large = sys::readXattr(fd.get(), "user.big");
     ASSERT_TRUE(large);
     EXPECT_EQ(std::string(large->begin(), large->end()), big);
-    EXPECT_FALSE(sys::readXattr(file, "user.empty"));
-    EXPECT_FALSE(sys::readXattr(file, "user.none"));
-    EXPECT_FALSE(sys::readXattr(dir / "missing", "user.small"));
+    EXPECT_FALSE(sys::readXattr(fd.get(), "user.empty"));
+    EXPECT_FALSE(sys::readXattr(fd.get(), "user.none"));
+    EXPECT_FALSE(sys::readXattr(-1, "user.small"));
 }
 
 TEST(PropertyList, ReadsStringArraysAndBooleansAndRefusesOtherShapes) {

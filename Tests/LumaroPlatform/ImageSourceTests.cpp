@@ -3,10 +3,13 @@
 #include "Support/TempDir.h"
 
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <leptonica/allheaders.h>
+#include <optional>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 using namespace lumaro;
@@ -178,4 +181,66 @@ TEST(ImageSource, FilesThatAreNoReadableImageOpenToNothing) {
     const auto fifo = dir / "fifo.png";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_FALSE(sys::ImageSource::open(fifo)) << "a FIFO must neither block nor be read";
+}
+
+namespace {
+
+std::string le32Bytes(std::uint32_t value) {
+    return {static_cast<char>(value), static_cast<char>(value >> 8), static_cast<char>(value >> 16),
+            static_cast<char>(value >> 24)};
+}
+
+std::string webpChunk(const char* tag, const std::string& data) {
+    std::string chunk = tag + le32Bytes(static_cast<std::uint32_t>(data.size())) + data;
+    if (data.size() % 2) chunk += '\0';
+    return chunk;
+}
+
+// A lossless bitstream header declaring `width` × `height`.
+std::string losslessChunk(std::uint32_t width, std::uint32_t height) {
+    return webpChunk("VP8L", "\x2f" + le32Bytes((width - 1) | (height - 1) << 14));
+}
+
+std::string canvasChunk(std::uint32_t width, std::uint32_t height) {
+    const auto le24 = [](std::uint32_t v) { return le32Bytes(v).substr(0, 3); };
+    return webpChunk("VP8X", std::string(4, '\0') + le24(width - 1) + le24(height - 1));
+}
+
+// A RIFF file of `chunks`, whose declared length covers only the first `covered` bytes of them.
+std::string webpFile(const std::string& chunks, std::size_t covered) {
+    return "RIFF" + le32Bytes(static_cast<std::uint32_t>(4 + covered)) + "WEBP" + chunks;
+}
+
+std::string webpFile(const std::string& chunks) {
+    return webpFile(chunks, chunks.size());
+}
+
+} // namespace
+
+TEST(ImageSource, AWebPIsMeasuredByItsBitstreamUnlessAFirstCanvasAgrees) {
+    test::TempDir dir;
+    const std::string huge = losslessChunk(16384, 16384);
+    struct Case {
+        const char* label;
+        std::string bytes;
+        std::optional<std::pair<int, int>> size;
+    };
+    const Case cases[] = {
+        {"a bitstream alone", webpFile(huge), std::pair{16384, 16384}},
+        {"a first canvas that agrees", webpFile(canvasChunk(7, 9) + losslessChunk(7, 9)), std::pair{7, 9}},
+        {"a canvas after the bitstream", webpFile(huge + canvasChunk(5, 3)), std::nullopt},
+        {"a first canvas smaller than the bitstream", webpFile(canvasChunk(5, 3) + huge), std::nullopt},
+        {"a second bitstream of another size", webpFile(losslessChunk(5, 3) + huge), std::nullopt},
+        {"a canvas past the file's declared length", webpFile(huge + canvasChunk(5, 3), huge.size()),
+         std::pair{16384, 16384}},
+        {"a bitstream past the file's declared length", webpFile(canvasChunk(5, 3) + huge, 18),
+         std::pair{5, 3}},
+    };
+    for (const Case& c : cases) {
+        const auto image = sys::ImageSource::open(dir.write("crafted.webp", c.bytes));
+        ASSERT_EQ(image.has_value(), c.size.has_value()) << c.label;
+        if (image) {
+            EXPECT_EQ((std::pair{image->width(), image->height()}), *c.size) << c.label;
+        }
+    }
 }

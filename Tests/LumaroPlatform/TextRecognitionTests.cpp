@@ -19,6 +19,19 @@ TEST(TextRecognition, ReadsEachLineOfAScreenshotWithoutItsLineBreak) {
     EXPECT_EQ(*lines, expected);
 }
 
+// The engine asks whether to go on while it reads, and stops when told.
+TEST(TextRecognition, ACancelledRecognitionStopsAndAnswersNothing) {
+    auto source = sys::ImageSource::open(test::fixture("screenshot-words.png"));
+    ASSERT_TRUE(source);
+    const auto image = source->thumbnail(4096);
+    ASSERT_TRUE(image);
+    int asked = 0;
+    // Lets the reading start, then stops it at the engine's first question.
+    const auto lines = sys::TextRecognition::lines(*image, [&asked] { return ++asked > 1; });
+    EXPECT_FALSE(lines);
+    EXPECT_GE(asked, 2) << "the engine itself asked";
+}
+
 TEST(TextRecognition, ABlankImageHasNoLines) {
     test::PixPtr pix(pixCreate(200, 100, 8));
     pixSetAllArbitrary(pix.get(), 255);

@@ -1,6 +1,7 @@
 #include "Platform/System/TypeRegistry.h"
 #include "Support/TempDir.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 
 using namespace lumaro;
@@ -63,4 +64,33 @@ TEST(TypeRegistry, TheDesktopDatabaseGivesTheStandardFamilies) {
         ASSERT_TRUE(type) << c.ext;
         EXPECT_EQ(registry.conforms(*type, c.family), c.expected) << c.ext << " as " << *type;
     }
+}
+
+// Each type's ancestry is worked out once: a long hand-made chain of subclasses, every link with its
+// own extension, builds in moments instead of a walk of the whole chain per type and family.
+TEST(TypeRegistry, ADeepChainOfSubclassesBuildsQuicklyAndEveryLinkKnowsItsFamily) {
+    test::TempDir dir;
+    const auto folder = dir.mkdirs("deep/mime");
+    constexpr int depth = 4000;
+    std::string globs, subclasses;
+    for (int i = 1; i <= depth; ++i) {
+        globs += "50:application/x-link" + std::to_string(i) + ":*.l" + std::to_string(i) + "\n";
+        subclasses +=
+            "application/x-link" + std::to_string(i) + " application/x-link" + std::to_string(i - 1) + "\n";
+    }
+    subclasses += "application/x-link0 image/x-root\n";
+    subclasses += "image/x-root application/x-link" + std::to_string(depth) + "\n"; // and round again
+    test::writeFile(folder + "/globs2", globs);
+    test::writeFile(folder + "/subclasses", subclasses);
+
+    const auto start = std::chrono::steady_clock::now();
+    const sys::TypeRegistry registry({folder});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    for (const int i : {1, depth / 2, depth}) {
+        const std::string type = "application/x-link" + std::to_string(i);
+        EXPECT_EQ(registry.typeForExtension("l" + std::to_string(i)), type);
+        EXPECT_TRUE(registry.conforms(type, TypeFamily::image)) << i;
+        EXPECT_FALSE(registry.conforms(type, TypeFamily::text)) << i;
+    }
+    EXPECT_EQ(registry.lineage("application/x-link2").size(), std::size_t(depth + 2));
 }

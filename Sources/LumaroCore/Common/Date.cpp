@@ -69,6 +69,9 @@ std::optional<Date> parse(std::string_view text) {
     const year_month_day ymd{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
     if (!ymd.ok() || h > 23 || mi > 59 || s > 59) return std::nullopt;
     const auto at = sys_days{ymd} + hours{h} + minutes{mi} + seconds{s} - minutes{offsetMinutes};
+    // An offset can carry a date out of the four-digit years, which `format` could not write back.
+    const year utcYear = year_month_day{floor<days>(at)}.year();
+    if (utcYear < year{0} || utcYear > year{9999}) return std::nullopt;
     return Date(duration_cast<microseconds>(at.time_since_epoch()));
 }
 

@@ -15,7 +15,8 @@
 
 namespace lumaro {
 
-// Keys come out sorted and "/" is never escaped: the form both our files use.
+// Keys come out sorted and "/" is not escaped, the routes file's form; the state file escapes it
+// itself. Readers take either.
 using Json = nlohmann::json;
 
 // A saved value that cannot be read back. Carries a short description for logs and tests.

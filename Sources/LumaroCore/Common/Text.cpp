@@ -236,4 +236,24 @@ std::vector<std::string> graphemes(std::string_view text) {
     return out;
 }
 
+std::string controlsShown(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7f) {
+            // U+2400 + the code, U+2421 for DEL: E2 90 80..9F, E2 90 A1.
+            out += "\xE2\x90";
+            out += static_cast<char>(byte == 0x7f ? 0xA1 : 0x80 + byte);
+        } else if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 } // namespace lumaro::Text

@@ -43,6 +43,12 @@ namespace lumaro::Text {
 // The text holds a character with a numeric value: a digit of any script, "²", "Ⅻ", "五".
 [[nodiscard]] bool hasNumeric(std::string_view text);
 
+// `text` with each control character (C0, DEL, C1) in a form a person can see: C0 and DEL as their
+// Unicode control pictures ("␀", "␊", "␡"), C1 as U+FFFD. Everything else, invalid bytes included,
+// is kept as it is. For names quoted in sentences, where a NUL or a line break would hide or break up
+// the name.
+[[nodiscard]] std::string controlsShown(std::string_view text);
+
 // General category Cc or Cf.
 [[nodiscard]] bool isControl(char32_t c);
 

@@ -1,32 +1,14 @@
 #include "LumaroCore/Common/Uuid.h"
 
 #include "LumaroCore/Common/Json.h"
+#include "Platform/System/RandomUuid.h"
 
-#include <cerrno>
 #include <cstring>
-#include <random>
-#include <sys/random.h>
 
 namespace lumaro {
 
 Uuid Uuid::random() {
-    Uuid id;
-    size_t filled = 0;
-    while (filled < id.bytes.size()) {
-        const ssize_t n = ::getrandom(id.bytes.data() + filled, id.bytes.size() - filled, 0);
-        if (n > 0) {
-            filled += static_cast<size_t>(n);
-        } else if (errno != EINTR) {
-            // No kernel randomness: identifiers only need to be unique, not secret.
-            static thread_local std::mt19937_64 fallback{std::random_device{}()};
-            for (auto& b : id.bytes)
-                b = static_cast<std::uint8_t>(fallback());
-            break;
-        }
-    }
-    id.bytes[6] = static_cast<std::uint8_t>((id.bytes[6] & 0x0F) | 0x40);
-    id.bytes[8] = static_cast<std::uint8_t>((id.bytes[8] & 0x3F) | 0x80);
-    return id;
+    return *parse(sys::randomUuidText());
 }
 
 std::optional<Uuid> Uuid::parse(std::string_view text) {

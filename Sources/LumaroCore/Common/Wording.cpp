@@ -1,13 +1,19 @@
 #include "LumaroCore/Common/Wording.h"
 
+#include "LumaroCore/Common/Text.h"
+
 namespace lumaro::Wording {
 
 std::string with(std::string_view sentence, std::string_view name) {
     constexpr std::string_view placeholder = "‹name›";
     std::string out(sentence);
     if (const size_t at = out.find(placeholder); at != std::string::npos)
-        out.replace(at, placeholder.size(), name);
+        out.replace(at, placeholder.size(), Text::controlsShown(name));
     return out;
+}
+
+std::string quoted(std::string_view name) {
+    return "“" + Text::controlsShown(name) + "”";
 }
 
 } // namespace lumaro::Wording

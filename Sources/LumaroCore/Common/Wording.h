@@ -17,7 +17,10 @@ inline constexpr std::string_view notPermitted =
 inline constexpr std::string_view ignoreMatchesEverything =
     "That would ignore every file. To stop sorting for a while, use Pause in the tray menu.";
 
-// The sentence with its "‹name›" replaced by `name`.
+// The sentence with its "‹name›" replaced by `name`, its control characters shown.
 [[nodiscard]] std::string with(std::string_view sentence, std::string_view name);
+
+// `name` in quotation marks, its control characters shown, for a sentence.
+[[nodiscard]] std::string quoted(std::string_view name);
 
 } // namespace lumaro::Wording

@@ -1,12 +1,17 @@
 #include "LumaroCore/Facts/FileFacts.h"
 
-#include "LumaroCore/Facts/Domain.h"
 #include "LumaroCore/Common/Json.h"
+#include "LumaroCore/Common/Text.h"
+#include "LumaroCore/Facts/Domain.h"
 #include "LumaroCore/Facts/Paths.h"
 #include "LumaroCore/Facts/Screenshots.h"
-#include "LumaroCore/Common/Text.h"
 #include "LumaroCore/Facts/Xattr.h"
 #include "Platform/System/FileStat.h"
+#include "Platform/System/Sys.h"
+#include "Platform/System/UniqueFd.h"
+
+#include <cerrno>
+#include <fcntl.h>
 
 namespace lumaro {
 
@@ -40,7 +45,14 @@ std::optional<std::string> FileFacts::sourceHost() const {
 }
 
 std::optional<FileFacts> FileFacts::read(const std::string& path, Date now) {
-    const auto stat = sys::statPath(path, /*followLinks=*/false);
+    // Every fact comes through one descriptor: a download renamed or replaced meanwhile cannot lend
+    // its attributes to another file's number and size. Non-blocking, so a FIFO cannot hold us at open.
+    auto& c = sys::calls();
+    sys::UniqueFd fd(c.open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0));
+    // A file we may not read still has a number and a size, and no attributes we could read anyway.
+    if (!fd && errno == EACCES) fd = sys::UniqueFd(c.open(path.c_str(), O_PATH | O_NOFOLLOW, 0));
+    if (!fd) return std::nullopt;
+    const auto stat = sys::statFd(fd.get());
     if (!stat || !stat->isRegular()) return std::nullopt;
     if (isDataless(path)) return std::nullopt;
 
@@ -48,9 +60,9 @@ std::optional<FileFacts> FileFacts::read(const std::string& path, Date now) {
     facts.path = path;
     facts.fileID = stat->fileID;
     facts.size = stat->size;
-    facts.whereFrom = Xattr::whereFroms(path);
+    facts.whereFrom = Xattr::whereFroms(fd.get());
     const std::string fileName = Paths::lastComponent(path);
-    const bool flagged = Xattr::isScreenCapture(path);
+    const bool flagged = Xattr::isScreenCapture(fd.get());
     facts.kind = FileKind::of(fileName, flagged || Screenshots::looksLikeScreenshotName(fileName));
     facts.arrivedAt = now;
     return facts;

@@ -6,8 +6,8 @@
 namespace lumaro::Xattr {
 namespace {
 
-std::optional<std::string> text(const std::string& path, const char* name) {
-    auto bytes = data(path, name);
+std::optional<std::string> text(int fd, const char* name) {
+    auto bytes = data(fd, name);
     if (!bytes) return std::nullopt;
     std::string value(bytes->begin(), bytes->end());
     // Some tools store the terminating NUL with the text.
@@ -19,23 +19,23 @@ std::optional<std::string> text(const std::string& path, const char* name) {
 
 } // namespace
 
-std::optional<std::vector<std::uint8_t>> data(const std::string& path, const char* name) {
-    return sys::readXattr(path, name);
+std::optional<std::vector<std::uint8_t>> data(int fd, const char* name) {
+    return sys::readXattr(fd, name);
 }
 
-std::vector<std::string> whereFroms(const std::string& path) {
+std::vector<std::string> whereFroms(int fd) {
     std::vector<std::string> sources;
-    if (auto url = text(path, originURL)) sources.push_back(std::move(*url));
-    if (auto page = text(path, referrerURL)) sources.push_back(std::move(*page));
+    if (auto url = text(fd, originURL)) sources.push_back(std::move(*url));
+    if (auto page = text(fd, referrerURL)) sources.push_back(std::move(*page));
     if (!sources.empty()) return sources;
-    if (auto bytes = data(path, whereFromsList)) {
+    if (auto bytes = data(fd, whereFromsList)) {
         if (auto list = sys::PropertyList::stringArray(*bytes)) return std::move(*list);
     }
     return {};
 }
 
-bool isScreenCapture(const std::string& path) {
-    const auto bytes = data(path, screenCapture);
+bool isScreenCapture(int fd) {
+    const auto bytes = data(fd, screenCapture);
     if (!bytes) return false;
     return sys::PropertyList::boolean(*bytes).value_or(true);
 }

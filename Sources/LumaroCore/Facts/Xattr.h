@@ -17,13 +17,15 @@ inline constexpr const char* whereFromsList = "user.com.apple.metadata:kMDItemWh
 // Set by that system's screen capture (a boolean property list).
 inline constexpr const char* screenCapture = "user.com.apple.metadata:kMDItemIsScreenCapture";
 
-// The attribute's bytes, or nothing when it is missing, empty or unreadable. Links are followed.
-[[nodiscard]] std::optional<std::vector<std::uint8_t>> data(const std::string& path, const char* name);
+// Each reads the attributes of an open file, so that every answer is about the same file.
+
+// The attribute's bytes, or nothing when it is missing, empty or unreadable.
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> data(int fd, const char* name);
 
 // Download sources, URL first then page; empty when none can be read.
-[[nodiscard]] std::vector<std::string> whereFroms(const std::string& path);
+[[nodiscard]] std::vector<std::string> whereFroms(int fd);
 
 // False without the attribute; its boolean when it holds one; true when it holds anything else.
-[[nodiscard]] bool isScreenCapture(const std::string& path);
+[[nodiscard]] bool isScreenCapture(int fd);
 
 } // namespace lumaro::Xattr

@@ -3,11 +3,11 @@
 #include "LumaroCore/Common/Json.h"
 #include "LumaroCore/Facts/NumberedNames.h"
 #include "LumaroCore/Facts/Paths.h"
-#include "LumaroCore/Records/Store.h"
 #include "Platform/System/ExclusiveRename.h"
 #include "Platform/System/FileContents.h"
 #include "Platform/System/FileRemoval.h"
 #include "Platform/System/FileStat.h"
+#include "Platform/System/PrivateFiles.h"
 #include "Platform/System/Sys.h"
 #include "Platform/System/UniqueFd.h"
 
@@ -68,9 +68,10 @@ void from_json(const nlohmann::json& j, InflightJournal::Entry& e) {
     e.parkedFrom = jsonOptional<std::string>(j, "parkedFrom");
 }
 
-InflightJournal::InflightJournal(std::optional<std::string> url) : url_(std::move(url)) {
-    if (!url_) return;
-    const auto text = sys::readContents(*url_);
+InflightJournal::InflightJournal(std::optional<std::string> path) : path_(std::move(path)) {
+    if (!path_) return;
+    (void)sys::removeUnfinishedWrites(*path_);
+    const auto text = sys::readRegularFile(*path_, maxFileBytes);
     if (!text) return;
     const Json j = Json::parse(*text, nullptr, false);
     const auto entries = j.is_discarded() ? std::nullopt : JsonValue::arrayOf<Entry>(j);
@@ -161,15 +162,15 @@ bool InflightJournal::putBack(int folder, const std::string& hidden, const std::
 }
 
 bool InflightJournal::write() const {
-    if (!url_) return true;
+    if (!path_) return true;
     Json list = Json::array();
     for (const auto& [path, entry] : entries_)
         list.push_back(entry);
     // A path that is not valid UTF-8 is written with replacement characters: that entry then names no
     // file and is merely dropped by the next sweep, while the others keep working.
     const std::string text = list.dump(-1, ' ', false, Json::error_handler_t::replace);
-    Store::makePrivateDirectory(Paths::parent(*url_));
-    if (Store::writePrivately(text, *url_)) return true;
+    sys::makePrivateFolder(Paths::parent(*path_));
+    if (sys::writePrivately(text, *path_)) return true;
     if (errno == 0) errno = EIO;
     return false;
 }

@@ -39,9 +39,13 @@ public:
     // UUID, suffix.
     static constexpr std::string_view parkedSuffix = ".parked";
 
-    // Reads the file at `url`; a missing, unreadable or malformed file gives an empty journal. Without
-    // a url the journal lives in memory only. Writes nothing.
-    explicit InflightJournal(std::optional<std::string> url);
+    // A journal file larger than this is none of ours: it lists only the moves under way.
+    static constexpr std::size_t maxFileBytes = 16u << 20;
+
+    // Reads the file at `path`; a missing, unreadable, oversized or malformed file gives an empty
+    // journal. Without a path the journal lives in memory only. Removes what killed writes of the
+    // file left beside it, and writes nothing.
+    explicit InflightJournal(std::optional<std::string> path);
     InflightJournal(const InflightJournal&) = delete;
     InflightJournal& operator=(const InflightJournal&) = delete;
 
@@ -72,13 +76,13 @@ public:
     // form of it, never replacing anything. False with errno set when no name could be had.
     [[nodiscard]] static bool putBack(int folder, const std::string& hidden, const std::string& name);
 
-    [[nodiscard]] const std::optional<std::string>& url() const { return url_; }
+    [[nodiscard]] const std::optional<std::string>& path() const { return path_; }
 
 private:
     bool write() const; // with mutex_ held; false with errno set when the file could not be written
     bool add(Entry entry);
 
-    const std::optional<std::string> url_;
+    const std::optional<std::string> path_;
     std::map<std::string, Entry> entries_;
     mutable std::mutex mutex_;
 };

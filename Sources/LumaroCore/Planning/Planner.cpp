@@ -1,12 +1,13 @@
 #include "LumaroCore/Planning/Planner.h"
 
 #include "LumaroCore/Common/ByteCount.h"
-#include "LumaroCore/Rules/Duplicates.h"
+#include "LumaroCore/Common/Text.h"
+#include "LumaroCore/Common/Wording.h"
 #include "LumaroCore/Facts/PathLabel.h"
 #include "LumaroCore/Facts/Paths.h"
 #include "LumaroCore/Planning/PlannerNames.h"
+#include "LumaroCore/Rules/Duplicates.h"
 #include "LumaroCore/Rules/Series.h"
-#include "LumaroCore/Common/Text.h"
 #include "Platform/System/FileStat.h"
 
 namespace lumaro::Planner {
@@ -149,12 +150,14 @@ std::optional<Proposal> propose(const FileFacts& facts, const std::vector<Route>
     }
     if (first.duplicate) {
         if (const auto original = Duplicates::original(facts)) {
-            return Proposal::trash("Same as " + *original + ", which is still here", first.duplicate->id);
+            return Proposal::trash("Same as " + Text::controlsShown(*original) + ", which is still here",
+                                   first.duplicate->id);
         }
     }
     if (facts.kind == FileKind::archive && first.unpackedArchive) {
         if (const auto folder = Duplicates::unpackedFolder(facts)) {
-            return Proposal::trash("Already unpacked into “" + *folder + "”", first.unpackedArchive->id);
+            return Proposal::trash("Already unpacked into " + Wording::quoted(*folder),
+                                   first.unpackedArchive->id);
         }
     }
     if (first.host) return folderProposal(*first.host, ctx, "From " + *host + useCount(*first.host));

@@ -13,7 +13,15 @@ LumaroState LumaroState::fresh(const std::string& home) {
 }
 
 std::string LumaroState::encoded() const {
-    return Json(*this).dump(-1, ' ', false, Json::error_handler_t::replace);
+    const std::string text = Json(*this).dump(-1, ' ', false, Json::error_handler_t::replace);
+    // The state file writes "/" as "\/", as JSON allows. Every "/" of the text is inside a string.
+    std::string escaped;
+    escaped.reserve(text.size() + text.size() / 8);
+    for (const char c : text) {
+        if (c == '/') escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
 }
 
 std::optional<LumaroState> LumaroState::decoded(std::string_view bytes) {

@@ -1,12 +1,13 @@
 #include "LumaroCore/Records/MoveError.h"
 
-#include "LumaroCore/Facts/Paths.h"
 #include "LumaroCore/Common/Text.h"
 #include "LumaroCore/Common/Wording.h"
+#include "LumaroCore/Facts/Paths.h"
 
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <ostream>
 #include <string_view>
 
 namespace lumaro {
@@ -30,6 +31,12 @@ constexpr std::array<std::string_view, 13> kSentences{
     "Couldn't move “‹name›”: ‹reason›.",
 };
 
+constexpr std::array<std::string_view, 13> kCaseNames{
+    "sourceMissing",      "nothingToUndo",     "replaced",     "changed",           "locked",
+    "destinationMissing", "driveNotConnected", "notPermitted", "unsafeDestination", "noTrash",
+    "cancelled",          "nameTaken",         "failed",
+};
+
 // The English message whatever the process locale, so that it reads with the rest of the sentence.
 std::string reason(int errorNumber) {
     const char* message = ::strerrordesc_np(errorNumber);
@@ -46,9 +53,9 @@ std::string fill(std::string_view pattern, const MoveError& error) {
         out.append(pattern.substr(0, at));
         const std::string_view field = pattern.substr(at + open.size(), end - at - open.size());
         if (field == "name") {
-            out += Paths::lastComponent(error.path());
+            out += Text::controlsShown(Paths::lastComponent(error.path()));
         } else if (field == "folder") {
-            out += Paths::lastComponent(Paths::parent(error.path()));
+            out += Text::controlsShown(Paths::lastComponent(Paths::parent(error.path())));
         } else if (field == "reason") {
             out += reason(error.errorNumber());
         }
@@ -78,6 +85,16 @@ MoveError MoveError::ofFailedCall(int errorNumber, std::string notPermittedPath,
     default:
         return failed(std::move(failedPath), errorNumber == 0 ? EIO : errorNumber);
     }
+}
+
+std::ostream& operator<<(std::ostream& out, MoveError::Case which) {
+    return out << kCaseNames[static_cast<size_t>(which)];
+}
+
+std::ostream& operator<<(std::ostream& out, const MoveError& error) {
+    out << "MoveError::" << error.which() << "(\"" << error.path() << "\"";
+    if (error.errorNumber() != 0) out << ", errno " << error.errorNumber();
+    return out << ": " << error.sentence() << ")";
 }
 
 } // namespace lumaro

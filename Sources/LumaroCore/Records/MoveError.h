@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <iosfwd>
 #include <string>
 
 namespace lumaro {
@@ -89,5 +90,9 @@ private:
     int errorNumber_;
     std::string sentence_;
 };
+
+// The case, the path, the error number and the sentence, so a failed test shows which error it got.
+std::ostream& operator<<(std::ostream& out, const MoveError& error);
+std::ostream& operator<<(std::ostream& out, MoveError::Case which);
 
 } // namespace lumaro

@@ -48,7 +48,9 @@ std::vector<Route> Route::builtIns(const LumaroSettings& settings) {
                           .mode = RouteMode::ask,
                           .uses = 0,
                           .corrections = 0,
-                          .createdAt = now(),
+                          // Whole seconds, as the state file keeps them, so a fresh state reads back
+                          // as it was made.
+                          .createdAt = std::chrono::floor<std::chrono::seconds>(now()),
                           .lastUsedAt = std::nullopt,
                           .builtIn = true});
     }

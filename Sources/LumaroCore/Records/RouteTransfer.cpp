@@ -1,10 +1,11 @@
 #include "LumaroCore/Records/RouteTransfer.h"
 
-#include "LumaroCore/Rules/Destinations.h"
 #include "LumaroCore/Common/Json.h"
 #include "LumaroCore/Common/Lossy.h"
-#include "LumaroCore/Facts/Paths.h"
 #include "LumaroCore/Common/Text.h"
+#include "LumaroCore/Common/Wording.h"
+#include "LumaroCore/Facts/Paths.h"
+#include "LumaroCore/Rules/Destinations.h"
 #include "Platform/System/FileStat.h"
 #include "Platform/System/Sys.h"
 #include "Platform/System/UniqueFd.h"
@@ -59,16 +60,12 @@ std::optional<Route> decodedRoute(const Json& element) {
     return element.get<Lossy<Route>>().value;
 }
 
-std::string inQuotes(std::string_view text) {
-    return "“" + std::string(text) + "”";
-}
-
 std::string notFullPath(std::string_view path) {
-    return inQuotes(path) + " isn't a full folder path.";
+    return Wording::quoted(path) + " isn't a full folder path.";
 }
 
 std::string notPlainPath(std::string_view path) {
-    return inQuotes(path) + " isn't a plain folder path.";
+    return Wording::quoted(path) + " isn't a plain folder path.";
 }
 
 // A path no system call can take: cut short at a NUL byte, or past the kernel's length limit. The
@@ -92,12 +89,12 @@ bool plainRelativePath(std::string_view path) {
 std::optional<std::string> nameProblem(const Target::Sequence& series) {
     for (const std::string* name : {&series.prefix, &series.suffix}) {
         if (name->find_first_of(std::string_view("/:\0", 3)) != std::string::npos) {
-            return "Its numbered folder name " + inQuotes(*name) + " isn't a folder name.";
+            return "Its numbered folder name " + Wording::quoted(*name) + " isn't a folder name.";
         }
     }
     if (series.prefix.empty() && series.suffix.empty()) return "Its numbered folders have no name.";
     if (series.sub && !plainRelativePath(*series.sub)) {
-        return "Its folder inside each numbered folder, " + inQuotes(*series.sub) +
+        return "Its folder inside each numbered folder, " + Wording::quoted(*series.sub) +
                ", isn't a plain folder path.";
     }
     return std::nullopt;

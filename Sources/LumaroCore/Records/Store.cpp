@@ -2,42 +2,19 @@
 
 #include "LumaroCore/Common/Date.h"
 #include "LumaroCore/Facts/Paths.h"
-#include "LumaroCore/Common/Uuid.h"
+#include "Platform/System/ExclusiveRename.h"
 #include "Platform/System/FileContents.h"
 #include "Platform/System/FileStat.h"
-#include "Platform/System/FileWriting.h"
+#include "Platform/System/PrivateFiles.h"
 #include "Platform/System/Sys.h"
-#include "Platform/System/UniqueFd.h"
 
 #include <cerrno>
-#include <fcntl.h>
 
 namespace lumaro {
 namespace {
 
 constexpr std::string_view kStateName = "state.json";
 constexpr std::string_view kBackupPrefix = "state-unreadable-";
-
-// Answers false with errno kept from the step that failed, after removing `path`.
-bool removeAndFail(sys::UniqueFd& fd, const std::string& path) {
-    const int saved = errno;
-    fd.reset();
-    (void)sys::calls().unlink(path.c_str());
-    errno = saved;
-    return false;
-}
-
-// A copy that never replaces anything: it fails when `to` exists, and leaves no part-copy behind.
-bool copyExclusively(const std::string& from, const std::string& to) {
-    const auto bytes = sys::readContents(from);
-    if (!bytes) return false;
-    auto& c = sys::calls();
-    sys::UniqueFd fd(c.open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
-    if (!fd) return false;
-    if (!sys::writeAll(fd.get(), *bytes) || c.fsync(fd.get()) != 0 || fd.close() != 0)
-        return removeAndFail(fd, to);
-    return true;
-}
 
 bool exists(const std::string& path) {
     return sys::statPath(path, false).has_value();
@@ -46,7 +23,7 @@ bool exists(const std::string& path) {
 } // namespace
 
 Store::Store(const std::string& directory, std::chrono::duration<double> delay)
-    : url_(Paths::appending(directory, kStateName)), delay_(delay), queue_("lumaro.store") {}
+    : path_(Paths::appending(directory, kStateName)), delay_(delay), queue_("lumaro.store") {}
 
 Store::~Store() {
     // The queue then closes, dropping the delayed write, which would find nothing left to write.
@@ -64,35 +41,55 @@ std::unique_ptr<Store> Store::standard() {
     const std::string target = Paths::appending(folder, kStateName);
     if (sys::statPath(legacy, true) && !exists(target)) {
         makePrivateDirectory(folder);
-        if (const auto bytes = sys::readContents(legacy)) (void)writePrivately(*bytes, target);
+        if (const auto bytes = sys::readRegularFile(legacy, maxFileBytes))
+            (void)writePrivately(*bytes, target);
     }
     return std::make_unique<Store>(folder, standardDelay);
 }
 
 std::string Store::directory() const {
-    return Paths::parent(url_);
+    return Paths::parent(path_);
 }
 
 LumaroState Store::load(const std::string& home) {
-    const auto bytes = sys::readContents(url_);
+    // Only a killed write of ours leaves these, and none of ours can be under way before the load.
+    (void)sys::removeUnfinishedWrites(path_);
+    const auto bytes = sys::readRegularFile(path_, maxFileBytes);
     if (!bytes) {
-        if (errno != ENOENT) {
+        const int error = errno;
+        if (error == EFBIG) {
+            if (!setAside()) protectsExisting_ = true;
+        } else if (error != ENOENT) {
             protectsExisting_ = true;
-            (void)backUp();
+            if (const auto again = sys::readRegularFile(path_, maxFileBytes)) (void)backUp(*again);
         }
         return LumaroState::fresh(home);
     }
     if (auto state = LumaroState::decoded(*bytes)) return std::move(*state);
-    if (!backUp()) protectsExisting_ = true;
+    if (!backUp(*bytes)) protectsExisting_ = true;
     return LumaroState::fresh(home);
 }
 
-bool Store::backUp() {
+std::string Store::backupPath() const {
     const std::string name = std::string(kBackupPrefix) + std::to_string(secondsSince1970(now())) + ".json";
-    const std::string copy = Paths::appending(directory(), name);
-    if (!copyExclusively(url_, copy)) return false;
-    (void)sys::calls().chmod(copy.c_str(), 0600);
+    return Paths::appending(directory(), name);
+}
+
+bool Store::backUp(std::string_view bytes) {
+    const std::string copy = backupPath();
+    if (!sys::writeNewFile(copy, bytes, 0600)) return false;
     recoveredFrom_ = copy;
+    return true;
+}
+
+bool Store::setAside() {
+    const std::string aside = backupPath();
+    if (sys::renameExclusively(path_, aside) != 0) {
+        if (!sys::cannotRenameExclusively(errno) || exists(aside) ||
+            sys::calls().rename(path_.c_str(), aside.c_str()) != 0)
+            return false;
+    }
+    recoveredFrom_ = aside;
     return true;
 }
 
@@ -121,7 +118,7 @@ void Store::writePending() {
     pending_.reset();
     const std::string bytes = state.encoded();
     makePrivateDirectory(directory());
-    if (writePrivately(bytes, url_)) {
+    if (writePrivately(bytes, path_)) {
         if (written_) written_();
         return;
     }
@@ -156,30 +153,11 @@ void Store::deleteBackups() {
 }
 
 bool Store::writePrivately(std::string_view bytes, const std::string& target) {
-    const size_t slash = target.rfind('/');
-    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const std::string temporary =
-        target.substr(0, nameStart) + "." + target.substr(nameStart) + "." + Uuid::random().string() + ".tmp";
-    auto& c = sys::calls();
-    sys::UniqueFd fd(c.open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
-    if (!fd) return false;
-    // Until the rename the old file stays whole: any failure up to it leaves only the temporary,
-    // which goes.
-    if (!sys::writeAll(fd.get(), bytes) || c.fsync(fd.get()) != 0 || fd.close() != 0 ||
-        c.rename(temporary.c_str(), target.c_str()) != 0) {
-        return removeAndFail(fd, temporary);
-    }
-    // Make the rename itself durable, so that after a power cut the folder names the new file (or,
-    // for the crash journal, still names an entry we wrote). The new bytes are already in place, so a
-    // failure here costs at most the rename's durability and is not a failed write.
-    const std::string folder = nameStart == 0 ? "." : target.substr(0, nameStart);
-    (void)sys::flushFolder(folder);
-    return true;
+    return sys::writePrivately(bytes, target);
 }
 
 void Store::makePrivateDirectory(const std::string& folder) {
-    sys::makeFolders(folder, 0700);
-    (void)sys::calls().chmod(folder.c_str(), 0700);
+    sys::makePrivateFolder(folder);
 }
 
 } // namespace lumaro

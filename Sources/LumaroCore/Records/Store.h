@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,15 +33,19 @@ public:
     // beside it is copied in (the legacy file stays where it is).
     [[nodiscard]] static std::unique_ptr<Store> standard();
 
-    [[nodiscard]] const std::string& url() const { return url_; }
+    [[nodiscard]] const std::string& path() const { return path_; }
     [[nodiscard]] std::string directory() const;
     // The copy that `load` kept of a file it could not decode.
     [[nodiscard]] const std::optional<std::string>& recoveredFrom() const { return recoveredFrom_; }
     // The state file could not be used and no copy of it exists: nothing is written during this run.
     [[nodiscard]] bool protectsExisting() const { return protectsExisting_; }
 
+    // A state file larger than this is no state of ours: 2,000 history entries take about 1 MB.
+    static constexpr std::size_t maxFileBytes = 64u << 20;
+
     // Never fails: a missing, unreadable or undecodable file gives the fresh state of `home`, and the
-    // two getters above say which. Called once, before any save.
+    // two getters above say which. A file over `maxFileBytes` is renamed to a backup's name instead of
+    // copied. Removes what killed writes of the state file left. Called once, before any save.
     [[nodiscard]] LumaroState load(const std::string& home);
     // Returns at once; the newest state handed in is written when the delay has passed.
     void save(LumaroState state);
@@ -58,18 +63,17 @@ public:
     // Told, on the store's worker, after every write that succeeded; the same rules as above.
     void onWritten(std::function<void()> handler);
 
-    // Puts exactly `bytes` at `target`, or leaves whatever was there untouched: a hidden owner-only
-    // temporary beside it, written in full and flushed to disk, then renamed over it. On failure the
-    // temporary is gone and errno tells why. Usable from any thread.
+    // `sys::writePrivately` and `sys::makePrivateFolder`, for the callers of the store.
     [[nodiscard]] static bool writePrivately(std::string_view bytes, const std::string& target);
-    // Creates `folder` and missing parents as owner-only, and makes it owner-only again if it exists.
     static void makePrivateDirectory(const std::string& folder);
 
 private:
-    bool backUp();
+    [[nodiscard]] std::string backupPath() const;
+    bool backUp(std::string_view bytes);
+    bool setAside();
     void writePending();
 
-    const std::string url_;
+    const std::string path_;
     const std::chrono::duration<double> delay_;
     std::optional<LumaroState> pending_;   // worker only
     bool scheduled_ = false;               // worker only

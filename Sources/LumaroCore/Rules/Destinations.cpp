@@ -18,10 +18,6 @@ constexpr std::array<std::string_view, 2> kOpenLibraryFolders{
 
 constexpr std::string_view kTrash = "Use Move to Trash instead of filing into the Trash.";
 
-std::string quoted(std::string_view name) {
-    return "“" + std::string(name) + "”";
-}
-
 std::string userName() {
     if (const char* user = std::getenv("USER"); user && *user) {
         const std::string_view name = user;
@@ -65,19 +61,24 @@ std::vector<std::string> driveListsOf(const std::string& user) {
     return lists;
 }
 
-std::optional<std::string> problemOutsideHome(const std::string& path, const std::string& name) {
-    const std::string user = userName();
-    for (const std::string& list : driveListsOf(user)) {
+const Layout* replaced = nullptr;
+
+std::optional<std::string> problemOutsideHome(const std::string& path, const std::string& name,
+                                              const Layout& layout) {
+    for (const std::string& list : layout.driveLists) {
         if (path == list) return "Pick a folder on the drive, not the list of drives.";
     }
     if (path == "/home") return "Pick a folder inside your home folder.";
     if (Paths::isInside(path, "/home") || Paths::isSameOrInside(path, "/root")) {
         return Wording::with(Wording::anotherUsersFolder, name);
     }
-    if (!user.empty() && Paths::isInside(path, "/run/media/" + user)) return std::nullopt;
-    for (const std::string_view prefix : systemPrefixes) {
+    for (const std::string& list : layout.driveLists) {
+        if (Paths::isInside(path, list)) return std::nullopt;
+    }
+    for (const std::string& prefix : layout.systemPrefixes) {
         if (Paths::isSameOrInside(path, prefix)) {
-            return quoted(name) + " is a system folder. Lumaro only files things into your own folders.";
+            return Wording::quoted(name) +
+                   " is a system folder. Lumaro only files things into your own folders.";
         }
     }
     return std::nullopt;
@@ -85,8 +86,29 @@ std::optional<std::string> problemOutsideHome(const std::string& path, const std
 
 } // namespace
 
+Layout Layout::standard() {
+    return {{standardSystemPrefixes.begin(), standardSystemPrefixes.end()}, driveListsOf(userName())};
+}
+
+Layout layout() {
+    return replaced ? *replaced : Layout::standard();
+}
+
+ScopedLayout::ScopedLayout(Layout replacement) : current_(std::move(replacement)), saved_(replaced) {
+    replaced = &current_;
+}
+
+ScopedLayout::~ScopedLayout() {
+    replaced = saved_;
+}
+
 std::optional<std::string> problem(const std::string& folder, const std::string& home,
                                    const std::vector<std::string>& watched) {
+    return problem(folder, home, watched, layout());
+}
+
+std::optional<std::string> problem(const std::string& folder, const std::string& home,
+                                   const std::vector<std::string>& watched, const Layout& layout) {
     const std::string path = Paths::canonical(folder);
     const std::string homePath = Paths::canonical(home);
     const std::string name = Paths::lastComponent(path);
@@ -95,7 +117,7 @@ std::optional<std::string> problem(const std::string& folder, const std::string&
     if (path == homePath) return "Lumaro won't put files loose in your home folder. Pick a folder inside it.";
     for (const std::string& each : watched) {
         if (path == Paths::canonical(each)) {
-            return "Lumaro watches " + quoted(name) + ", so it can't also be where files go.";
+            return "Lumaro watches " + Wording::quoted(name) + ", so it can't also be where files go.";
         }
     }
     // The desktop's own Trash may lie outside the home when $XDG_DATA_HOME says so.
@@ -105,7 +127,7 @@ std::optional<std::string> problem(const std::string& folder, const std::string&
     if (path.starts_with(homePath + "/")) {
         return problemInsideHome(std::string_view(path).substr(homePath.size() + 1), name);
     }
-    return problemOutsideHome(path, name);
+    return problemOutsideHome(path, name, layout);
 }
 
 std::optional<std::string> enclosingPackage(const std::string&) {
@@ -113,7 +135,7 @@ std::optional<std::string> enclosingPackage(const std::string&) {
 }
 
 std::vector<std::string> driveLists() {
-    return driveListsOf(userName());
+    return layout().driveLists;
 }
 
 } // namespace lumaro::Destinations

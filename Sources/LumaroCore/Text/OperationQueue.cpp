@@ -9,13 +9,19 @@ namespace lumaro {
 OperationQueue::OperationQueue(std::string name, int maxConcurrentOperationCount, Priority priority)
     : name_(std::move(name)), maxConcurrent_(std::max(1, maxConcurrentOperationCount)), priority_(priority) {}
 
-OperationQueue::~OperationQueue() {
+void OperationQueue::stop() {
+    std::deque<std::function<void()>> dropped;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
-        waiting_.clear();
+        dropped.swap(waiting_);
     }
     wake_.notify_all();
+    // Destroyed outside the lock: what an operation holds may be anything.
+}
+
+OperationQueue::~OperationQueue() {
+    stop();
     for (auto& thread : threads_)
         thread.join();
 }

@@ -22,7 +22,9 @@ public:
     };
 
     OperationQueue(std::string name, int maxConcurrentOperationCount, Priority priority);
-    // Operations not yet started are dropped; running ones are waited for.
+    // Drops the operations not yet started and takes no more; running ones go on. Returns at once.
+    void stop();
+    // Stops, and waits for the running operations.
     ~OperationQueue();
     OperationQueue(const OperationQueue&) = delete;
     OperationQueue& operator=(const OperationQueue&) = delete;

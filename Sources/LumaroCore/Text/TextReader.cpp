@@ -5,36 +5,32 @@
 #include "Platform/System/TextRecognition.h"
 
 #include <algorithm>
-#include <memory>
 #include <thread>
 
-namespace lumaro::TextReader {
+namespace lumaro {
 namespace {
 
-// Images are decoded here, before they queue for recognition, so a file that cannot be read never
-// takes a place on `queue()`. Made after `queue()`, so it is torn down first and never hands work to
-// a queue that is gone.
-OperationQueue& thumbnailQueue() {
-    static OperationQueue pool = [] {
-        (void)queue();
-        const int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-        return OperationQueue("lumaro.thumbnail", threads, OperationQueue::Priority::normal);
-    }();
-    return pool;
+int thumbnailThreads() {
+    // The recognition engines' shared state must outlive the threads that use it; making it before
+    // any of ours is what orders the two.
+    sys::TextRecognition::prepare();
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 } // namespace
 
-OperationQueue& queue() {
-    static OperationQueue textReader = [] {
-        // Its threads' engines go when the queue does, at exit: what they share must outlive it.
-        sys::TextRecognition::prepare();
-        return OperationQueue("lumaro.textreader", 2, OperationQueue::Priority::utility);
-    }();
-    return textReader;
+TextReader::TextReader()
+    : recognitions_("lumaro.textreader", 2, OperationQueue::Priority::utility),
+      thumbnails_("lumaro.thumbnail", thumbnailThreads(), OperationQueue::Priority::normal) {}
+
+TextReader::~TextReader() {
+    // Waiting reads go first, or a worker freed by the cancelling would start the next one.
+    thumbnails_.stop();
+    recognitions_.stop();
+    stopping_->store(true);
 }
 
-std::optional<sys::Image> thumbnail(const std::string& path) {
+std::optional<sys::Image> TextReader::thumbnail(const std::string& path) {
     auto source = sys::ImageSource::open(path);
     if (!source) return std::nullopt;
     const std::int64_t width = source->width(), height = source->height();
@@ -43,8 +39,10 @@ std::optional<sys::Image> thumbnail(const std::string& path) {
     return source->thumbnail(maximumThumbnailSide);
 }
 
-std::optional<std::string> recognize(const sys::Image& image, const Recognizer& recognizer) {
-    const auto lines = recognizer ? recognizer(image) : sys::TextRecognition::lines(image);
+std::optional<std::string> TextReader::recognize(const sys::Image& image, const Recognizer& recognizer,
+                                                 const Cancelled& cancelled) {
+    const auto lines =
+        recognizer ? recognizer(image, cancelled) : sys::TextRecognition::lines(image, cancelled);
     if (!lines) return std::nullopt;
     std::string joined;
     for (std::size_t i = 0; i < lines->size(); ++i) {
@@ -56,29 +54,38 @@ std::optional<std::string> recognize(const sys::Image& image, const Recognizer& 
     return Text::graphemePrefix(text, maximumCharacters);
 }
 
-void read(std::string path, Completion done, Recognizer recognizer) {
-    thumbnailQueue().add(
-        [path = std::move(path), done = std::move(done), recognizer = std::move(recognizer)]() mutable {
-            std::optional<sys::Image> image;
+TextReader::Reading TextReader::read(std::string path, Completion done, Recognizer recognizer) {
+    Reading reading;
+    const Cancelled cancelled = [reader = stopping_, read = reading.flag_] {
+        return read->load() || reader->load();
+    };
+    // The operations hold the reader's flag, never the reader: the pools are the reader's own and are
+    // emptied before it goes.
+    thumbnails_.add([this, path = std::move(path), done = std::move(done), recognizer = std::move(recognizer),
+                     cancelled]() mutable {
+        std::optional<sys::Image> image;
+        if (!cancelled()) {
             try {
                 image = thumbnail(path);
             } catch (...) {
             }
-            if (!image) {
-                done(std::nullopt);
-                return;
+        }
+        if (!image || cancelled()) {
+            done(std::nullopt);
+            return;
+        }
+        // A std::function must be copyable, and an image is not: share it with the operation.
+        auto shared = std::make_shared<sys::Image>(std::move(*image));
+        recognitions_.add([shared, done = std::move(done), recognizer = std::move(recognizer), cancelled] {
+            std::optional<std::string> text;
+            try {
+                if (!cancelled()) text = recognize(*shared, recognizer, cancelled);
+            } catch (...) {
             }
-            // A std::function must be copyable, and an image is not: share it with the operation.
-            auto shared = std::make_shared<sys::Image>(std::move(*image));
-            queue().add([shared, done = std::move(done), recognizer = std::move(recognizer)] {
-                std::optional<std::string> text;
-                try {
-                    text = recognize(*shared, recognizer);
-                } catch (...) {
-                }
-                done(std::move(text));
-            });
+            done(cancelled() ? std::nullopt : std::move(text));
         });
+    });
+    return reading;
 }
 
-} // namespace lumaro::TextReader
+} // namespace lumaro

@@ -3,46 +3,80 @@
 #include "LumaroCore/Text/OperationQueue.h"
 #include "Platform/System/Image.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+namespace lumaro {
+
 // Reads the text shown in a screenshot, on this computer, so that the history of moves can be
-// searched by it. Works on a reduced copy of the image, at most two images at a time.
-namespace lumaro::TextReader {
+// searched by it. Works on a reduced copy of the image, at most two images at a time. Its threads
+// belong to the object: whoever makes it decides when they stop.
+class TextReader final {
+public:
+    static constexpr int minimumSide = 3;
+    static constexpr std::int64_t maximumPixels = 40'000'000;
+    static constexpr int maximumThumbnailSide = 4096;
+    static constexpr std::size_t maximumCharacters = 4000;
 
-inline constexpr int minimumSide = 3;
-inline constexpr std::int64_t maximumPixels = 40'000'000;
-inline constexpr int maximumThumbnailSide = 4096;
-inline constexpr std::size_t maximumCharacters = 4000;
+    // Asked now and then while a recognition runs; true stops it.
+    using Cancelled = std::function<bool()>;
+    // What a recogniser finds on an image: its lines in reading order, or nothing when it failed or
+    // was cancelled.
+    using Recognizer =
+        std::function<std::optional<std::vector<std::string>>(const sys::Image&, const Cancelled& cancelled)>;
+    using Completion = std::function<void(std::optional<std::string>)>;
 
-// What a recogniser finds on an image: its lines in reading order, or nothing when it failed.
-using Recognizer = std::function<std::optional<std::vector<std::string>>(const sys::Image&)>;
-using Completion = std::function<void(std::optional<std::string>)>;
+    // One read, for cancelling it. Copies share the read.
+    class Reading final {
+    public:
+        // The read answers nothing, at once if it has not started, or at the recogniser's next check.
+        void cancel() const { flag_->store(true); }
 
-// "lumaro.textreader": made on first use and kept for the whole run; two recognitions at once at
-// utility priority, however many callers ask.
-[[nodiscard]] OperationQueue& queue();
+    private:
+        friend class TextReader;
+        std::shared_ptr<std::atomic<bool>> flag_ = std::make_shared<std::atomic<bool>>(false);
+    };
 
-// Reads the image at `path` off the caller's thread and hands the text to `done`, exactly once, on a
-// background thread: nothing when the file cannot be read, is too small or too large, or shows no
-// text. The thumbnail is made first; only a readable image takes a place on `queue()`. An empty
-// `recognizer` means the system's text recognition. `done` must not throw; reads still waiting when
-// the process exits are dropped without an answer.
-void read(std::string path, Completion done, Recognizer recognizer = {});
+    // Makes the thumbnail threads and "lumaro.textreader": two recognitions at once at utility
+    // priority, however many callers ask.
+    TextReader();
+    // Stops promptly: reads that have not started are dropped without an answer, and a recognition
+    // under way is cancelled (it answers nothing) before its thread is joined.
+    ~TextReader();
+    TextReader(const TextReader&) = delete;
+    TextReader& operator=(const TextReader&) = delete;
 
-// The image at `path` reduced for reading: nothing when it cannot be read, when a side is below
-// `minimumSide` or the area above `maximumPixels` (both known before any pixel is decoded);
-// otherwise upright, with its longer side at most `maximumThumbnailSide`.
-[[nodiscard]] std::optional<sys::Image> thumbnail(const std::string& path);
+    [[nodiscard]] const OperationQueue& queue() const { return recognitions_; }
 
-// The text on `image`, on the calling thread: the recognised lines joined with line feeds, trimmed of
-// white space and line breaks at both ends, cut to `maximumCharacters` user-perceived characters.
-// Nothing when recognition fails or finds no text.
-[[nodiscard]] std::optional<std::string> recognize(const sys::Image& image,
-                                                   const Recognizer& recognizer = {});
+    // Reads the image at `path` off the caller's thread and hands the text to `done`, at most once, on
+    // a background thread: nothing when the file cannot be read, is too small or too large, shows no
+    // text, or the read was cancelled. The thumbnail is made first; only a readable image takes a
+    // place on `queue()`. An empty `recognizer` means the system's text recognition. `done` must not
+    // throw.
+    Reading read(std::string path, Completion done, Recognizer recognizer = {});
 
-} // namespace lumaro::TextReader
+    // The image at `path` reduced for reading: nothing when it cannot be read, when a side is below
+    // `minimumSide` or the area above `maximumPixels` (both known before any pixel is decoded);
+    // otherwise upright, with its longer side at most `maximumThumbnailSide`.
+    [[nodiscard]] static std::optional<sys::Image> thumbnail(const std::string& path);
+
+    // The text on `image`, on the calling thread: the recognised lines joined with line feeds, trimmed
+    // of white space and line breaks at both ends, cut to `maximumCharacters` user-perceived
+    // characters. Nothing when recognition fails, is cancelled or finds no text.
+    [[nodiscard]] static std::optional<std::string>
+    recognize(const sys::Image& image, const Recognizer& recognizer = {}, const Cancelled& cancelled = {});
+
+private:
+    const std::shared_ptr<std::atomic<bool>> stopping_ = std::make_shared<std::atomic<bool>>(false);
+    // Recognitions are handed over from thumbnail threads, so those stop first.
+    OperationQueue recognitions_;
+    OperationQueue thumbnails_;
+};
+
+} // namespace lumaro

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <string_view>
 
 namespace lumaro {
@@ -48,8 +49,8 @@ Watcher::~Watcher() {
     stop();
 }
 
-void Watcher::start() {
-    if (stream_ || stopped_) return;
+std::optional<int> Watcher::start() {
+    if (stream_ || stopped_) return std::nullopt;
     auto& service = sys::eventService();
     startID_ = service.currentEventId();
     volumes_ = volumes(roots_);
@@ -69,6 +70,8 @@ void Watcher::start() {
     };
     options.log = log_;
     stream_ = service.open(std::move(options));
+    if (!stream_) return errno;
+    return std::nullopt;
 }
 
 void Watcher::stop() {

@@ -38,8 +38,9 @@ public:
     Watcher& operator=(const Watcher&) = delete;
 
     // Starts the stream; does nothing while it runs or once stopped. When the system refuses a stream
-    // the watcher stays stopped and says nothing.
-    void start();
+    // the watcher stays without one and answers the system's error number: EMFILE when the user has
+    // no inotify instance left, ENOSPC when a watched folder could get no watch.
+    [[nodiscard]] std::optional<int> start();
     // Stops for good: no batch is handed over once this returns, and the queue's thread is joined.
     void stop();
 

@@ -13,8 +13,7 @@ class EventService {
 public:
     virtual ~EventService() = default;
 
-    // The id the most recent event of any stream got. Ids grow across runs too: they are taken from the
-    // wall clock in microseconds, never lower than the last one handed out.
+    // The id the most recent event of any stream got (see `EventIds.h`).
     [[nodiscard]] virtual std::uint64_t currentEventId() = 0;
 
     // Whether events of past runs can be replayed. Ours keep no history.
@@ -26,9 +25,6 @@ public:
 
 // The service in use: the inotify one unless a test replaced it.
 EventService& eventService();
-
-// The next event id of the process (see `currentEventId`).
-[[nodiscard]] std::uint64_t nextEventId();
 
 // Puts a service in place for the life of the object. Tests only; set before any stream starts.
 class ScopedEventService final {

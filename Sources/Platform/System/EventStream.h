@@ -9,8 +9,8 @@
 
 namespace lumaro::sys {
 
-// A running stream of file-system events below a set of root folders. Deliveries carry the flag values
-// of the original event-stream service, so code written against those flags reads ours unchanged.
+// A running stream of file-system events below a set of root folders. Each event is a path and the
+// flag bits below, which say what happened to it and what it is; one event may carry several.
 // Destroying a stream stops it: once the destructor returns, `Options::deliver` is not called again.
 class EventStream {
 public:

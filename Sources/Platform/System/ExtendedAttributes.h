@@ -7,8 +7,8 @@
 
 namespace lumaro::sys {
 
-// The value of one extended attribute of a path (links are followed), or nothing when the attribute
-// is missing, empty or unreadable.
-[[nodiscard]] std::optional<std::vector<std::uint8_t>> readXattr(const std::string& path, const char* name);
+// The value of one extended attribute of an open file, or nothing when the attribute is missing,
+// empty or unreadable.
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> readXattr(int fd, const char* name);
 
 } // namespace lumaro::sys

@@ -46,7 +46,6 @@ FileStat fromStatx(const struct statx& sx) {
     std::optional<timespec> born;
     if (sx.stx_mask & STATX_BTIME) born = toTimespec(sx.stx_btime);
     if (sx.stx_mask & STATX_INO) {
-        s.inode = sx.stx_ino;
         s.fileID = fileNumber(sx.stx_ino, born);
     }
     s.born = born;

@@ -17,7 +17,6 @@ struct FileStat {
     Type type = Type::other;
     // The identity of the file everywhere: see `fileNumber`. 0 when the file system gave no inode.
     std::uint64_t fileID = 0;
-    std::uint64_t inode = 0;
     std::uint64_t device = 0;  // dev_t, full 64 bits
     std::uint64_t mountID = 0; // 0 when the kernel does not tell
     std::int64_t size = 0;

@@ -12,6 +12,7 @@
 #include <leptonica/allheaders.h>
 #include <mutex>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace lumaro::sys {
@@ -182,40 +183,44 @@ std::optional<Header> jpegHeader(int fd, const std::uint8_t* head) {
 std::optional<Header> webpHeader(int fd, const std::uint8_t* head) {
     if (std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WEBP", 4) != 0) return std::nullopt;
     Header header{ImageSource::Format::webp};
-    std::uint32_t canvasWidth = 0, canvasHeight = 0;
+    // Bytes after the RIFF length belong to no chunk; a decoder never looks at them, so neither do we.
+    const std::uint64_t end = 8 + std::uint64_t(le32(head + 4));
+    // The canvas chunk counts only in first place, where decoders take it; every size a file declares
+    // must then agree, or a small canvas could hide a huge bitstream from the size limit.
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> declared;
+    const auto declare = [&](std::uint32_t width, std::uint32_t height) {
+        if (declared && *declared != std::pair{width, height}) return false;
+        declared = std::pair{width, height};
+        return true;
+    };
     std::uint64_t offset = 12;
-    for (int i = 0; i < kMaxSegments; ++i) {
+    for (int i = 0; i < kMaxSegments && offset + 8 <= end; ++i) {
         std::uint8_t chunk[8];
         if (!readAt(fd, offset, chunk, sizeof chunk)) break;
         const std::uint32_t size = le32(chunk + 4);
         const std::uint64_t data = offset + 8;
+        const auto readData = [&](std::uint8_t* into, std::uint32_t count) {
+            return size >= count && data + count <= end && readAt(fd, data, into, count);
+        };
         std::uint8_t d[10];
-        if (std::memcmp(chunk, "VP8X", 4) == 0 && size >= 10 && readAt(fd, data, d, 10)) {
-            canvasWidth = 1 + le24(d + 4);
-            canvasHeight = 1 + le24(d + 7);
-        } else if (std::memcmp(chunk, "VP8 ", 4) == 0 && size >= 10 && !header.width &&
-                   readAt(fd, data, d, 10)) {
-            if (d[3] == 0x9d && d[4] == 0x01 && d[5] == 0x2a) {
-                header.width = le16(d + 6) & 0x3fff;
-                header.height = le16(d + 8) & 0x3fff;
-            }
-        } else if (std::memcmp(chunk, "VP8L", 4) == 0 && size >= 5 && !header.width &&
-                   readAt(fd, data, d, 5)) {
-            if (d[0] == 0x2f) {
-                const std::uint32_t bits = le32(d + 1);
-                header.width = (bits & 0x3fff) + 1;
-                header.height = ((bits >> 14) & 0x3fff) + 1;
-            }
-        } else if (std::memcmp(chunk, "EXIF", 4) == 0) {
+        if (std::memcmp(chunk, "VP8X", 4) == 0) {
+            if (offset != 12 || !readData(d, 10)) return std::nullopt;
+            if (!declare(1 + le24(d + 4), 1 + le24(d + 7))) return std::nullopt;
+        } else if (std::memcmp(chunk, "VP8 ", 4) == 0) {
+            if (!readData(d, 10) || d[3] != 0x9d || d[4] != 0x01 || d[5] != 0x2a) return std::nullopt;
+            if (!declare(le16(d + 6) & 0x3fff, le16(d + 8) & 0x3fff)) return std::nullopt;
+        } else if (std::memcmp(chunk, "VP8L", 4) == 0) {
+            if (!readData(d, 5) || d[0] != 0x2f) return std::nullopt;
+            const std::uint32_t bits = le32(d + 1);
+            if (!declare((bits & 0x3fff) + 1, ((bits >> 14) & 0x3fff) + 1)) return std::nullopt;
+        } else if (std::memcmp(chunk, "EXIF", 4) == 0 && data + size <= end) {
             header.orientation = exifOrientationAt(fd, data, size);
         }
         offset = data + size + (size & 1);
     }
-    if (canvasWidth) {
-        header.width = canvasWidth;
-        header.height = canvasHeight;
-    }
-    if (!header.width) return std::nullopt;
+    if (!declared) return std::nullopt;
+    header.width = declared->first;
+    header.height = declared->second;
     return header;
 }
 

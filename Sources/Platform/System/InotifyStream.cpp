@@ -1,7 +1,7 @@
 #include "Platform/System/InotifyStream.h"
 
 #include "Platform/System/CurrentThread.h"
-#include "Platform/System/EventService.h"
+#include "Platform/System/EventIds.h"
 #include "Platform/System/FileContents.h"
 #include "Platform/System/FileReading.h"
 #include "Platform/System/FileStat.h"
@@ -61,8 +61,16 @@ std::unique_ptr<InotifyStream> InotifyStream::open(Options options) {
     if (!inotify) return nullptr;
     UniqueFd wake(calls().eventfd(0, EFD_NONBLOCK));
     if (!wake) return nullptr;
-    return std::unique_ptr<InotifyStream>(
+    std::unique_ptr<InotifyStream> stream(
         new InotifyStream(std::move(options), std::move(inotify), std::move(wake)));
+    if (stream->refusal_ != 0) {
+        const int error = stream->refusal_;
+        stream.reset();
+        errno = error;
+        return nullptr;
+    }
+    stream->startThread();
+    return stream;
 }
 
 InotifyStream::InotifyStream(Options options, UniqueFd inotify, UniqueFd wake)
@@ -72,7 +80,10 @@ InotifyStream::InotifyStream(Options options, UniqueFd inotify, UniqueFd wake)
       watched_(options_.watched.begin(), options_.watched.end()), batcher_(options_.latency) {
     limit_ = std::max<std::size_t>(1, maxUserWatches() / 2);
     for (const auto& folder : options_.watched) {
-        if (mayWatch(folder)) (void)addWatch(folder);
+        if (mayWatch(folder) && !addWatch(folder) && (errno == ENOSPC || errno == ENOMEM)) {
+            refusal_ = ENOSPC;
+            return;
+        }
     }
     for (const auto& root : options_.roots) {
         if (!paths_.count(root) && !addWatch(root)) {
@@ -88,6 +99,9 @@ InotifyStream::InotifyStream(Options options, UniqueFd inotify, UniqueFd wake)
             report(root, mustScanSubDirs);
         report("", historyDone);
     }
+}
+
+void InotifyStream::startThread() {
     thread_ = std::thread([this] {
         CurrentThread::setName("lumaro.events");
         run();
@@ -97,7 +111,7 @@ InotifyStream::InotifyStream(Options options, UniqueFd inotify, UniqueFd wake)
 InotifyStream::~InotifyStream() {
     const std::uint64_t one = 1;
     (void)calls().write(wake_.get(), &one, sizeof one);
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
 }
 
 void InotifyStream::run() {
@@ -322,12 +336,15 @@ bool InotifyStream::mayWatch(const std::string& path) const {
 bool InotifyStream::addWatch(const std::string& path) {
     if (watches_.size() >= limit_) {
         limitReached();
+        errno = ENOSPC;
         return false;
     }
     const std::uint32_t mask = maskFor(path);
     const int wd = calls().inotifyAddWatch(inotify_.get(), path.c_str(), mask);
     if (wd < 0) {
-        if (errno == ENOSPC || errno == ENOMEM) limitReached();
+        const int error = errno;
+        if (error == ENOSPC || error == ENOMEM) limitReached();
+        errno = error;
         return false;
     }
     if (const auto same = watches_.find(wd); same != watches_.end()) {

@@ -26,7 +26,8 @@ namespace lumaro::sys {
 // the system refusing more, is logged and the crawl ends there.
 class InotifyStream final : public EventStream {
 public:
-    // Nothing, with errno set, when the system gives no inotify descriptor.
+    // Nothing, with errno set, when the system gives no inotify descriptor, or no watch (ENOSPC) for
+    // one of the watched folders: without those the stream would miss what it is there for.
     [[nodiscard]] static std::unique_ptr<InotifyStream> open(Options options);
 
     ~InotifyStream() override;
@@ -64,6 +65,8 @@ private:
     void moveBelow(const std::string& from, const std::string& to);
     void limitReached();
 
+    void startThread();
+
     Options options_;
     UniqueFd inotify_;
     UniqueFd wake_;
@@ -77,6 +80,7 @@ private:
     std::deque<std::string> crawl_; // the roots' folders, looked at a slice of time at a time
     std::deque<std::string> fresh_; // folders that appeared meanwhile, looked at before any delivery
     std::size_t limit_ = 0;
+    int refusal_ = 0; // the error that kept a watched folder from its watch
     bool limitLogged_ = false;
     bool crawlAnnounced_ = false;
     EventBatcher::Clock::time_point crawlStarted_{};

@@ -44,7 +44,7 @@ Calls makeSystemCalls() {
         return ::renameat(oldDir, from, newDir, to);
     };
     c.unlink = [](const char* path) { return ::unlink(path); };
-    c.unlinkat = [](int dir, const char* path, int flags) { return ::unlinkat(dir, path, flags); };
+    c.unlinkat = [](int dirfd, const char* path, int flags) { return ::unlinkat(dirfd, path, flags); };
     c.mkdir = [](const char* path, mode_t mode) { return ::mkdir(path, mode); };
     c.rmdir = [](const char* path) { return ::rmdir(path); };
     c.chmod = [](const char* path, mode_t mode) { return ::chmod(path, mode); };

@@ -35,7 +35,7 @@ struct Calls {
     std::function<int(int oldDir, const char* from, int newDir, const char* to, unsigned flags)> renameat2;
     std::function<int(int oldDir, const char* from, int newDir, const char* to)> renameat;
     std::function<int(const char* path)> unlink;
-    std::function<int(int dir, const char* path, int flags)> unlinkat;
+    std::function<int(int dirfd, const char* path, int flags)> unlinkat;
     std::function<int(const char* path, mode_t mode)> mkdir;
     std::function<int(const char* path)> rmdir;
     std::function<int(const char* path, mode_t mode)> chmod;

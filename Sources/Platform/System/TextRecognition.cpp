@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 #include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
 namespace lumaro::sys::TextRecognition {
@@ -35,11 +36,18 @@ tesseract::TessBaseAPI* threadEngine() {
 
 } // namespace
 
-std::optional<std::vector<std::string>> lines(const Image& image) {
+std::optional<std::vector<std::string>> lines(const Image& image, const Cancelled& cancelled) {
+    if (cancelled && cancelled()) return std::nullopt;
     tesseract::TessBaseAPI* engine = threadEngine();
     if (!engine) return std::nullopt;
     engine->SetImage(image.pix());
-    if (engine->Recognize(nullptr) != 0) {
+    // The engine asks between words, so a reading of a page full of text stops within moments.
+    tesseract::ETEXT_DESC monitor;
+    if (cancelled) {
+        monitor.cancel_this = const_cast<Cancelled*>(&cancelled);
+        monitor.cancel = [](void* asked, int) { return (*static_cast<const Cancelled*>(asked))(); };
+    }
+    if (engine->Recognize(&monitor) != 0 || (cancelled && cancelled())) {
         engine->Clear();
         return std::nullopt;
     }

@@ -2,6 +2,7 @@
 
 #include "Platform/System/Image.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,9 +11,14 @@
 // asks keeps its own engine, loaded on first use, so several threads can read at once.
 namespace lumaro::sys::TextRecognition {
 
+// Asked now and then during a recognition; true stops it.
+using Cancelled = std::function<bool()>;
+
 // The lines of text found on the image, in reading order, each without its line break; empty when
-// the image shows no text. Nothing when the engine cannot be loaded or fails on the image.
-[[nodiscard]] std::optional<std::vector<std::string>> lines(const Image& image);
+// the image shows no text. Nothing when the engine cannot be loaded, fails on the image, or
+// `cancelled` said so.
+[[nodiscard]] std::optional<std::vector<std::string>> lines(const Image& image,
+                                                            const Cancelled& cancelled = {});
 
 // Sets up the state the engines share across the process. Call it before making an object that owns
 // recognising threads and joins them when it is destroyed, so that this state is torn down after it.

@@ -107,15 +107,6 @@ bool startsWith(std::string_view s, std::string_view prefix) {
     return s.substr(0, prefix.size()) == prefix;
 }
 
-bool anyIn(const std::vector<std::string>& lineage, const std::unordered_set<std::string>& set) {
-    return std::any_of(lineage.begin(), lineage.end(), [&](const std::string& t) { return set.contains(t); });
-}
-
-bool anyPrefixed(const std::vector<std::string>& lineage, std::string_view prefix) {
-    return std::any_of(lineage.begin(), lineage.end(),
-                       [&](const std::string& t) { return startsWith(t, prefix); });
-}
-
 std::string lower(std::string_view s) {
     std::string out(s);
     std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) {
@@ -167,11 +158,13 @@ TypeRegistry::TypeRegistry(const std::vector<std::string>& mimeFolders) {
     // Least important first, so that a more important folder's entry replaces an equal one.
     for (auto it = mimeFolders.rbegin(); it != mimeFolders.rend(); ++it)
         readFolder(*it);
+    std::unordered_map<std::string, unsigned> known;
     for (const auto& [ext, glob] : byExtension_) {
         if (families_.contains(glob.type)) continue;
+        const unsigned typeMarks = marks(glob.type, known);
         unsigned bits = 0;
         for (int f = 0; f <= static_cast<int>(TypeFamily::rtf); ++f) {
-            if (computeConforms(glob.type, static_cast<TypeFamily>(f))) bits |= 1u << f;
+            if (computeConforms(typeMarks, static_cast<TypeFamily>(f))) bits |= 1u << f;
         }
         families_.emplace(glob.type, bits);
     }
@@ -240,13 +233,9 @@ std::vector<std::string> TypeRegistry::lineage(const std::string& type) const {
         std::string current = std::move(queue.front());
         queue.pop_front();
         if (!seen.insert(current).second) continue;
-        out.push_back(current);
-        if (const auto it = parents_.find(current); it != parents_.end()) {
-            for (const auto& parent : it->second)
-                queue.push_back(resolveAlias(parent));
-        }
-        // Every text type is a kind of plain text, whether or not the database says so.
-        if (startsWith(current, "text/") && current != "text/plain") queue.emplace_back("text/plain");
+        for (auto& parent : parentsOf(current))
+            queue.push_back(std::move(parent));
+        out.push_back(std::move(current));
     }
     return out;
 }
@@ -255,36 +244,130 @@ bool TypeRegistry::conforms(const std::string& type, TypeFamily family) const {
     if (const auto it = families_.find(type); it != families_.end()) {
         return (it->second & (1u << static_cast<int>(family))) != 0;
     }
-    return computeConforms(type, family);
+    std::unordered_map<std::string, unsigned> known;
+    return computeConforms(marks(type, known), family);
 }
 
-bool TypeRegistry::computeConforms(const std::string& type, TypeFamily family) const {
-    const auto chain = lineage(type);
+unsigned TypeRegistry::ownMarks(const std::string& type) {
+    unsigned marks = 0;
+    const auto mark = [&marks](Mark m, bool on) {
+        if (on) marks |= 1u << static_cast<int>(m);
+    };
+    mark(Mark::video, startsWith(type, "video/"));
+    mark(Mark::image, startsWith(type, "image/"));
+    mark(Mark::audio, startsWith(type, "audio/"));
+    mark(Mark::archive, archiveTypes().contains(type));
+    mark(Mark::pdf, type == "application/pdf");
+    mark(Mark::plainText, type == "text/plain");
+    mark(Mark::presentation, presentationTypes().contains(type));
+    mark(Mark::spreadsheet, spreadsheetTypes().contains(type));
+    mark(Mark::composite, compositeTypes().contains(type));
+    mark(Mark::rtf, type == "application/rtf" || type == "text/rtf");
+    return marks;
+}
+
+std::vector<std::string> TypeRegistry::parentsOf(const std::string& type) const {
+    std::vector<std::string> parents;
+    if (const auto it = parents_.find(type); it != parents_.end()) {
+        for (const auto& parent : it->second)
+            parents.push_back(resolveAlias(parent));
+    }
+    // Every text type is a kind of plain text, whether or not the database says so.
+    if (startsWith(type, "text/") && type != "text/plain") parents.emplace_back("text/plain");
+    return parents;
+}
+
+unsigned TypeRegistry::marks(const std::string& type,
+                             std::unordered_map<std::string, unsigned>& known) const {
+    // Each type's marks, its own and its ancestors', are worked out once and kept in `known`. The walk
+    // is depth first without recursion, as deep as a hand-made database may go, and gathers the types
+    // of a loop in the database into one group that shares its marks (Tarjan's components).
+    struct Visit {
+        std::size_t order = 0;
+        std::size_t low = 0;
+        std::size_t place = 0; // in `group`
+        unsigned marks = 0;
+        bool grouping = true; // on the stack of types whose group is not complete yet
+    };
+    struct Frame {
+        std::string type;
+        std::vector<std::string> parents;
+        std::size_t next = 0;
+    };
+    const std::string start = resolveAlias(type);
+    if (const auto it = known.find(start); it != known.end()) return it->second;
+
+    std::unordered_map<std::string, Visit> visits;
+    std::vector<std::string> group;
+    std::vector<Frame> frames;
+    const auto enter = [&](const std::string& entered) {
+        visits.emplace(entered, Visit{visits.size(), visits.size(), group.size(), ownMarks(entered), true});
+        group.push_back(entered);
+        frames.push_back(Frame{entered, parentsOf(entered), 0});
+    };
+    enter(start);
+    while (!frames.empty()) {
+        Frame& top = frames.back();
+        Visit& visit = visits.at(top.type);
+        if (top.next < top.parents.size()) {
+            const std::string parent = top.parents[top.next++];
+            if (const auto done = known.find(parent); done != known.end()) {
+                visit.marks |= done->second;
+            } else if (const auto seen = visits.find(parent); seen != visits.end()) {
+                visit.low = std::min(visit.low, seen->second.order); // a loop back into the group
+            } else {
+                enter(parent);
+            }
+            continue;
+        }
+        frames.pop_back();
+        if (visit.low == visit.order) {
+            unsigned marks = 0;
+            const auto first = group.begin() + static_cast<std::ptrdiff_t>(visit.place);
+            for (auto it = first; it != group.end(); ++it)
+                marks |= visits.at(*it).marks;
+            for (auto it = first; it != group.end(); ++it) {
+                visits.at(*it).grouping = false;
+                known.emplace(*it, marks);
+            }
+            group.erase(first, group.end());
+            visit.marks = marks;
+        }
+        if (!frames.empty()) {
+            Visit& below = visits.at(frames.back().type);
+            below.marks |= visit.marks;
+            if (visit.grouping) below.low = std::min(below.low, visit.low);
+        }
+    }
+    return known.at(start);
+}
+
+bool TypeRegistry::computeConforms(unsigned marks, TypeFamily family) {
+    const auto has = [marks](Mark m) { return (marks & (1u << static_cast<int>(m))) != 0; };
     switch (family) {
     case TypeFamily::movie:
     case TypeFamily::video:
-        return anyPrefixed(chain, "video/");
+        return has(Mark::video);
     case TypeFamily::image:
-        return anyPrefixed(chain, "image/");
+        return has(Mark::image);
     case TypeFamily::audio:
-        return anyPrefixed(chain, "audio/");
+        return has(Mark::audio);
     case TypeFamily::archive:
         // Office documents are zip files underneath; to the user they are documents, not archives.
-        return anyIn(chain, archiveTypes()) && !anyIn(chain, presentationTypes()) &&
-               !anyIn(chain, spreadsheetTypes()) && !anyIn(chain, compositeTypes());
+        return has(Mark::archive) && !has(Mark::presentation) && !has(Mark::spreadsheet) &&
+               !has(Mark::composite);
     case TypeFamily::pdf:
-        return std::find(chain.begin(), chain.end(), "application/pdf") != chain.end();
+        return has(Mark::pdf);
     case TypeFamily::text:
-        return std::find(chain.begin(), chain.end(), "text/plain") != chain.end();
+        return has(Mark::plainText);
     case TypeFamily::presentation:
-        return anyIn(chain, presentationTypes());
+        return has(Mark::presentation);
     case TypeFamily::spreadsheet:
-        return anyIn(chain, spreadsheetTypes());
+        return has(Mark::spreadsheet);
     case TypeFamily::compositeContent:
-        return anyIn(chain, compositeTypes());
+        return has(Mark::composite);
     case TypeFamily::rtf:
-        return std::find(chain.begin(), chain.end(), "application/rtf") != chain.end() ||
-               std::find(chain.begin(), chain.end(), "text/rtf") != chain.end();
+        return has(Mark::rtf);
     }
     return false;
 }

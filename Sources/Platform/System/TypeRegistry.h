@@ -52,9 +52,28 @@ private:
         int weight = 0;
         std::string type;
     };
+    // What a type or one of its ancestors is, for telling its families.
+    enum class Mark {
+        video,
+        image,
+        audio,
+        archive,
+        pdf,
+        plainText,
+        presentation,
+        spreadsheet,
+        composite,
+        rtf
+    };
+
     void readFolder(const std::string& folder);
     [[nodiscard]] std::string resolveAlias(const std::string& type) const;
-    [[nodiscard]] bool computeConforms(const std::string& type, TypeFamily family) const;
+    [[nodiscard]] std::vector<std::string> parentsOf(const std::string& type) const;
+    [[nodiscard]] static unsigned ownMarks(const std::string& type);
+    // The marks of `type` and all its ancestors; `known` keeps those worked out, across calls.
+    [[nodiscard]] unsigned marks(const std::string& type,
+                                 std::unordered_map<std::string, unsigned>& known) const;
+    [[nodiscard]] static bool computeConforms(unsigned marks, TypeFamily family);
 
     std::unordered_map<std::string, Glob> byExtension_;
     std::unordered_map<std::string, std::vector<std::string>> parents_;
