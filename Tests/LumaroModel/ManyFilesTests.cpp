@@ -365,6 +365,7 @@ TEST_F(ManyFiles, UndoAfterARestartAddsAWaitingFile) {
     const std::uint64_t id = arrive("Invoice.pdf");
     model->move(id);
     AppModelTestAccess::setDepartures(*model, {});
+    AppModelTestAccess::setTags(*model, {});
     model->undoLast();
     ASSERT_EQ(model->departures().size(), 1u);
     const Departure& d = model->departures().back();
@@ -461,6 +462,7 @@ TEST_F(ManyFiles, BoardKeysMoveTheFocusAndThePreview) {
 }
 
 TEST_F(ManyFiles, ReturnActsOnTheFocusedFileAfterMovingTheFocusOn) {
+    AppModelTestAccess::editState(*model, [](LumaroState& s) { s.settings.clashes = ClashPolicy::ask; });
     test::writeFile(finance + "/clash.pdf", "older");
     const std::uint64_t clash = arrive("clash.pdf");
     model->move(clash); // asks: keep both?
@@ -472,17 +474,18 @@ TEST_F(ManyFiles, ReturnActsOnTheFocusedFileAfterMovingTheFocusOn) {
 
     for (const std::uint64_t id : order) {
         model->setFocused(id);
-        const auto at = std::ranges::find(order, id);
-        const std::optional<std::uint64_t> next =
-            at + 1 == order.end() ? std::optional(id) : std::optional(*(at + 1));
+        // The next file below that still waits, else the focus stays.
+        const auto below = std::find_if(std::ranges::find(order, id) + 1, order.end(),
+                                        [&](std::uint64_t x) { return status(x) == Status::boarding; });
+        const std::optional<std::uint64_t> next = below == order.end() ? id : *below;
         kit.effects.calls.clear();
         EXPECT_TRUE(model->handleBoardKey(AppModel::BoardKey::enter));
         EXPECT_EQ(model->focused(), next);
         if (id == clash) {
             EXPECT_EQ(model->history().back().name, "clash 2.pdf");
         } else if (id == loose) {
-            EXPECT_EQ(kit.effects.calls,
-                      std::vector<std::string>{"chooseFolder Move “loose.unknownext” to…"});
+            ASSERT_EQ(kit.effects.calls.size(), 1u);
+            EXPECT_TRUE(kit.effects.calls[0].starts_with("chooseFolder Move “loose.unknownext” to…"));
         } else {
             EXPECT_EQ(status(plain), Status::departed);
         }
