@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 
 namespace lumaro {
 namespace {
@@ -214,15 +215,17 @@ TEST(DeparturesList, ClickRulesByKeysAndSelection) {
         Qt::KeyboardModifiers keys;
         bool selecting;
         Effect effect;
+        std::set<std::uint64_t> selected; // afterwards
     } cases[] = {
-        {"plain", false, false, Qt::NoModifier, false, Effect::moved},
-        {"alt keeps", false, false, Qt::AltModifier, false, Effect::held},
-        {"unsorted asks for a folder", true, false, Qt::NoModifier, false, Effect::chooses},
-        {"clash keeps both", false, true, Qt::NoModifier, false, Effect::moved},
-        {"shift is for ranges", false, false, Qt::ShiftModifier, false, Effect::nothing},
-        {"ctrl is for the selection", false, false, Qt::ControlModifier, false, Effect::nothing},
-        {"alt while selecting", false, false, Qt::AltModifier, true, Effect::nothing},
-        {"plain while selecting", false, false, Qt::NoModifier, true, Effect::nothing},
+        {"plain", false, false, Qt::NoModifier, false, Effect::moved, {}},
+        {"alt keeps", false, false, Qt::AltModifier, false, Effect::held, {}},
+        {"unsorted asks for a folder", true, false, Qt::NoModifier, false, Effect::chooses, {}},
+        {"clash keeps both", false, true, Qt::NoModifier, false, Effect::moved, {}},
+        {"shift is for ranges", false, false, Qt::ShiftModifier, false, Effect::nothing, {7}},
+        {"shift extends to the selected", false, false, Qt::ShiftModifier, true, Effect::nothing, {7, 8}},
+        {"ctrl is for the selection", false, false, Qt::ControlModifier, false, Effect::nothing, {7}},
+        {"alt while selecting", false, false, Qt::AltModifier, true, Effect::nothing, {7, 8}},
+        {"plain while selecting", false, false, Qt::NoModifier, true, Effect::nothing, {7, 8}},
     };
     for (const auto& c : cases) {
         BoardModel board;
@@ -247,6 +250,7 @@ TEST(DeparturesList, ClickRulesByKeysAndSelection) {
         const QRect rect = list.list()->itemRect(*row);
         list.list()->clickAt(QPoint(300, rect.center().y()), c.keys);
 
+        EXPECT_EQ(board.model().selection(), c.selected) << c.what;
         const Departure* after = board.model().departure(7);
         const bool choseFolder = std::ranges::any_of(board.kit.effects.calls, [](const std::string& call) {
             return call.starts_with("chooseFolder");
@@ -286,8 +290,19 @@ TEST(DeparturesList, CopyUnderThePointerOffersCancelMovedFilesDoNothing) {
     const BoardRow moved = list.items()->row(*list.rowOf(101));
     EXPECT_FALSE(moved.action);
     EXPECT_FALSE(moved.selectable);
+    EXPECT_FALSE(moved.onToggle);
+    ASSERT_TRUE(moved.hoverAction);
+    EXPECT_EQ(moved.hoverAction->title, q("UNDO"));
+    EXPECT_EQ(moved.hoverAction->accessibilityName, q("Undo move of field-recording.flac"));
     const BoardRow ready = list.items()->row(*list.rowOf(108));
     EXPECT_EQ(ready.actionName, q("Move to Phone"));
+    ASSERT_TRUE(ready.onToggle && ready.onQuickLook);
+    ready.onToggle();
+    EXPECT_EQ(board.model().selection(), std::set<std::uint64_t>{108});
+    ready.onQuickLook();
+    EXPECT_EQ(board.model().focused(), 108u);
+    EXPECT_EQ(board.kit.effects.calls,
+              std::vector<std::string>{"preview " + board.model().departure(108)->facts.path});
     EXPECT_EQ(list.items()->row(*list.rowOf(105)).actionName, q("Choose a folder"));
     EXPECT_EQ(list.items()->row(*list.rowOf(104)).actionName, q("Keep both"));
 
@@ -502,11 +517,19 @@ TEST(DepartedList, ShowAndOpenFollowTheFile) {
     const std::vector<BoardRow> rows = rowsOf(*list.items()); // newest first: b, then a
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(menuTitles(rows[0]), (QStringList{q("Show in Folder"), q("Open")}));
+    EXPECT_FALSE(rows[0].hoverAction) << "an undone move is not undone again";
+    EXPECT_EQ(menuTitles(rows[1]), (QStringList{q("Undo Move"), q("Show in Folder"), q("Open")}));
+    ASSERT_TRUE(rows[1].hoverAction);
+    EXPECT_EQ(rows[1].hoverAction->title, q("UNDO"));
+    EXPECT_EQ(rows[1].hoverAction->accessibilityName, q("Undo move of a.pdf"));
     trigger(rows[0], q("Show in Folder"));
     trigger(rows[1], q("Show in Folder"));
     trigger(rows[1], q("Open"));
     EXPECT_EQ(board.kit.effects.calls,
               (std::vector<std::string>{"reveal " + back.from, "reveal " + done.to, "open " + done.to}));
+    // The sample file is not on disk: the undo is tried and says why it cannot be done.
+    trigger(rows[1], q("Undo Move"));
+    EXPECT_EQ(board.model().notice(), MoveError::nothingToUndo(done.to).sentence());
 }
 
 TEST(DepartedList, EmptyStatesAndSearch) {

@@ -147,6 +147,7 @@ TEST(TagView, APercentageThatIsNotANumberShowsZero) {
     ASSERT_NE(tag->percentLabel(), nullptr);
     EXPECT_EQ(tag->percentLabel()->text().toStdString(), "42%");
     EXPECT_TRUE(tag->cancelButton()->isVisibleTo(tag));
+    EXPECT_FALSE(tag->undoButton()->isVisibleTo(tag));
     EXPECT_FALSE(tag->primaryButton()->isEnabled());
     copying.progress = std::numeric_limits<double>::quiet_NaN();
     scene.change(copying);
@@ -158,6 +159,22 @@ TEST(TagView, APercentageThatIsNotANumberShowsZero) {
     EXPECT_EQ(tag->flapText()->shown().trimmed().toStdString(), "MOVED");
     EXPECT_FALSE(tag->flapText()->isTurning());
     EXPECT_TRUE(tag->countdownBar().isEmpty());
+    EXPECT_FALSE(tag->undoButton()->isVisibleTo(tag)) << "a move the user made offers no Undo";
+}
+
+TEST(TagView, AnAutomaticMoveOffersUndoAndTheTagLeavesWithIt) {
+    Departure moved = withStatusFor(file(7), Status::departed);
+    moved.automatic = true;
+    TagScene scene({moved}, {7});
+    TagView* tag = scene.stack->tag(7);
+    EXPECT_FALSE(tag->undoButton()->isVisibleTo(tag)) << "nothing to undo without a record";
+    moved.recordID = Uuid::random();
+    scene.change(moved);
+    ASSERT_TRUE(tag->undoButton()->isVisibleTo(tag));
+    EXPECT_FALSE(tag->cancelButton()->isVisibleTo(tag));
+    EXPECT_EQ(tag->undoButton()->accessibleName().toStdString(), "Undo move of report-7.pdf");
+    tag->undoButton()->click();
+    EXPECT_TRUE(scene.model().tagIDs().empty());
 }
 
 TEST(TagView, ShowsTheNameCharacterForCharacter) {

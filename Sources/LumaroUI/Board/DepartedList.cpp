@@ -95,7 +95,13 @@ public:
         // Show and open follow the file: back where it came from once the move is undone.
         const std::string path = r.undone ? r.from : r.to;
         AppModel* model = &model_;
-        row.menu = [model, path](QMenu& menu) {
+        const bool undoable = !r.undone;
+        if (undoable) {
+            row.hoverAction = RowAction{QStringLiteral("UNDO"), QStringLiteral("Undo move of ") + row.name,
+                                        [model, id = r.id] { model->undo(id); }};
+        }
+        row.menu = [model, path, undoable, id = r.id](QMenu& menu) {
+            if (undoable) menu.addAction(QStringLiteral("Undo Move"), [model, id] { model->undo(id); });
             menu.addAction(QStringLiteral("Show in Folder"), [model, path] {
                 if (model->effects().reveal) {
                     model->effects().reveal(path);

@@ -306,19 +306,29 @@ void DeparturesList::Items::addCommands(BoardRow& row, const Departure& d) const
     AppModel* model = &model_;
     const std::uint64_t id = d.id();
     row.menu = [model, d](QMenu& menu) { TagMenu::fill(menu, *model, d); };
+    row.onQuickLook = [model, id] { model->quickLook(id); };
     if (d.status == Departure::Status::moving && d.progress) {
         row.hoverAction = RowAction{QStringLiteral("CANCEL"), QStringLiteral("Cancel copy ") + row.name,
                                     [model, id] { model->cancelMove(id); }};
+    }
+    if (d.status == Departure::Status::departed && d.recordID) {
+        row.hoverAction = RowAction{QStringLiteral("UNDO"), QStringLiteral("Undo move of ") + row.name,
+                                    [model, record = *d.recordID] { model->undo(record); }};
     }
     if (d.status != Departure::Status::boarding) {
         return;
     }
     const bool clash = d.clash.has_value();
     const bool unsorted = d.isUnsorted();
+    row.onToggle = [model, id] { model->toggleSelection(id); };
     row.action = [model, id, clash, unsorted](Qt::KeyboardModifiers modifiers) {
-        // Shift and Ctrl clicks and clicks while selecting belong to the selection: they never move a
-        // file, even where the selection cannot be changed from here.
-        if (modifiers & (Qt::ShiftModifier | Qt::ControlModifier) || !model->selection().empty()) {
+        // Shift and Ctrl clicks and clicks while selecting belong to the selection: they never move a file.
+        if (modifiers & Qt::ShiftModifier) {
+            model->extendSelection(id, model->departureOrder());
+            return;
+        }
+        if (modifiers & Qt::ControlModifier || !model->selection().empty()) {
+            model->toggleSelection(id);
             return;
         }
         if (modifiers & Qt::AltModifier) {

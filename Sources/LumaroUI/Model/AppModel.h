@@ -516,6 +516,57 @@ private:
     void replayLost(std::string_view reason);
     void replayFinished();
     void finishBaseline(BaselineScan scan, std::vector<std::string> denied);
+
+    // ---- Many files at once, selection, board keys and undo
+public:
+    enum class BoardKey : std::uint8_t { up, down, enter, space, escape };
+
+    // Waiting files with a proposal that is not the Trash: the ones moved in bulk.
+    [[nodiscard]] std::int64_t movableCount() const;
+    [[nodiscard]] std::vector<Departure> selectedDepartures() const; // in the order of `departures`
+    [[nodiscard]] std::int64_t selectedMovable() const;
+    void moveAll();
+    void boardSelected();
+    void archiveSelected();
+    void keepSelected();
+    void archive(std::uint64_t id);
+
+    void toggleSelection(std::uint64_t id);
+    // Selects the waiting files of `order` between the lowest selected one and `id`.
+    void extendSelection(std::uint64_t id, const std::vector<std::uint64_t>& order);
+    void selectAllWaiting();
+    void clearSelection();
+    // The focused waiting file while the waiting-files tab shows it.
+    [[nodiscard]] std::optional<Departure> focusedDeparture() const;
+    // True when the key was used.
+    bool handleBoardKey(BoardKey key);
+    // Where the file lies now: a moved file's destination while its record exists, else its path.
+    [[nodiscard]] std::optional<std::string> previewURL(std::uint64_t id) const;
+    void quickLook(std::uint64_t id);
+    // Puts a held file back to waiting; any other file is left alone.
+    void unhold(std::uint64_t id);
+
+    // Moves the file of one history record back (from another drive in the background, with progress).
+    void undo(const Uuid& record);
+    // Every record of the batch not undone yet, newest first, in one notice.
+    void undoBatch(const Uuid& batch);
+    // The newest move not undone, with its whole batch while more than one of it is left.
+    void undoLast();
+    // What the notice offers; the notice then offers Undo no more.
+    void undo(const UndoTarget& target);
+    // Whether the record's copy back is running now.
+    [[nodiscard]] bool isUndoing(const Uuid& record) const { return undoing_.contains(record); }
+
+private:
+    void startBatch(const std::vector<std::uint64_t>& ids, bool archiving);
+    void batchOutcome(const std::optional<Uuid>& batch, std::uint64_t id);
+    void reportBatch(const std::optional<Uuid>& batch);
+    bool finishUndo(const Uuid& record, MoveOutcome result, bool quiet);
+
+    // Files of each running batch whose move has come to an end (moved, failed, asking, held, gone).
+    std::map<Uuid, std::set<std::uint64_t>> batchOutcomes_;
+    // Records whose copy back runs: a second undo of one of them would orphan the first's progress.
+    std::set<Uuid> undoing_;
 };
 
 } // namespace lumaro

@@ -105,6 +105,7 @@ void AppModel::finishMove(std::uint64_t id, MoveResult result, const MovePlan& p
     record.kind = departure.facts.kind;
     record.text = departure.text;
     if (plan.archiving) record.archived = true;
+    record.batchID = plan.batch;
     // The identity of the file the move placed, not of whatever the name leads to by now.
     record.fileID = placed.identity.fileID;
     record.device = placed.identity.device;

@@ -132,7 +132,11 @@ void AppModel::move(std::uint64_t id, const MoveRequest& request) {
         [call = std::move(call), journal = journal_, progress] {
             return runMover(call, journal.get(), progress.get());
         },
-        [this, id, plan](MoveResult result) { finishMove(id, std::move(result), plan); });
+        [this, id, plan](MoveResult result) {
+            finishMove(id, std::move(result), plan);
+            batchOutcome(plan.batch, id);
+            reportBatch(plan.batch);
+        });
 }
 
 std::optional<std::string> AppModel::baseFolder(const MovePlan& plan) const {

@@ -19,4 +19,10 @@ void primary(AppModel& model, const Departure& departure) {
     }
 }
 
+void undo(AppModel& model, const Departure& departure) {
+    if (!departure.recordID) return;
+    model.undo(*departure.recordID);
+    model.dismissTag(departure.id());
+}
+
 } // namespace lumaro::TagActions

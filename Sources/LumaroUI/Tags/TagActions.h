@@ -15,4 +15,7 @@ void move(AppModel& model, std::uint64_t id, bool archiving);
 // the proposal (a failed move is tried again). Nothing unless the file waits.
 void primary(AppModel& model, const Departure& departure);
 
+// Takes a moved file's move back; the tag leaves at once. Nothing without a history record.
+void undo(AppModel& model, const Departure& departure);
+
 } // namespace lumaro::TagActions

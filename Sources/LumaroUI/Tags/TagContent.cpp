@@ -129,6 +129,14 @@ QString cancelAccessibilityLabel(const Departure& d) {
     return QStringLiteral("Cancel move ") + name(d);
 }
 
+bool showsUndo(const Departure& d) {
+    return d.status == Status::departed && d.automatic && d.recordID.has_value();
+}
+
+QString undoAccessibilityLabel(const Departure& d) {
+    return QStringLiteral("Undo move of ") + name(d);
+}
+
 double lifetime(const Departure& d, double tagSeconds) {
     if (d.status == Status::departed) return 5;
     if (d.failure) return std::max(15.0, tagSeconds);

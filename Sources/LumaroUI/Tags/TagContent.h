@@ -52,6 +52,9 @@ struct Run {
 // The percentage shows in place of the action word for the same copy.
 [[nodiscard]] bool showsPercent(const Departure& departure);
 [[nodiscard]] QString cancelAccessibilityLabel(const Departure& departure);
+// A file moved on its own offers to take the move back while its record is known.
+[[nodiscard]] bool showsUndo(const Departure& departure);
+[[nodiscard]] QString undoAccessibilityLabel(const Departure& departure);
 
 // Seconds the tag stays on screen when it comes: a moved file's briefly, a failure's longer.
 [[nodiscard]] double lifetime(const Departure& departure, double tagSeconds);

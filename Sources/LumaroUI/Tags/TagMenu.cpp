@@ -36,7 +36,11 @@ std::vector<Item> items(const Departure& d) {
         out.push_back({Act::archive, QStringLiteral("Archive for Later")});
         out.push_back({Act::keep, QStringLiteral("Keep in ") + folder});
         out.push_back({Act::separator, {}});
+    } else if (d.status == Status::held) {
+        out.push_back({Act::unhold, QStringLiteral("Suggest Again")});
+        out.push_back({Act::separator, {}});
     }
+    if (d.status == Status::departed && d.recordID) out.push_back({Act::undo, QStringLiteral("Undo Move")});
     if (d.status == Status::moving && d.progress) out.push_back({Act::cancel, QStringLiteral("Cancel Move")});
     if (d.status != Status::moving) {
         out.push_back({Act::reveal, QStringLiteral("Show in Folder")});
@@ -64,6 +68,12 @@ void run(Act act, AppModel& model, const Departure& d) {
         break;
     case Act::archive:
         TagActions::move(model, d.id(), true);
+        break;
+    case Act::unhold:
+        model.unhold(d.id());
+        break;
+    case Act::undo:
+        if (d.recordID) model.undo(*d.recordID);
         break;
     case Act::cancel:
         model.cancelMove(d.id());

@@ -22,6 +22,8 @@ enum class Act {
     choose,
     archive,
     keep,
+    unhold,
+    undo,
     cancel,
     reveal,
     open,

@@ -162,6 +162,9 @@ TagView::TagView(AppModel& model, Scheduler& scheduler, const Departure& departu
     auto* cancel = new TagTextButton(QStringLiteral("Cancel"), this);
     connect(cancel, &QAbstractButton::clicked, this, [this] { model_.cancelMove(departure_.id()); });
     cancel_ = cancel;
+    auto* undo = new TagTextButton(QStringLiteral("Undo"), this);
+    connect(undo, &QAbstractButton::clicked, this, [this] { TagActions::undo(model_, departure_); });
+    undo_ = undo;
 
     lifetime_ = TagContent::lifetime(departure_, model_.settings().tagSeconds);
     ticks_ = ScheduledTask(scheduler_, scheduler_.repeat(tickInterval, [this] { tick(); }));
@@ -267,6 +270,9 @@ void TagView::refresh() {
     cancel_->setVisible(TagContent::showsCancel(departure_));
     cancel_->setAccessibleName(TagContent::cancelAccessibilityLabel(departure_));
     static_cast<TagTextButton*>(cancel_)->setColor(pal().meta());
+    undo_->setVisible(TagContent::showsUndo(departure_));
+    undo_->setAccessibleName(TagContent::undoAccessibilityLabel(departure_));
+    static_cast<TagTextButton*>(undo_)->setColor(pal().meta());
     setToolTip(ShownText::toolTip(TagContent::toolTip(departure_)));
     setAccessibleName(TagContent::accessibilitySummary(departure_));
     relayout();
@@ -278,9 +284,10 @@ void TagView::relayout() {
     const QSize primarySize = primary_->sizeHint();
     int buttonsWidth = primarySize.width();
     int buttonsHeight = primarySize.height();
-    if (cancel_->isVisibleTo(this)) {
-        buttonsWidth += cancel_->sizeHint().width() + spacing;
-        buttonsHeight = std::max(buttonsHeight, cancel_->sizeHint().height());
+    for (const QAbstractButton* extra : {cancel_, undo_}) {
+        if (!extra->isVisibleTo(this)) continue;
+        buttonsWidth += extra->sizeHint().width() + spacing;
+        buttonsHeight = std::max(buttonsHeight, extra->sizeHint().height());
     }
     const double textWidth = inner - iconSide - spacing - spacing - minimumSpace - spacing - buttonsWidth;
 
@@ -314,6 +321,7 @@ void TagView::relayout() {
     };
     place(primary_);
     if (cancel_->isVisibleTo(this)) place(cancel_);
+    if (undo_->isVisibleTo(this)) place(undo_);
     if (height_ != oldHeight) {
         resize(cardWidth, height_);
         updateGeometry();

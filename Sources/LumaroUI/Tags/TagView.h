@@ -71,6 +71,7 @@ public:
     [[nodiscard]] QString actionWord() const;
     [[nodiscard]] TagButton* primaryButton() const { return primary_; }
     [[nodiscard]] QAbstractButton* cancelButton() const { return cancel_; }
+    [[nodiscard]] QAbstractButton* undoButton() const { return undo_; }
     [[nodiscard]] FlapText* flapText() const;
     [[nodiscard]] PercentLabel* percentLabel() const;
     // The tag's context menu, filled for the file as it is now.
@@ -108,6 +109,7 @@ private:
 
     TagButton* primary_ = nullptr;
     QAbstractButton* cancel_ = nullptr;
+    QAbstractButton* undo_ = nullptr;
 
     // Laid out by relayout()
     int height_ = 0;
