@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSignalSpy>
 #include <QSlider>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -307,7 +306,9 @@ TEST(ShortcutRecorder, RecordsIntoTheSettingsAndSaysWhenItListens) {
     SettingsScene scene;
     scene.view->show();
     ShortcutRecorder& recorder = scene.view->recorder();
-    QSignalSpy listening(scene.view.get(), &SettingsView::recordingChanged);
+    std::vector<bool> listening;
+    QObject::connect(scene.view.get(), &SettingsView::recordingChanged,
+                     [&](bool on) { listening.push_back(on); });
     scene.find("recordShortcut").click();
     EXPECT_EQ(scene.find("recordShortcut").text(), "Type Shortcut…");
 
@@ -321,9 +322,7 @@ TEST(ShortcutRecorder, RecordsIntoTheSettingsAndSaysWhenItListens) {
     EXPECT_FALSE(recorder.isRecording());
     EXPECT_EQ(scene.model().settings().pauseShortcut, (KeyShortcut{35, 0x1800, "P"}));
     EXPECT_EQ(scene.banner(), "");
-    ASSERT_EQ(listening.size(), 2);
-    EXPECT_TRUE(listening.at(0).at(0).toBool());
-    EXPECT_FALSE(listening.at(1).at(0).toBool());
+    EXPECT_EQ(listening, (std::vector<bool>{true, false}));
 
     scene.find("clearShortcut").click();
     EXPECT_EQ(scene.model().settings().pauseShortcut, std::nullopt);

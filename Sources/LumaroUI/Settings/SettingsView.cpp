@@ -212,9 +212,6 @@ void SettingsView::build() {
         durationText_ = new QLabel;
         durationText_->setFixedWidth(36);
         durationText_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        QFont digits = durationText_->font();
-        digits.setFeature(QFont::Tag("tnum"), 1);
-        durationText_->setFont(digits);
         row->addWidget(duration_);
         row->addWidget(durationText_);
         connect(duration_, &QSlider::valueChanged, this, [this](int value) {
