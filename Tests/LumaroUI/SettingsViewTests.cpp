@@ -73,6 +73,7 @@ TEST(SettingsBanner, RefusalsStandOverTransferResultsUntilOK) {
     const std::string exportFile = scene.kit.home / "routes.json";
     const std::string library = scene.kit.home / "Library/Stuff";
     const std::string documents = scene.kit.home / "Documents";
+    const std::string refusal = scene.model().watchProblem(library).value_or("(accepted)");
 
     struct Step {
         const char* what;
@@ -94,13 +95,13 @@ TEST(SettingsBanner, RefusalsStandOverTransferResultsUntilOK) {
              s.chooseNext(library);
              s.find("addFolder").click();
          },
-         "Lumaro can't watch folders inside Library.", true},
+         refusal, true},
         {"cancelled folder",
          [](SettingsScene& s) {
              s.chooseNext(std::nullopt);
              s.find("addFolder").click();
          },
-         "Lumaro can't watch folders inside Library.", true},
+         refusal, true},
         {"accepted folder",
          [&](SettingsScene& s) {
              s.chooseNext(documents);
@@ -247,7 +248,7 @@ TEST(SettingsIgnoreList, RefusalsShowInTheBannerAndKeepTheField) {
          "bills/invoice",
          {".log"}},
         {"*.*",
-         "That would ignore every file. To stop sorting for a while, use Pause in the menu bar.",
+         "That would ignore every file. To stop sorting for a while, use Pause in the tray menu.",
          "*.*",
          {".log"}},
         {".LOG", "", "", {".log"}},

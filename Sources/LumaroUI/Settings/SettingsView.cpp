@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
@@ -72,6 +73,32 @@ void clearLayout(QLayout* layout) {
     }
 }
 
+// A filled, outlined rectangle drawn with the palette's tones. Style sheets would cut the inherited
+// palette off from the labels inside, leaving dark text on the dark scheme's panels.
+class Panel final : public QFrame {
+public:
+    Panel(QColor fill, QColor line, double radius) : fill_(fill), line_(line), radius_(radius) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(line_, 1));
+        painter.setBrush(fill_);
+        if (radius_ > 0) {
+            painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius_, radius_);
+        } else {
+            painter.fillRect(rect(), fill_);
+            painter.drawLine(QPointF(0, 0.5), QPointF(width(), 0.5));
+        }
+    }
+
+private:
+    QColor fill_;
+    QColor line_;
+    double radius_;
+};
+
 bool defaultConfirmReset(QWidget* parent) {
     QMessageBox box(QMessageBox::Warning, QObject::tr("Reset Lumaro?"), QObject::tr("Reset Lumaro?"),
                     QMessageBox::Cancel, parent);
@@ -117,11 +144,8 @@ QWidget* SettingsView::section(const QString& header, const QString& footer, QVB
     bold.setBold(true);
     title->setFont(bold);
     column->addWidget(title);
-    auto* card = new QFrame;
+    auto* card = new Panel(pal.raise(), pal.hair(), 8);
     card->setObjectName(QStringLiteral("card"));
-    card->setStyleSheet(
-        QStringLiteral("QFrame#card { background: %1; border: 1px solid %2; border-radius: 8px; }")
-            .arg(pal.raise().name(QColor::HexArgb), pal.hair().name(QColor::HexArgb)));
     content = new QVBoxLayout(card);
     content->setContentsMargins(12, 10, 12, 10);
     content->setSpacing(8);
@@ -410,10 +434,8 @@ void SettingsView::build() {
     sections->addStretch();
 
     // ---- The banner, outside the scrolling form
-    banner_ = new QFrame;
+    banner_ = new Panel(pal.raise(), pal.hair(), 0);
     banner_->setObjectName(QStringLiteral("banner"));
-    banner_->setStyleSheet(QStringLiteral("QFrame#banner { background: %1; border-top: 1px solid %2; }")
-                               .arg(pal.raise().name(QColor::HexArgb), pal.hair().name(QColor::HexArgb)));
     auto* bannerRow = new QHBoxLayout(banner_);
     bannerRow->setContentsMargins(12, 12, 12, 12);
     bannerRow->setSpacing(8);
