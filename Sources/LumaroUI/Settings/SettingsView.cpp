@@ -179,6 +179,8 @@ void SettingsView::build() {
     palette.setColor(QPalette::Dark, pal.hair());
     palette.setColor(QPalette::ToolTipBase, pal.raise());
     palette.setColor(QPalette::ToolTipText, pal.text());
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, pal.faint());
     setPalette(palette);
     setAutoFillBackground(true);
 
