@@ -1,0 +1,709 @@
+#include "LumaroUI/Settings/SettingsView.h"
+
+#include "LumaroCore/Facts/PathLabel.h"
+#include "LumaroCore/Facts/Paths.h"
+#include "LumaroCore/Rules/Destinations.h"
+#include "LumaroCore/Rules/IgnoreList.h"
+#include "LumaroUI/Look/Palette.h"
+#include "LumaroUI/Look/ShownText.h"
+#include "LumaroUI/Settings/SettingsTexts.h"
+#include "LumaroUI/Settings/ShortcutRecorder.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace lumaro {
+namespace {
+
+constexpr int minimumSeconds = 4;
+constexpr int maximumSeconds = 30;
+
+QString fromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+QString lastComponent(const std::string& path) {
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+        trimmed.pop_back();
+    const auto slash = trimmed.rfind('/');
+    return fromUtf8(slash == std::string::npos ? trimmed : trimmed.substr(slash + 1));
+}
+
+QLabel* plain(const QString& text, QWidget* parent = nullptr) {
+    auto* label = new QLabel(ShownText::name(text), parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QPushButton* borderless(const QString& title) {
+    auto* button = new QPushButton(title);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QHBoxLayout* labelled(QVBoxLayout* content, const QString& title) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(plain(title));
+    row->addStretch();
+    content->addLayout(row);
+    return row;
+}
+
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater(); // a row's own button may be the one being clicked
+        }
+        delete item;
+    }
+}
+
+// A filled, outlined rectangle drawn with the palette's tones. Style sheets would cut the inherited
+// palette off from the labels inside, leaving dark text on the dark scheme's panels.
+class Panel final : public QFrame {
+public:
+    Panel(QColor fill, QColor line, double radius) : fill_(fill), line_(line), radius_(radius) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(line_, 1));
+        painter.setBrush(fill_);
+        if (radius_ > 0) {
+            painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius_, radius_);
+        } else {
+            painter.fillRect(rect(), fill_);
+            painter.drawLine(QPointF(0, 0.5), QPointF(width(), 0.5));
+        }
+    }
+
+private:
+    QColor fill_;
+    QColor line_;
+    double radius_;
+};
+
+bool defaultConfirmReset(QWidget* parent) {
+    QMessageBox box(QMessageBox::Warning, QObject::tr("Reset Lumaro?"), QObject::tr("Reset Lumaro?"),
+                    QMessageBox::Cancel, parent);
+    box.setInformativeText(QObject::tr("Lumaro forgets every route, its move history and the text read from "
+                                       "screenshots, and starts learning from scratch. No files are moved or "
+                                       "deleted."));
+    QPushButton* reset = box.addButton(QObject::tr("Reset Lumaro"), QMessageBox::DestructiveRole);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.exec();
+    return box.clickedButton() == reset;
+}
+
+} // namespace
+
+SettingsView::SettingsView(AppModel& model, Appearance appearance, QWidget* parent)
+    : QWidget(parent), confirmReset(defaultConfirmReset), model_(model), appearance_(appearance) {
+    setWindowTitle(tr("Lumaro Settings"));
+    setFixedSize(540, 640);
+    build();
+    refresh();
+    connect(&model_, &AppModel::stateChanged, this, [this] { refresh(); });
+    connect(&model_, &AppModel::pauseShortcutProblemChanged, this, [this] { refresh(); });
+}
+
+SettingsView::~SettingsView() = default;
+
+QLabel* SettingsView::secondary(const QString& text) {
+    QLabel* label = plain(text);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Palette::of(appearance_.scheme).meta());
+    label->setPalette(palette);
+    return label;
+}
+
+QWidget* SettingsView::section(const QString& header, const QString& footer, QVBoxLayout*& content) {
+    const Palette& pal = Palette::of(appearance_.scheme);
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    QLabel* title = plain(header);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    column->addWidget(title);
+    auto* card = new Panel(pal.raise(), pal.hair(), 8);
+    card->setObjectName(QStringLiteral("card"));
+    content = new QVBoxLayout(card);
+    content->setContentsMargins(12, 10, 12, 10);
+    content->setSpacing(8);
+    column->addWidget(card);
+    if (!footer.isEmpty()) {
+        QLabel* note = secondary(footer);
+        note->setWordWrap(true);
+        QFont small = note->font();
+        small.setPointSizeF(small.pointSizeF() * 0.9);
+        note->setFont(small);
+        column->addWidget(note);
+    }
+    return box;
+}
+
+void SettingsView::build() {
+    const Palette& pal = Palette::of(appearance_.scheme);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, pal.surface());
+    palette.setColor(QPalette::WindowText, pal.text());
+    palette.setColor(QPalette::Base, pal.surface());
+    palette.setColor(QPalette::AlternateBase, pal.raise());
+    palette.setColor(QPalette::Text, pal.text());
+    palette.setColor(QPalette::Button, pal.raise());
+    palette.setColor(QPalette::ButtonText, pal.text());
+    palette.setColor(QPalette::PlaceholderText, pal.faint());
+    palette.setColor(QPalette::Highlight, pal.amber());
+    palette.setColor(QPalette::Light, pal.hover());
+    palette.setColor(QPalette::Midlight, pal.hair());
+    palette.setColor(QPalette::Mid, pal.hair());
+    palette.setColor(QPalette::Dark, pal.hair());
+    palette.setColor(QPalette::ToolTipBase, pal.raise());
+    palette.setColor(QPalette::ToolTipText, pal.text());
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, pal.faint());
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* form = new QWidget;
+    form->setAutoFillBackground(true);
+    auto* sections = new QVBoxLayout(form);
+    sections->setContentsMargins(20, 16, 20, 16);
+    sections->setSpacing(18);
+    scroll->setWidget(form);
+    root->addWidget(scroll, 1);
+
+    QVBoxLayout* content = nullptr;
+
+    // ---- Watched Folders
+    sections->addWidget(
+        section(tr("Watched Folders"),
+                tr("New files that land here get a tag. Files that were already here only show up "
+                   "when you ask to review them. A paused folder's new files wait on the board, "
+                   "without tags or automatic moves."),
+                content));
+    folders_ = new QVBoxLayout;
+    folders_->setSpacing(4);
+    content->addLayout(folders_);
+    {
+        auto* row = new QHBoxLayout;
+        auto* add = new QPushButton(tr("Add Folder…"));
+        add->setObjectName(QStringLiteral("addFolder"));
+        connect(add, &QPushButton::clicked, this, [this] { addFolder(); });
+        row->addWidget(add);
+        row->addStretch();
+        content->addLayout(row);
+    }
+
+    // ---- Tags
+    sections->addWidget(section(tr("Tags"), {}, content));
+    showTags_ = new QCheckBox(tr("Show a tag for each new file"));
+    connect(showTags_, &QCheckBox::clicked, this,
+            [this](bool on) { edit([on](LumaroSettings& s) { s.showTags = on; }); });
+    content->addWidget(showTags_);
+    {
+        QHBoxLayout* row = labelled(content, tr("Tag stays for"));
+        duration_ = new QSlider(Qt::Horizontal);
+        duration_->setObjectName(QStringLiteral("tagDuration"));
+        duration_->setRange(minimumSeconds, maximumSeconds);
+        duration_->setSingleStep(1);
+        duration_->setPageStep(1);
+        duration_->setFixedWidth(180);
+        durationText_ = new QLabel;
+        durationText_->setFixedWidth(36);
+        durationText_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        row->addWidget(duration_);
+        row->addWidget(durationText_);
+        connect(duration_, &QSlider::valueChanged, this, [this](int value) {
+            durationText_->setText(QStringLiteral("%1 s").arg(value));
+            duration_->setAccessibleDescription(QStringLiteral("%1 seconds").arg(value));
+            // Keys and clicks beside the handle change it in one step; a drag writes when it ends.
+            if (!duration_->isSliderDown()) edit([value](LumaroSettings& s) { s.tagSeconds = value; });
+        });
+        connect(duration_, &QSlider::sliderReleased, this, [this] {
+            const int value = duration_->value();
+            edit([value](LumaroSettings& s) { s.tagSeconds = value; });
+        });
+    }
+    announce_ = new QCheckBox(tr("Show a short tag when an automatic route moves a file"));
+    connect(announce_, &QCheckBox::clicked, this,
+            [this](bool on) { edit([on](LumaroSettings& s) { s.announceAutomatic = on; }); });
+    content->addWidget(announce_);
+
+    // ---- Screenshots
+    sections->addWidget(section(tr("Screenshots"), tr(SettingsTexts::screenshotsFooter), content));
+    rename_ = new QCheckBox(tr("Name screenshots after the app they show"));
+    connect(rename_, &QCheckBox::clicked, this,
+            [this](bool on) { edit([on](LumaroSettings& s) { s.renameScreenshots = on; }); });
+    content->addWidget(rename_);
+    readText_ = new QCheckBox(tr("Read the text in screenshots, so you can search for it"));
+    connect(readText_, &QCheckBox::clicked, this,
+            [this](bool on) { edit([on](LumaroSettings& s) { s.readScreenshotText = on; }); });
+    content->addWidget(readText_);
+    {
+        QHBoxLayout* row = labelled(content, tr("File them in"));
+        screenshotFolder_ = secondary();
+        auto* change = new QPushButton(tr("Change…"));
+        change->setObjectName(QStringLiteral("changeScreenshotFolder"));
+        connect(change, &QPushButton::clicked, this, [this] { changeScreenshotFolder(); });
+        row->addWidget(screenshotFolder_);
+        row->addWidget(change);
+    }
+
+    // ---- Archive
+    sections->addWidget(section(tr("Archive"), tr(SettingsTexts::archiveFooter), content));
+    {
+        QHBoxLayout* row = labelled(content, tr("Archive into"));
+        archiveFolder_ = secondary();
+        auto* change = new QPushButton(tr("Change…"));
+        change->setObjectName(QStringLiteral("changeArchiveFolder"));
+        connect(change, &QPushButton::clicked, this, [this] { changeArchiveFolder(); });
+        row->addWidget(archiveFolder_);
+        row->addWidget(change);
+    }
+
+    // ---- Ignore & Name Clashes
+    sections->addWidget(section(
+        tr("Ignore & Name Clashes"),
+        QStringLiteral(
+            "Lumaro never tags, suggests or moves files on the ignore list. Use .log for an extension, "
+            "or a name with * and ? as wildcards. When a file with the same name is already there, "
+            "Keep Both moves it as “name 2”, Skip leaves it where it is, and Ask lets you choose. "
+            "Lumaro never replaces a file."),
+        content));
+    ignores_ = new QVBoxLayout;
+    ignores_->setSpacing(2);
+    content->addLayout(ignores_);
+    {
+        auto* row = new QHBoxLayout;
+        newIgnore_ = new QLineEdit;
+        newIgnore_->setObjectName(QStringLiteral("newIgnore"));
+        newIgnore_->setPlaceholderText(QStringLiteral(".log or invoice-*"));
+        newIgnore_->setAccessibleName(tr("Extension or name pattern to ignore"));
+        addIgnore_ = new QPushButton(tr("Add"));
+        addIgnore_->setObjectName(QStringLiteral("addIgnore"));
+        addIgnore_->setEnabled(false);
+        connect(newIgnore_, &QLineEdit::textChanged, this, [this](const QString& text) {
+            QString trimmed = text;
+            while (!trimmed.isEmpty() && (trimmed.front() == u' ' || trimmed.front() == u'\t'))
+                trimmed.remove(0, 1);
+            while (!trimmed.isEmpty() && (trimmed.back() == u' ' || trimmed.back() == u'\t'))
+                trimmed.chop(1);
+            addIgnore_->setEnabled(!trimmed.isEmpty());
+        });
+        connect(newIgnore_, &QLineEdit::returnPressed, this, [this] { addIgnore(); });
+        connect(addIgnore_, &QPushButton::clicked, this, [this] { addIgnore(); });
+        row->addWidget(newIgnore_, 1);
+        row->addWidget(addIgnore_);
+        content->addLayout(row);
+    }
+    {
+        QHBoxLayout* row = labelled(content, tr("When the name is taken"));
+        clashes_ = new QComboBox;
+        clashes_->setObjectName(QStringLiteral("clashes"));
+        for (ClashPolicy::Value policy : ClashPolicy::allCases)
+            clashes_->addItem(fromUtf8(std::string(ClashPolicy(policy).title())));
+        connect(clashes_, &QComboBox::activated, this, [this](int index) {
+            const ClashPolicy policy = ClashPolicy::allCases.at(std::size_t(index));
+            edit([policy](LumaroSettings& s) { s.clashes = policy; });
+        });
+        row->addWidget(clashes_);
+    }
+
+    // ---- Back Up Routes
+    sections->addWidget(section(tr("Back Up Routes"), tr(SettingsTexts::backupFooter), content));
+    {
+        auto* row = new QHBoxLayout;
+        auto* exportButton = new QPushButton(tr("Export Routes…"));
+        exportButton->setObjectName(QStringLiteral("exportRoutes"));
+        auto* importButton = new QPushButton(tr("Import Routes…"));
+        importButton->setObjectName(QStringLiteral("importRoutes"));
+        connect(exportButton, &QPushButton::clicked, this, [this] { transfer(model_.exportRoutes()); });
+        connect(importButton, &QPushButton::clicked, this, [this] { transfer(model_.importRoutes()); });
+        row->addWidget(exportButton);
+        row->addWidget(importButton);
+        row->addStretch();
+        content->addLayout(row);
+    }
+
+    // ---- General
+    sections->addWidget(section(tr("General"), {}, content));
+    launchAtLogin_ = new QCheckBox(tr("Open at Login"));
+    launchAtLogin_->setObjectName(QStringLiteral("launchAtLogin"));
+    // `clicked` comes only from the person: values set here on showing never reach the system.
+    connect(launchAtLogin_, &QCheckBox::clicked, this, [this](bool wanted) {
+        const Effects& effects = model_.effects();
+        if (!effects.setLaunchAtLogin) return;
+        const bool result = effects.setLaunchAtLogin(wanted);
+        if (result != wanted) launchAtLogin_->setChecked(result);
+    });
+    content->addWidget(launchAtLogin_);
+    {
+        QHBoxLayout* row = labelled(content, tr("Open the board"));
+        row->addWidget(secondary(QString::fromUtf8(SettingsTexts::boardShortcut)));
+    }
+    {
+        auto* holder = new QWidget;
+        holder->setToolTip(tr("Drag the tab, or the open board by its header, to any edge of the screen."));
+        auto* row = new QHBoxLayout(holder);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(plain(tr("Board position")));
+        row->addStretch();
+        edge_ = secondary();
+        resetPosition_ = new QPushButton(tr("Reset"));
+        resetPosition_->setObjectName(QStringLiteral("resetPosition"));
+        resetPosition_->setToolTip(tr("Put the board back in the middle of the bottom edge"));
+        resetPosition_->setAccessibleName(tr("Reset board position"));
+        connect(resetPosition_, &QPushButton::clicked, this,
+                [this] { edit([](LumaroSettings& s) { s.boardPosition = BoardPosition::standard(); }); });
+        row->addWidget(edge_);
+        row->addWidget(resetPosition_);
+        content->addWidget(holder);
+    }
+    {
+        QHBoxLayout* row = labelled(content, tr("Pause or resume everything"));
+        recorder_ = new ShortcutRecorder;
+        recorder_->onShortcut = [this](std::optional<KeyShortcut> shortcut) {
+            edit([&shortcut](LumaroSettings& s) { s.pauseShortcut = shortcut; });
+        };
+        recorder_->onProblem = [this](std::optional<std::string> problem) { setProblem(std::move(problem)); };
+        connect(recorder_, &ShortcutRecorder::recordingChanged, this, &SettingsView::recordingChanged);
+        row->addWidget(recorder_);
+    }
+    shortcutProblem_ = plain({});
+    shortcutProblem_->setObjectName(QStringLiteral("pauseShortcutProblem"));
+    shortcutProblem_->setWordWrap(true);
+    {
+        QPalette orange = shortcutProblem_->palette();
+        orange.setColor(QPalette::WindowText, pal.amber());
+        shortcutProblem_->setPalette(orange);
+    }
+    content->addWidget(shortcutProblem_);
+    {
+        QHBoxLayout* row = labelled(content, tr("Learned"));
+        learned_ = secondary();
+        learned_->setObjectName(QStringLiteral("learned"));
+        row->addWidget(learned_);
+    }
+    {
+        QHBoxLayout* row = labelled(content, tr("Version"));
+        row->addWidget(secondary(fromUtf8(AppModel::version)));
+    }
+    {
+        auto* row = new QHBoxLayout;
+        auto* copy = new QPushButton(tr("Copy Diagnostics"));
+        copy->setObjectName(QStringLiteral("copyDiagnostics"));
+        connect(copy, &QPushButton::clicked, this, [this] { model_.copyDiagnostics(); });
+        auto* reset = new QPushButton(tr("Reset Lumaro…"));
+        reset->setObjectName(QStringLiteral("resetLumaro"));
+        {
+            QPalette red = reset->palette();
+            red.setColor(QPalette::ButtonText, pal.alert());
+            reset->setPalette(red);
+        }
+        connect(reset, &QPushButton::clicked, this, [this] { resetEverything(); });
+        row->addWidget(copy);
+        row->addStretch();
+        row->addWidget(reset);
+        content->addLayout(row);
+    }
+    sections->addStretch();
+
+    // ---- The banner, outside the scrolling form
+    banner_ = new Panel(pal.raise(), pal.hair(), 0);
+    banner_->setObjectName(QStringLiteral("banner"));
+    auto* bannerRow = new QHBoxLayout(banner_);
+    bannerRow->setContentsMargins(12, 12, 12, 12);
+    bannerRow->setSpacing(8);
+    bannerIcon_ = new QLabel;
+    bannerIcon_->setObjectName(QStringLiteral("bannerIcon"));
+    {
+        QFont big = bannerIcon_->font();
+        big.setPointSizeF(big.pointSizeF() * 1.3);
+        bannerIcon_->setFont(big);
+    }
+    bannerText_ = plain({});
+    bannerText_->setObjectName(QStringLiteral("bannerText"));
+    bannerText_->setWordWrap(true);
+    auto* ok = new QPushButton(tr("OK"));
+    ok->setObjectName(QStringLiteral("bannerOK"));
+    connect(ok, &QPushButton::clicked, this, [this] {
+        problem_.reset();
+        report_.reset();
+        refreshBanner();
+    });
+    bannerRow->addWidget(bannerIcon_);
+    bannerRow->addWidget(bannerText_, 1);
+    bannerRow->addWidget(ok);
+    root->addWidget(banner_);
+    refreshBanner();
+}
+
+void SettingsView::showEvent(QShowEvent* event) {
+    const Effects& effects = model_.effects();
+    launchAtLogin_->setChecked(effects.launchAtLogin ? effects.launchAtLogin() : false);
+    // A hand-edited settings file may hold any duration; the slider shows it at its nearest end.
+    const double stored = model_.settings().tagSeconds;
+    const int seconds =
+        std::isfinite(stored)
+            ? int(std::clamp(std::trunc(stored), double(minimumSeconds), double(maximumSeconds)))
+            : minimumSeconds;
+    {
+        const QSignalBlocker quiet(duration_);
+        duration_->setValue(seconds);
+    }
+    durationText_->setText(QStringLiteral("%1 s").arg(seconds));
+    QWidget::showEvent(event);
+}
+
+void SettingsView::refresh() {
+    const LumaroSettings& s = model_.settings();
+    const std::string& home = model_.folders().home;
+    if (!rowsShown_ || rowsShown_->watched != s.watched || rowsShown_->pausedFolders != s.pausedFolders ||
+        rowsShown_->screenshotsOnly != s.screenshotsOnly || rowsShown_->pausedUntil != s.pausedUntil)
+        rebuildFolders();
+    if (!rowsShown_ || rowsShown_->ignore != s.ignore) rebuildIgnores();
+    rowsShown_ = s;
+
+    showTags_->setChecked(s.showTags);
+    announce_->setChecked(s.announceAutomatic);
+    rename_->setChecked(s.renameScreenshots);
+    readText_->setChecked(s.readScreenshotText);
+    screenshotFolder_->setText(ShownText::name(fromUtf8(PathLabel::make(s.screenshotFolder, home))) +
+                               QStringLiteral(" › Month"));
+    screenshotFolder_->setToolTip(ShownText::toolTip(fromUtf8(s.screenshotFolder)));
+    archiveFolder_->setText(ShownText::name(fromUtf8(PathLabel::make(model_.archiveBase(), home))) +
+                            QStringLiteral(" › Month"));
+    archiveFolder_->setToolTip(ShownText::toolTip(fromUtf8(model_.archiveBase())));
+    {
+        const auto at = std::find(ClashPolicy::allCases.begin(), ClashPolicy::allCases.end(),
+                                  ClashPolicy::Value(s.clashes));
+        clashes_->setCurrentIndex(int(at - ClashPolicy::allCases.begin()));
+    }
+    edge_->setText(fromUtf8(std::string(s.boardPosition.edge.title())) + tr(" edge"));
+    resetPosition_->setEnabled(!(s.boardPosition == BoardPosition::standard()));
+    recorder_->setShortcut(s.pauseShortcut);
+    const std::optional<std::string>& shortcutProblem = model_.pauseShortcutProblem();
+    shortcutProblem_->setText(shortcutProblem ? ShownText::name(fromUtf8(*shortcutProblem)) : QString());
+    shortcutProblem_->setVisible(shortcutProblem.has_value());
+    const auto learnedRoutes = std::count_if(model_.routes().begin(), model_.routes().end(),
+                                             [](const Route& r) { return !r.builtIn; });
+    learned_->setText(QStringLiteral("%1 routes · %2 moves").arg(learnedRoutes).arg(model_.history().size()));
+}
+
+void SettingsView::rebuildFolders() {
+    clearLayout(folders_);
+    const LumaroSettings& s = model_.settings();
+    const std::string& home = model_.folders().home;
+    for (const std::string& path : s.watched) {
+        auto* holder = new QWidget;
+        holder->setObjectName(QStringLiteral("folderRow"));
+        holder->setProperty("path", fromUtf8(path));
+        auto* row = new QHBoxLayout(holder);
+        row->setContentsMargins(0, 0, 0, 0);
+        QLabel* name = plain(fromUtf8(PathLabel::make(path, home)));
+        name->setToolTip(ShownText::toolTip(fromUtf8(path)));
+        row->addWidget(name);
+        const bool paused = s.isFolderPaused(path);
+        if (paused) {
+            QLabel* word = secondary(tr("Paused"));
+            word->setObjectName(QStringLiteral("pausedWord"));
+            row->addWidget(word);
+        }
+        row->addStretch();
+        auto* sort = new QComboBox;
+        sort->setObjectName(QStringLiteral("sort"));
+        sort->addItems({tr("All Files"), tr("Screenshots Only")});
+        const std::string canonical = Paths::canonical(path);
+        const bool only = std::any_of(s.screenshotsOnly.begin(), s.screenshotsOnly.end(),
+                                      [&](const std::string& e) { return Paths::canonical(e) == canonical; });
+        sort->setCurrentIndex(only ? 1 : 0);
+        sort->setAccessibleName(tr("What to sort in ") + lastComponent(path));
+        connect(sort, &QComboBox::activated, this,
+                [this, path](int index) { setScreenshotsOnly(path, index == 1); });
+        row->addWidget(sort);
+        QPushButton* pause = borderless(paused ? tr("Resume") : tr("Pause"));
+        pause->setObjectName(QStringLiteral("pause"));
+        pause->setAccessibleName(pause->text() + u' ' + lastComponent(path));
+        connect(pause, &QPushButton::clicked, this,
+                [this, path, paused] { model_.setFolderPaused(path, !paused); });
+        row->addWidget(pause);
+        QPushButton* remove = borderless(tr("Remove"));
+        remove->setObjectName(QStringLiteral("remove"));
+        remove->setEnabled(s.watched.size() != 1);
+        connect(remove, &QPushButton::clicked, this, [this, path] { removeFolder(path); });
+        row->addWidget(remove);
+        folders_->addWidget(holder);
+    }
+}
+
+void SettingsView::rebuildIgnores() {
+    clearLayout(ignores_);
+    for (const std::string& entry : model_.settings().ignore) {
+        auto* holder = new QWidget;
+        holder->setObjectName(QStringLiteral("ignoreRow"));
+        holder->setProperty("entry", fromUtf8(entry));
+        auto* row = new QHBoxLayout(holder);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(plain(fromUtf8(entry)));
+        row->addWidget(secondary(IgnoreList::isExtension(entry) ? tr("Extension") : tr("Name")));
+        row->addStretch();
+        QPushButton* remove = borderless(tr("Remove"));
+        remove->setObjectName(QStringLiteral("removeIgnore"));
+        remove->setAccessibleName(tr("Stop ignoring ") + ShownText::name(fromUtf8(entry)));
+        connect(remove, &QPushButton::clicked, this, [this, entry] { model_.removeIgnore(entry); });
+        row->addWidget(remove);
+        ignores_->addWidget(holder);
+    }
+}
+
+void SettingsView::edit(const std::function<void(LumaroSettings&)>& change) {
+    model_.update(change);
+}
+
+void SettingsView::setScreenshotsOnly(const std::string& folder, bool on) {
+    const std::string canonical = Paths::canonical(folder);
+    edit([&](LumaroSettings& s) {
+        std::erase_if(s.screenshotsOnly,
+                      [&](const std::string& e) { return Paths::canonical(e) == canonical; });
+        if (on) s.screenshotsOnly.push_back(folder);
+    });
+}
+
+void SettingsView::removeFolder(const std::string& folder) {
+    // The mark may have been stored under another spelling of the same folder.
+    const std::string canonical = Paths::canonical(folder);
+    edit([&](LumaroSettings& s) {
+        std::erase(s.watched, folder);
+        std::erase_if(s.screenshotsOnly,
+                      [&](const std::string& e) { return Paths::canonical(e) == canonical; });
+    });
+}
+
+void SettingsView::addFolder() {
+    const Effects& effects = model_.effects();
+    if (!effects.chooseFolder) return;
+    const std::optional<std::string> chosen =
+        effects.chooseFolder("Choose a folder to watch", model_.folders().home);
+    if (!chosen) return;
+    if (std::optional<std::string> refusal = model_.watchProblem(*chosen)) {
+        setProblem(std::move(refusal));
+        return;
+    }
+    const std::string canonical = Paths::canonical(*chosen);
+    const std::vector<std::string>& watched = model_.settings().watched;
+    if (std::any_of(watched.begin(), watched.end(),
+                    [&](const std::string& w) { return Paths::canonical(w) == canonical; }))
+        return;
+    setProblem(std::nullopt);
+    edit([&](LumaroSettings& s) { s.watched.push_back(*chosen); });
+    model_.baseline(std::nullopt);
+}
+
+void SettingsView::changeScreenshotFolder() {
+    const Effects& effects = model_.effects();
+    if (!effects.chooseFolder) return;
+    const std::optional<std::string> chosen =
+        effects.chooseFolder("Choose where screenshots go", model_.settings().screenshotFolder);
+    if (!chosen) return;
+    if (std::optional<std::string> refusal =
+            Destinations::problem(*chosen, model_.folders().home, model_.settings().watched)) {
+        setProblem(std::move(refusal));
+        return;
+    }
+    setProblem(std::nullopt);
+    const std::string canonical = Paths::canonical(*chosen);
+    edit([&](LumaroSettings& s) { s.screenshotFolder = canonical; });
+}
+
+void SettingsView::changeArchiveFolder() {
+    const Effects& effects = model_.effects();
+    if (!effects.chooseFolder) return;
+    const std::optional<std::string> chosen =
+        effects.chooseFolder("Choose where archived files go", model_.archiveBase());
+    if (!chosen) return;
+    if (std::optional<std::string> refusal =
+            Destinations::problem(*chosen, model_.folders().home, model_.settings().watched)) {
+        setProblem(std::move(refusal));
+        return;
+    }
+    setProblem(std::nullopt);
+    const std::string canonical = Paths::canonical(*chosen);
+    edit([&](LumaroSettings& s) { s.archiveFolder = canonical; });
+}
+
+void SettingsView::addIgnore() {
+    const QByteArray typed = newIgnore_->text().toUtf8();
+    if (std::optional<std::string> refusal =
+            model_.addIgnore(std::string_view(typed.data(), std::size_t(typed.size())))) {
+        setProblem(std::move(refusal));
+        return;
+    }
+    setProblem(std::nullopt);
+    newIgnore_->clear();
+}
+
+void SettingsView::transfer(std::optional<AppModel::TransferReport> result) {
+    if (!result) return;
+    problem_.reset();
+    report_ = std::move(result);
+    refreshBanner();
+}
+
+void SettingsView::resetEverything() {
+    if (confirmReset && confirmReset(this)) model_.resetEverything();
+}
+
+void SettingsView::setProblem(std::optional<std::string> problem) {
+    problem_ = std::move(problem);
+    refreshBanner();
+}
+
+void SettingsView::refreshBanner() {
+    std::optional<std::string> text;
+    bool isProblem = false;
+    if (problem_) {
+        text = problem_;
+        isProblem = true;
+    } else if (report_) {
+        text = report_->text;
+        isProblem = report_->isProblem;
+    }
+    banner_->setVisible(text.has_value());
+    if (!text) return;
+    const Palette& pal = Palette::of(appearance_.scheme);
+    bannerIcon_->setText(isProblem ? QStringLiteral("⚠") : QStringLiteral("✓"));
+    bannerIcon_->setProperty("problem", isProblem);
+    QPalette tone = bannerIcon_->palette();
+    tone.setColor(QPalette::WindowText, isProblem ? pal.amber() : pal.done());
+    bannerIcon_->setPalette(tone);
+    bannerText_->setText(ShownText::name(fromUtf8(*text)));
+}
+
+} // namespace lumaro
