@@ -45,14 +45,15 @@ struct WatchEvents : ::testing::Test {
 TEST_F(WatchEvents, ACreatedFileArrivesAfterThreeSteadyReadingsAndAGrowingOneKeepsSettling) {
     kit.effects.frontApp = "Browser";
     const std::string path = test::land(kit.home, "Downloads/report.pdf");
-    const std::string growing = test::land(kit.home, "Downloads/movie.mkv");
-    model.handle({created(path), created(path), created(growing)});
+    model.handle({created(path), created(path)});
     kit.time.advance(1800ms);
     EXPECT_FALSE(model.departure(idOf(path)));
     kit.time.advance(900ms);
     ASSERT_TRUE(model.departure(idOf(path)));
     EXPECT_EQ(model.tagIDs(), std::vector<std::uint64_t>{idOf(path)});
 
+    const std::string growing = test::land(kit.home, "Downloads/movie.mkv");
+    model.handle({created(growing)});
     for (int i = 0; i < 6; ++i) {
         std::ofstream(growing, std::ios::app) << "more";
         kit.time.advance(900ms);
