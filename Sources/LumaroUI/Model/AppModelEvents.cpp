@@ -6,6 +6,7 @@
 #include "LumaroUI/Model/AppModel.h"
 #include "Platform/System/Sys.h"
 
+#include <chrono>
 #include <filesystem>
 #include <unordered_set>
 
@@ -15,7 +16,9 @@ namespace {
 
 // Events handled in one turn of the main loop. Ten thousand files landing at once would otherwise
 // hold the main thread for well over a tenth of a second; a few hundred take a few milliseconds.
+// A turn also ends early once it has taken this long, for slow disks and network folders.
 constexpr std::size_t kEventsPerTurn = 250;
+constexpr auto kTurnBudget = std::chrono::milliseconds(10);
 
 std::string outcomeText(const Learner::Outcome& outcome) {
     const auto withRoute = [&](std::string name) {
@@ -47,6 +50,7 @@ void AppModel::handle(std::vector<FileEvent> events) {
 
 void AppModel::drainEvents() {
     draining_ = true;
+    const auto deadline = std::chrono::steady_clock::now() + kTurnBudget;
     std::size_t budget = kEventsPerTurn;
     while (budget > 0) {
         if (!activeBatch_) {
@@ -60,6 +64,7 @@ void AppModel::drainEvents() {
             const FileEvent event = batch.events[batch.next++];
             handleEvent(batch, event);
             --budget;
+            if (std::chrono::steady_clock::now() >= deadline) budget = 0;
         }
         if (batch.next < batch.events.size()) break;
         handleGone(batch);
