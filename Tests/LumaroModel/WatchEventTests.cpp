@@ -20,10 +20,16 @@ namespace fs = std::filesystem;
 using test::AppModelTestAccess;
 using Flag = sys::EventStream::Flag;
 
-std::uint64_t idOf(const std::string& path) { return sys::statPath(path, false)->fileID; }
+std::uint64_t idOf(const std::string& path) {
+    return sys::statPath(path, false)->fileID;
+}
 
-FileEvent created(std::string path) { return {.path = std::move(path), .created = true}; }
-FileEvent renamed(std::string path) { return {.path = std::move(path), .renamed = true}; }
+FileEvent created(std::string path) {
+    return {.path = std::move(path), .created = true};
+}
+FileEvent renamed(std::string path) {
+    return {.path = std::move(path), .renamed = true};
+}
 
 // A welcomed model watching the home's Downloads and Desktop.
 struct WatchEvents : ::testing::Test {
@@ -226,7 +232,8 @@ TEST_F(Replay, AReplayedCreationSettlesAsMissedAndTheScanWaitsForTheEndOfTheRepl
     EXPECT_FALSE(AppModelTestAccess::known(model).contains(idOf(old))) << "the scan waits for the replay";
 
     const auto flags = Flag::itemCreated | Flag::itemIsFile;
-    deliver({{canonicalDownloads() + "/old.pdf", flags, 501}, {canonicalDownloads() + "/missed.pdf", flags, 502}});
+    deliver({{canonicalDownloads() + "/old.pdf", flags, 501},
+             {canonicalDownloads() + "/missed.pdf", flags, 502}});
     EXPECT_TRUE(settling(path));
     EXPECT_FALSE(settling(old)) << "added before the resume point";
     deliver({{"", Flag::historyDone, 503}});

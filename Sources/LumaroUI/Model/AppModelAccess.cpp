@@ -49,7 +49,8 @@ ScanResult scanFolders(const ScanSnapshot& snapshot, Date now) {
             const std::optional<FileFacts> facts = FileFacts::read(path, now);
             if (!facts) continue;
             result.scan.found.push_back(*facts);
-            if (const auto added = AppModel::addedDate(path)) result.scan.added.emplace(facts->fileID, *added);
+            if (const auto added = AppModel::addedDate(path))
+                result.scan.added.emplace(facts->fileID, *added);
             const bool idea = !snapshot.held.contains(facts->fileID) &&
                               !(screenshotsOnly && facts->kind != FileKind::screenshot) &&
                               !IgnoreList::match(facts->name(), snapshot.ignore) &&

@@ -25,10 +25,14 @@ std::string outcomeText(const Learner::Outcome& outcome) {
         return name + " (" + (outcome.routeID() ? outcome.routeID()->string() : std::string()) + ")";
     };
     switch (outcome.which()) {
-    case Learner::Outcome::Case::created: return withRoute("created");
-    case Learner::Outcome::Case::confirmed: return withRoute("confirmed");
-    case Learner::Outcome::Case::corrected: return withRoute("corrected");
-    case Learner::Outcome::Case::ignored: break;
+    case Learner::Outcome::Case::created:
+        return withRoute("created");
+    case Learner::Outcome::Case::confirmed:
+        return withRoute("confirmed");
+    case Learner::Outcome::Case::corrected:
+        return withRoute("corrected");
+    case Learner::Outcome::Case::ignored:
+        break;
     }
     return "ignored";
 }
@@ -210,7 +214,8 @@ void AppModel::learnManualMove(const FileFacts& facts, const std::string& folder
     if (IgnoreList::match(facts.name(), state_.settings.ignore)) return;
     std::optional<Learner::Outcome> outcome;
     editState([&](LumaroState& state) {
-        outcome = Learner::learn(facts, folder, state.routes, clock_.now(), state.settings.watched, folders_.home);
+        outcome =
+            Learner::learn(facts, folder, state.routes, clock_.now(), state.settings.watched, folders_.home);
     });
     log("learn " + facts.name() + " → " + folder + ": " + outcomeText(*outcome));
     save();
