@@ -282,13 +282,15 @@ TEST_F(WatchEvents, UnreadableFoldersAreListedReadAndRecoveredFrom) {
         int error;
         std::vector<std::string> refused;
         std::vector<std::string> inaccessible;
+        std::size_t baselines; // fewer unreadable folders than before start one
     };
     const std::string nowhere = kit.home / "Nowhere";
     AppModelTestAccess::editState(model, [&](LumaroState& s) { s.settings.watched.push_back(nowhere); });
     const std::vector<Case> cases = {
-        {EACCES, {desktop}, {desktop}},
-        {EPERM, {downloads, desktop}, {downloads, desktop}},
-        {ENOENT, {downloads}, {}},
+        {EACCES, {desktop}, {desktop}, 0},
+        {EPERM, {downloads, desktop}, {downloads, desktop}, 0},
+        {EACCES, {downloads}, {downloads}, 1},
+        {ENOENT, {downloads}, {}, 1},
     };
     for (const Case& c : cases) {
         sys::ScopedCalls calls;
@@ -313,6 +315,7 @@ TEST_F(WatchEvents, UnreadableFoldersAreListedReadAndRecoveredFrom) {
         };
         model.checkAccess();
         EXPECT_EQ(model.inaccessible(), c.inaccessible) << c.error;
+        EXPECT_EQ(kit.executor.waiting(WorkPriority::utility), c.baselines) << c.error;
         kit.executor.drain();
         EXPECT_EQ(model.inaccessible(), c.inaccessible) << "the scan agrees, " << c.error;
     }
