@@ -116,10 +116,13 @@ int main() {
     AppModel model(ModelSeams{time, time, executor}, std::move(setup));
     const long before = residentKiB();
 
-    // One batch of events: every file starts settling.
-    const auto batchStart = Wall::now();
+    // One batch of events: every file starts settling, a few hundred per turn of the main loop (the
+    // turns after the first are timed with the timers).
+    std::vector<FileEvent> events;
     for (const std::string& path : paths)
-        test::AppModelTestAccess::settle(model, path);
+        events.push_back({.path = path, .created = true});
+    const auto batchStart = Wall::now();
+    model.handle(std::move(events));
     const auto batch = Wall::now() - batchStart;
     time.time.advance(std::chrono::milliseconds(2700));
     const auto total = batch + time.busy;

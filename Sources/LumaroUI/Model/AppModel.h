@@ -16,6 +16,7 @@
 #include "LumaroCore/Records/Target.h"
 #include "LumaroCore/Rules/InstalledApps.h"
 #include "LumaroCore/Text/TextReader.h"
+#include "LumaroCore/Watching/FileEvent.h"
 #include "LumaroCore/Watching/WatchResume.h"
 #include "LumaroCore/Watching/WatchScope.h"
 #include "LumaroUI/Model/Records/Animation.h"
@@ -33,6 +34,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <map>
@@ -312,10 +314,6 @@ public:
     // Whole seconds of a tag duration, whatever number the settings file held.
     [[nodiscard]] static std::int64_t wholeSeconds(double seconds);
 
-    // ---- Folder access and the plain baseline (the watcher-events work builds the full catch-up)
-    void checkAccess();
-    void baseline(std::optional<CatchUp> catchUp);
-
 Q_SIGNALS:
     void stateChanged(lumaro::Animation animation);
     void departuresChanged(lumaro::Animation animation);
@@ -512,10 +510,48 @@ private:
     // ---- Settings changes
     void dropIgnored();
 
-    // ---- Folder access and the plain baseline (the watcher-events work builds the full catch-up)
+    // ---- Watcher events, the baseline, catch-up and folder access
+public:
+    // One batch of the watcher's events, in the order reported. A large batch is worked through over
+    // several turns of the main loop; later batches wait for it.
+    void handle(std::vector<FileEvent> events);
+    // Registers what the watched folders hold (in the background), and with a catch-up settles the
+    // files added since it was taken.
+    void baseline(std::optional<CatchUp> catchUp);
+    // Publishes the watched folders the system refuses to open; fewer than before start a baseline.
+    void checkAccess();
+    // Shows the parent of the first unreadable folder in the file manager, where its permissions can
+    // be changed.
+    void openPrivacySettings();
+    // When the file at `path` was put into its folder: the later of birth and change (a rename into a
+    // folder changes only the change time).
+    [[nodiscard]] static std::optional<Date> addedDate(const std::string& path);
+
+private:
+    // One batch being handled: the folders as they were when it began, its events one per path.
+    struct EventBatch {
+        std::set<std::string> watched;  // canonical
+        std::set<std::string> replayed; // canonical; empty outside a replay
+        std::vector<FileEvent> events;
+        std::size_t next = 0;
+        std::vector<std::string> gone; // reported paths no longer on disk, handled after the others
+        bool historyDone = false;
+    };
+    void drainEvents();
+    [[nodiscard]] EventBatch beginBatch(const std::vector<FileEvent>& events);
+    void handleEvent(EventBatch& batch, const FileEvent& event);
+    void handleGone(const EventBatch& batch);
+    void rescan();
+    void refreshPath(std::uint64_t id, const std::string& path);
+    void learnManualMove(const FileFacts& facts, const std::string& folder);
     void replayLost(std::string_view reason);
     void replayFinished();
     void finishBaseline(BaselineScan scan, std::vector<std::string> denied);
+
+    std::deque<std::vector<FileEvent>> queuedBatches_;
+    std::optional<EventBatch> activeBatch_;
+    ScheduledTask eventDrain_;
+    bool draining_ = false;
 
     // ---- Many files at once, selection, board keys and undo
 public:

@@ -3,10 +3,11 @@
 #include "LumaroCore/Planning/Planner.h"
 #include "LumaroCore/Rules/IgnoreList.h"
 #include "LumaroUI/Model/AppModel.h"
+#include "Platform/System/Sys.h"
+#include "Platform/System/UniqueFd.h"
 
 #include <cerrno>
-#include <dirent.h>
-#include <filesystem>
+#include <fcntl.h>
 #include <unordered_set>
 
 namespace lumaro {
@@ -29,22 +30,27 @@ struct ScanResult {
     std::vector<std::string> denied;
 };
 
+// Added dates are read whatever the scan was started for: the catch-up goes to whichever scan finishes
+// first, and that one must be able to tell the files added while Lumaro was not running.
 ScanResult scanFolders(const ScanSnapshot& snapshot, Date now) {
     ScanResult result;
     for (const std::string& folder : snapshot.watched) {
-        std::error_code error;
-        std::filesystem::directory_iterator entries(folder, error);
-        if (error) {
-            if (AppModel::isPermissionError(error)) result.denied.push_back(folder);
+        errno = 0;
+        const auto names = sys::calls().listDirectory(folder.c_str());
+        if (!names) {
+            if (AppModel::isPermissionError(std::error_code(errno, std::generic_category())))
+                result.denied.push_back(folder);
             continue;
         }
         const bool screenshotsOnly = snapshot.screenshotsOnly.contains(Paths::canonical(folder));
-        for (; entries != std::filesystem::directory_iterator(); entries.increment(error)) {
-            const std::string name = entries->path().filename().string();
+        for (const std::string& name : *names) {
             if (PartialDownloads::isPartial(name)) continue;
-            const std::optional<FileFacts> facts = FileFacts::read(Paths::appending(folder, name), now);
+            const std::string path = Paths::appending(folder, name);
+            const std::optional<FileFacts> facts = FileFacts::read(path, now);
             if (!facts) continue;
             result.scan.found.push_back(*facts);
+            if (const auto added = AppModel::addedDate(path))
+                result.scan.added.emplace(facts->fileID, *added);
             const bool idea = !snapshot.held.contains(facts->fileID) &&
                               !(screenshotsOnly && facts->kind != FileKind::screenshot) &&
                               !IgnoreList::match(facts->name(), snapshot.ignore) &&
@@ -61,23 +67,27 @@ void AppModel::checkAccess() {
     if (!state_.welcomed) return;
     std::vector<std::string> denied;
     for (const std::string& folder : state_.settings.watched) {
-        if (DIR* dir = ::opendir(folder.c_str())) {
-            ::closedir(dir);
-        } else if (errno == EPERM || errno == EACCES) {
-            denied.push_back(folder);
-        }
+        const sys::UniqueFd dir(sys::calls().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+        if (!dir.valid() && (errno == EPERM || errno == EACCES)) denied.push_back(folder);
     }
     if (denied == inaccessible_) return;
-    const std::size_t before = inaccessible_.size();
-    const bool fewer = denied.size() < before;
+    const bool fewer = denied.size() < inaccessible_.size();
     publish(inaccessible_, std::move(denied), &AppModel::inaccessibleChanged, Animation::none());
+    // Folders that became readable are scanned so their files count as known, not as new.
     if (fewer) baseline(std::nullopt);
+}
+
+void AppModel::openPrivacySettings() {
+    if (inaccessible_.empty() || !effects_.open) return;
+    effects_.open(Paths::parent(inaccessible_.front()));
 }
 
 void AppModel::baseline(std::optional<CatchUp> catchUp) {
     if (catchUp) {
         const bool replays = !catchUp->replayed.empty();
         catchUp_ = std::move(catchUp);
+        // An earlier catch-up's time-out must not end this one's replay early.
+        replayTimeout_.cancel();
         if (replays) {
             replaying_ = true;
             replayTimeout_ = ScheduledTask(scheduler_, scheduler_.after(kReplayTimeout, [this] {
@@ -106,22 +116,44 @@ void AppModel::finishBaseline(BaselineScan scan, std::vector<std::string> denied
         pendingBaseline_ = std::move(scan);
         return;
     }
-    // A file still settling is left to its settling, so a download landing during the scan still
-    // arrives. Files that arrived while Lumaro was not running are settled by the start of watching;
-    // a catch-up stays until that has happened, so the resume point never moves past them.
+    const std::optional<CatchUp> catchUp = std::move(catchUp_);
+    catchUp_.reset();
+    std::vector<std::string> missed;
     for (const FileFacts& facts : scan.found) {
         if (known_.contains(facts.fileID)) continue;
+        // A file still settling is left to its settling, with or without a catch-up: a download
+        // landing during the scan still arrives and gets its tag.
         if (settling_.contains(facts.path)) continue;
+        if (catchUp && !state_.held.contains(facts.fileID)) {
+            const std::string folder = Paths::canonical(Paths::parent(facts.path));
+            const auto added = scan.added.find(facts.fileID);
+            if (std::ranges::find(catchUp->replayed, folder) == catchUp->replayed.end() &&
+                added != scan.added.end() && added->second > catchUp->since) {
+                missed.push_back(facts.path);
+                continue;
+            }
+        }
         known_.emplace(facts.fileID, facts);
     }
-    publish(olderWithIdeas_, std::move(scan.ideas), &AppModel::olderWithIdeasChanged, Animation::none());
-    std::unordered_set<std::string> names;
-    for (const auto& [id, facts] : known_)
-        names.insert(facts.name());
-    scope_->setKnownNames(names);
-    log("baseline: " + std::to_string(scan.found.size()) + " files already here, " +
-        std::to_string(olderWithIdeas_.size()) + " with suggestions, " + std::to_string(deniedCount) +
-        " folders denied");
+    std::vector<FileFacts> ideas;
+    if (catchUp) {
+        for (const FileFacts& facts : scan.ideas) {
+            const auto known = known_.find(facts.fileID);
+            if (known != known_.end() && known->second.path == facts.path && !departure(facts.fileID))
+                ideas.push_back(facts);
+        }
+    } else {
+        ideas = std::move(scan.ideas);
+    }
+    publish(olderWithIdeas_, std::move(ideas), &AppModel::olderWithIdeasChanged, Animation::none());
+    syncScopeNow();
+    for (const std::string& path : missed)
+        settle(path, true);
+    std::string line = "baseline: " + std::to_string(scan.found.size()) + " files already here, " +
+                       std::to_string(olderWithIdeas_.size()) + " with suggestions, " +
+                       std::to_string(deniedCount) + " folders denied";
+    if (catchUp) line += ", " + std::to_string(missed.size()) + " added by date while Lumaro wasn't running";
+    log(line);
 }
 
 void AppModel::replayLost(std::string_view reason) {

@@ -18,17 +18,15 @@ Date dateOf(const timespec& t) {
                                                      std::chrono::nanoseconds(t.tv_nsec)));
 }
 
-// When the file was put into its folder: a rename into a folder changes only the change time, so the
-// later of birth and change.
-std::optional<Date> addedDate(const std::string& path) {
+} // namespace
+
+std::optional<Date> AppModel::addedDate(const std::string& path) {
     const auto stat = sys::statPath(path, false);
     if (!stat) return std::nullopt;
     Date added = dateOf(stat->changed);
     if (stat->born) added = std::max(added, dateOf(*stat->born));
     return added;
 }
-
-} // namespace
 
 void AppModel::settle(const std::string& path, bool missed) {
     if (settling_.contains(path)) return;
