@@ -553,7 +553,10 @@ void BoardView::rebuildMiddle() {
     row->addSpacing(8);
     auto* clock = plainLabel(QString(), Font::board(15, QFont::Medium), pal.text(), middle_);
     clock->setAccessibleName(QString());
-    auto tick = [clock] { clock->setText(QLocale().toString(QTime::currentTime(), QLocale::ShortFormat)); };
+    // Hour and minute only: some locales' short format carries seconds too.
+    QString format = QLocale().timeFormat(QLocale::ShortFormat);
+    format.remove(QStringLiteral(":ss")).remove(QStringLiteral(".ss"));
+    auto tick = [clock, format] { clock->setText(QLocale().toString(QTime::currentTime(), format)); };
     tick();
     auto* timer = new QTimer(clock);
     connect(timer, &QTimer::timeout, clock, tick);
