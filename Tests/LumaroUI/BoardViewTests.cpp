@@ -8,8 +8,8 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
-#include <QPainter>
 #include <QMouseEvent>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 namespace lumaro {
@@ -119,7 +119,8 @@ TEST(BoardView, DragsOfTheTabAreReportedAndClicksOpen) {
     ASSERT_NE(tab, nullptr);
     const QPoint at = tab->rect().center();
     auto send = [tab](QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons held) {
-        QMouseEvent event(type, QPointF(local), QPointF(tab->mapToGlobal(local)), button, held, Qt::NoModifier);
+        QMouseEvent event(type, QPointF(local), QPointF(tab->mapToGlobal(local)), button, held,
+                          Qt::NoModifier);
         QApplication::sendEvent(tab, &event);
     };
     send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
@@ -141,7 +142,8 @@ void snapshot(BoardView& view, const Palette& pal, const QString& name) {
     view.adjustSize();
     QApplication::processEvents();
     constexpr double ratio = 2;
-    QImage image(QSize(int(view.width() * ratio), int(view.height() * ratio)), QImage::Format_ARGB32_Premultiplied);
+    QImage image(QSize(int(view.width() * ratio), int(view.height() * ratio)),
+                 QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     // A desktop-grey backdrop so the shadow and the outline show.
     image.fill(pal.surface().lightness() > 128 ? QColor(200, 203, 208) : QColor(60, 62, 68));
@@ -166,8 +168,8 @@ TEST(BoardViewSnapshots, ClosedTabs) {
             board.setDepartures(test::sampleDepartures(board));
             BoardView view(board.model(), setupFor(board, edge, *scheme.pal), BoardCommands{});
             snapshot(view, *scheme.pal,
-                     QStringLiteral("tab-%1-%2").arg(QString::fromLatin1(edge.rawValue()),
-                                                     QString::fromLatin1(scheme.name)));
+                     QStringLiteral("tab-%1-%2")
+                         .arg(QString::fromLatin1(edge.rawValue()), QString::fromLatin1(scheme.name)));
             EXPECT_EQ(view.width(), edge.isSide() ? 112 + 44 : 336 + 88);
         }
     }
@@ -183,18 +185,21 @@ TEST(BoardViewSnapshots, OpenBoardOnEveryTab) {
             board.model().setBoardOpen(true);
             board.model().setTab(tab);
             if (tab == AppModel::Tab::departed) {
-                board.model().say("Moved “Invoice 4471.pdf” to Documents", UndoTarget::record(Uuid::random()));
+                board.model().say("Moved “Invoice 4471.pdf” to Documents",
+                                  UndoTarget::record(Uuid::random()));
             }
             BoardView view(board.model(), setupFor(board, BoardEdge::bottom, *scheme.pal), BoardCommands{});
-            snapshot(view, *scheme.pal,
-                     QStringLiteral("open-%1-%2").arg(QString::fromLatin1(AppModel::rawValue(tab)),
-                                                      QString::fromLatin1(scheme.name)));
+            snapshot(
+                view, *scheme.pal,
+                QStringLiteral("open-%1-%2")
+                    .arg(QString::fromLatin1(AppModel::rawValue(tab)), QString::fromLatin1(scheme.name)));
             EXPECT_EQ(view.width(), 816 + 88);
         }
         test::BoardModel board;
         board.setDepartures(test::sampleDepartures(board));
         board.model().setBoardOpen(true);
-        board.model().setSelection({board.model().boarding().front().id(), board.model().boarding().back().id()});
+        board.model().setSelection(
+            {board.model().boarding().front().id(), board.model().boarding().back().id()});
         BoardView view(board.model(), setupFor(board, BoardEdge::bottom, *scheme.pal), BoardCommands{});
         snapshot(view, *scheme.pal, QStringLiteral("open-selection-") + QString::fromLatin1(scheme.name));
     }

@@ -5,7 +5,8 @@
 namespace lumaro {
 
 bool isMovable(const Departure& departure) {
-    return departure.status == Departure::Status::boarding && departure.proposal && !departure.proposal->isTrash;
+    return departure.status == Departure::Status::boarding && departure.proposal &&
+           !departure.proposal->isTrash;
 }
 
 std::int64_t movableCount(const AppModel& model) {

@@ -73,17 +73,22 @@ QLabel* brand(const Palette& pal, QWidget* parent) {
 // Away from the edge opens, toward it closes.
 std::string_view chevron(BoardEdge edge, bool away) {
     switch (edge) {
-    case BoardEdge::bottom: return away ? "chevron.up" : "chevron.down";
-    case BoardEdge::top: return away ? "chevron.down" : "chevron.up";
-    case BoardEdge::left: return away ? "chevron.right" : "chevron.left";
-    case BoardEdge::right: return away ? "chevron.left" : "chevron.right";
+    case BoardEdge::bottom:
+        return away ? "chevron.up" : "chevron.down";
+    case BoardEdge::top:
+        return away ? "chevron.down" : "chevron.up";
+    case BoardEdge::left:
+        return away ? "chevron.right" : "chevron.left";
+    case BoardEdge::right:
+        return away ? "chevron.left" : "chevron.right";
     }
     return "chevron.up";
 }
 
 class SymbolLabel final : public QWidget {
 public:
-    SymbolLabel(std::string_view name, QColor color, QWidget* parent) : QWidget(parent), name_(name), color_(color) {
+    SymbolLabel(std::string_view name, QColor color, QWidget* parent)
+        : QWidget(parent), name_(name), color_(color) {
         const int side = int(std::ceil(Symbols::side(11)));
         setFixedSize(side, side);
     }
@@ -211,9 +216,7 @@ private:
 // tray's menu.
 class BoardTab final : public QWidget {
 public:
-    explicit BoardTab(BoardView& view) : QWidget(&view), view_(view) {
-        setCursor(Qt::PointingHandCursor);
-    }
+    explicit BoardTab(BoardView& view) : QWidget(&view), view_(view) { setCursor(Qt::PointingHandCursor); }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override {
@@ -295,10 +298,9 @@ BoardView::BoardView(AppModel& model, BoardViewSetup setup, BoardCommands comman
     const bool side = setup_.edge.isSide();
     layout_ = new QVBoxLayout(this);
     layout_->setSpacing(0);
-    layout_->setContentsMargins(int(margins_.leading + (side ? 0 : padAlong)),
-                                int(margins_.top + (side ? padAlong : 0)),
-                                int(margins_.trailing + (side ? 0 : padAlong)),
-                                int(margins_.bottom + (side ? padAlong : 0)));
+    layout_->setContentsMargins(
+        int(margins_.leading + (side ? 0 : padAlong)), int(margins_.top + (side ? padAlong : 0)),
+        int(margins_.trailing + (side ? 0 : padAlong)), int(margins_.bottom + (side ? padAlong : 0)));
     layout_->setSizeConstraint(QLayout::SetFixedSize);
 
     closeKey_ = new QShortcut(QKeySequence(QStringLiteral("Ctrl+W")), this);
@@ -316,10 +318,10 @@ BoardView::BoardView(AppModel& model, BoardViewSetup setup, BoardCommands comman
         if (commands_.undoLast) commands_.undoLast();
     });
 
-    for (auto signal : {&AppModel::stateChanged, &AppModel::departuresChanged, &AppModel::boardOpenChanged,
-                        &AppModel::tabChanged, &AppModel::selectionChanged, &AppModel::noticeChanged,
-                        &AppModel::noticeUndoChanged, &AppModel::olderWithIdeasChanged,
-                        &AppModel::inaccessibleChanged}) {
+    for (auto signal :
+         {&AppModel::stateChanged, &AppModel::departuresChanged, &AppModel::boardOpenChanged,
+          &AppModel::tabChanged, &AppModel::selectionChanged, &AppModel::noticeChanged,
+          &AppModel::noticeUndoChanged, &AppModel::olderWithIdeasChanged, &AppModel::inaccessibleChanged}) {
         connect(&model_, signal, this, [this](Animation) { scheduleRefresh(); });
     }
     connect(&model_, &AppModel::searchChanged, this, [this](Animation) {
@@ -335,7 +337,8 @@ BoardView::~BoardView() = default;
 
 QString BoardView::countWord(const AppModel& model) {
     if (model.isPaused()) return QStringLiteral("PAUSED");
-    if (const auto failed = model.failedCount(); failed >= 1) return QString::number(failed) + QStringLiteral(" FAILED");
+    if (const auto failed = model.failedCount(); failed >= 1)
+        return QString::number(failed) + QStringLiteral(" FAILED");
     if (model.movingCount() > 0) return QStringLiteral("MOVING");
     const auto waiting = model.boardingCount();
     if (waiting == 0) return QStringLiteral("ALL CLEAR");
@@ -352,9 +355,12 @@ QColor BoardView::countColor(const AppModel& model, const Palette& pal) {
 QString BoardView::title(const AppModel& model) {
     if (!model.state().welcomed) return QStringLiteral("Welcome");
     switch (model.tab()) {
-    case AppModel::Tab::departures: return QStringLiteral("Departures");
-    case AppModel::Tab::departed: return QStringLiteral("Departed");
-    case AppModel::Tab::routes: return QStringLiteral("Routes");
+    case AppModel::Tab::departures:
+        return QStringLiteral("Departures");
+    case AppModel::Tab::departed:
+        return QStringLiteral("Departed");
+    case AppModel::Tab::routes:
+        return QStringLiteral("Routes");
     }
     return {};
 }
@@ -417,7 +423,8 @@ void BoardView::refreshNow() {
                 heading->setText(title(model_));
             }
         }
-        if (before.welcomed != now.welcomed || before.tab != now.tab || before.inaccessible != now.inaccessible) {
+        if (before.welcomed != now.welcomed || before.tab != now.tab ||
+            before.inaccessible != now.inaccessible) {
             rebuildBody();
         } else if (before != now) {
             rebuildFooter();
@@ -457,9 +464,8 @@ void BoardView::buildClosed() {
     tab_ = tab;
     const bool side = setup_.edge.isSide();
     tab->setFixedWidth(int(side ? BoardMetrics::sideTabWidth : BoardMetrics::tabWidth));
-    auto* count = new FlapText(countWord(model_), {side ? 0 : 11, 12, countColor(model_, pal),
-                                                  FlapText::Alignment::trailing},
-                               tab);
+    auto* count = new FlapText(
+        countWord(model_), {side ? 0 : 11, 12, countColor(model_, pal), FlapText::Alignment::trailing}, tab);
     counts_.push_back(count);
     auto* arrow = new SymbolLabel(chevron(setup_.edge, true), pal.meta(), tab);
     if (side) {
@@ -479,8 +485,9 @@ void BoardView::buildClosed() {
         row->addWidget(count);
         row->addWidget(arrow);
     }
-    tab->setToolTip(setup_.onMove ? QStringLiteral("Open the board (Ctrl+Alt+Space). Drag it to any edge of the screen.")
-                                  : QStringLiteral("Open the board (Ctrl+Alt+Space)"));
+    tab->setToolTip(
+        setup_.onMove ? QStringLiteral("Open the board (Ctrl+Alt+Space). Drag it to any edge of the screen.")
+                      : QStringLiteral("Open the board (Ctrl+Alt+Space)"));
     sheet_ = tab;
     layout_->addWidget(tab);
     updateCount();
@@ -546,8 +553,8 @@ void BoardView::rebuildMiddle() {
         row->addWidget(search_);
         return;
     }
-    auto* count = new FlapText(countWord(model_), {11, 12, countColor(model_, pal), FlapText::Alignment::trailing},
-                               middle_);
+    auto* count = new FlapText(countWord(model_),
+                               {11, 12, countColor(model_, pal), FlapText::Alignment::trailing}, middle_);
     counts_.push_back(count);
     row->addWidget(count);
     row->addSpacing(8);
@@ -649,7 +656,8 @@ QWidget* BoardView::buildTabBar() {
         text->setToolTip(full.toHtmlEscaped());
         bar->row()->addWidget(text);
         if (model_.noticeUndo()) {
-            auto* undo = new LinkButton(QStringLiteral("Undo"), Font::system(12.5, QFont::DemiBold), pal.amber(), 0, bar);
+            auto* undo = new LinkButton(QStringLiteral("Undo"), Font::system(12.5, QFont::DemiBold),
+                                        pal.amber(), 0, bar);
             undo->setObjectName(QStringLiteral("undo"));
             connect(undo, &QAbstractButton::clicked, this, [this] {
                 if (const auto target = model_.noticeUndo(); target && commands_.undo) {
@@ -660,18 +668,21 @@ QWidget* BoardView::buildTabBar() {
             bar->row()->addWidget(undo);
         }
     } else if (departures && !model_.olderWithIdeas().empty()) {
-        auto* review = new LinkButton(QStringLiteral("Review %1 Older Files").arg(model_.olderWithIdeas().size()),
-                                      Font::system(13), pal.meta(), 8, bar);
+        auto* review =
+            new LinkButton(QStringLiteral("Review %1 Older Files").arg(model_.olderWithIdeas().size()),
+                           Font::system(13), pal.meta(), 8, bar);
         review->setObjectName(QStringLiteral("review"));
         connect(review, &QAbstractButton::clicked, this, [this] { model_.reviewOlder(); });
         bar->row()->addWidget(review);
     }
     if (departures && shown_->movable > 0) {
-        const QString title =
-            shown_->movable == 1 ? QStringLiteral("Move 1") : QStringLiteral("Move All %1").arg(shown_->movable);
-        auto* move = new PrimaryButton(title, pal, !model_.focused().has_value(), [this] { commands_.moveAll(); }, bar);
+        const QString title = shown_->movable == 1 ? QStringLiteral("Move 1")
+                                                   : QStringLiteral("Move All %1").arg(shown_->movable);
+        auto* move = new PrimaryButton(
+            title, pal, !model_.focused().has_value(), [this] { commands_.moveAll(); }, bar);
         move->setObjectName(QStringLiteral("moveAll"));
-        move->setToolTip(QStringLiteral("Move every file that has a suggestion. Trash suggestions still take their own click."));
+        move->setToolTip(QStringLiteral(
+            "Move every file that has a suggestion. Trash suggestions still take their own click."));
         bar->row()->addWidget(move);
     }
     return bar;
@@ -683,7 +694,8 @@ QWidget* BoardView::buildSelectionBar() {
     bar->setObjectName(QStringLiteral("selectionBar"));
     const std::int64_t n = shown_->selected;
     const std::int64_t m = shown_->selectedMovable;
-    auto* count = new FlapText(QStringLiteral("%1 SELECTED").arg(n), {11, 12, pal.amber(), FlapText::Alignment::leading}, bar);
+    auto* count = new FlapText(QStringLiteral("%1 SELECTED").arg(n),
+                               {11, 12, pal.amber(), FlapText::Alignment::leading}, bar);
     bar->row()->addSpacing(8);
     bar->row()->addWidget(count);
     if (n < shown_->waiting) {
@@ -693,12 +705,14 @@ QWidget* BoardView::buildSelectionBar() {
         bar->row()->addWidget(all);
     }
     bar->row()->addStretch(1);
-    bar->row()->addWidget(new FooterButton(QStringLiteral("Clear"), pal, pal.meta(), [this] { model_.setSelection({}); }, bar));
-    auto* keep = new FooterButton(QStringLiteral("Keep"), pal, pal.meta(), [this] { commands_.keepSelected(); }, bar);
+    bar->row()->addWidget(new FooterButton(
+        QStringLiteral("Clear"), pal, pal.meta(), [this] { model_.setSelection({}); }, bar));
+    auto* keep = new FooterButton(
+        QStringLiteral("Keep"), pal, pal.meta(), [this] { commands_.keepSelected(); }, bar);
     keep->setToolTip(QStringLiteral("Leave them where they are. Lumaro won't suggest them again."));
     bar->row()->addWidget(keep);
-    auto* archive = new FooterButton(QStringLiteral("Archive %1").arg(n), pal, pal.text(),
-                                     [this] { commands_.archiveSelected(); }, bar);
+    auto* archive = new FooterButton(
+        QStringLiteral("Archive %1").arg(n), pal, pal.text(), [this] { commands_.archiveSelected(); }, bar);
     std::string month = model_.archiveBase();
     if (!month.empty() && month.back() != '/') month += '/';
     month += Planner::monthFolder(setup_.now ? setup_.now() : lumaro::now());
@@ -708,11 +722,14 @@ QWidget* BoardView::buildSelectionBar() {
                             .toHtmlEscaped());
     bar->row()->addWidget(archive);
     if (m > 0) {
-        auto* move = new PrimaryButton(QStringLiteral("Move %1").arg(m), pal, !model_.focused().has_value(),
-                                       [this] { commands_.boardSelected(); }, bar);
+        auto* move = new PrimaryButton(
+            QStringLiteral("Move %1").arg(m), pal, !model_.focused().has_value(),
+            [this] { commands_.boardSelected(); }, bar);
         move->setObjectName(QStringLiteral("moveSelected"));
-        move->setToolTip(m < n ? QStringLiteral("Moves the ones with a suggestion. Trash suggestions still take their own click.")
-                               : QStringLiteral("Move them where Lumaro suggests"));
+        move->setToolTip(
+            m < n ? QStringLiteral(
+                        "Moves the ones with a suggestion. Trash suggestions still take their own click.")
+                  : QStringLiteral("Move them where Lumaro suggests"));
         bar->row()->addWidget(move);
     }
     return bar;

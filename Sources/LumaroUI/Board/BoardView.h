@@ -1,10 +1,10 @@
 #pragma once
 
+#include "LumaroCore/Records/BoardEdge.h"
 #include "LumaroUI/Board/BoardCommands.h"
 #include "LumaroUI/Board/BoardMove.h"
 #include "LumaroUI/Board/ScreenGeometry.h"
 #include "LumaroUI/Look/Palette.h"
-#include "LumaroCore/Records/BoardEdge.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -26,7 +26,7 @@ struct BoardViewSetup {
     BoardEdge edge;
     bool attached = true;
     double listHeight = 372;
-    std::optional<EdgeInsets> margins; // none: the placement's usual margins
+    std::optional<EdgeInsets> margins;     // none: the placement's usual margins
     std::function<void(BoardMove)> onMove; // none: the board cannot be dragged
     const Palette* pal = &Palette::dark;
     std::function<Date()> now; // none: the system clock

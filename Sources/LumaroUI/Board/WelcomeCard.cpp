@@ -50,7 +50,8 @@ std::string lastComponent(const std::string& path) {
 
 } // namespace
 
-WelcomeCard::WelcomeCard(AppModel& model, const Palette& pal, QWidget* parent) : QWidget(parent), model_(model) {
+WelcomeCard::WelcomeCard(AppModel& model, const Palette& pal, QWidget* parent)
+    : QWidget(parent), model_(model) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(22, 8, 22, 20);
     column->setSpacing(18);
@@ -61,22 +62,26 @@ WelcomeCard::WelcomeCard(AppModel& model, const Palette& pal, QWidget* parent) :
 
     auto* steps = new QVBoxLayout;
     steps->setSpacing(12);
-    steps->addLayout(step(QStringLiteral("1"),
-                          QStringLiteral("New downloads get a small tag in the corner saying where they belong. "
-                                         "One click moves them."),
-                          pal, this));
-    steps->addLayout(step(QStringLiteral("2"),
-                          QStringLiteral("Move a file yourself, or pick a folder from its tag, and Lumaro learns "
-                                         "that route. Every route asks first."),
-                          pal, this));
-    steps->addLayout(step(QStringLiteral("3"),
-                          QStringLiteral("Nothing is ever deleted or overwritten, and every move can be undone. "
-                                         "Lumaro runs entirely on this computer."),
-                          pal, this));
+    steps->addLayout(
+        step(QStringLiteral("1"),
+             QStringLiteral("New downloads get a small tag in the corner saying where they belong. "
+                            "One click moves them."),
+             pal, this));
+    steps->addLayout(
+        step(QStringLiteral("2"),
+             QStringLiteral("Move a file yourself, or pick a folder from its tag, and Lumaro learns "
+                            "that route. Every route asks first."),
+             pal, this));
+    steps->addLayout(
+        step(QStringLiteral("3"),
+             QStringLiteral("Nothing is ever deleted or overwritten, and every move can be undone. "
+                            "Lumaro runs entirely on this computer."),
+             pal, this));
     column->addLayout(steps);
 
-    auto* lives = label(QStringLiteral("Lumaro lives in the tray. Press Ctrl+Alt+Space to open this board any time."),
-                        Font::system(12.5), pal.meta(), this);
+    auto* lives =
+        label(QStringLiteral("Lumaro lives in the tray. Press Ctrl+Alt+Space to open this board any time."),
+              Font::system(12.5), pal.meta(), this);
     lives->setWordWrap(true);
     column->addWidget(lives);
 
@@ -85,7 +90,8 @@ WelcomeCard::WelcomeCard(AppModel& model, const Palette& pal, QWidget* parent) :
                       Font::system(12.5), pal.meta(), this);
     ask->setWordWrap(true);
     last->addWidget(ask, 1);
-    start_ = new PrimaryButton(QStringLiteral("Start Watching"), pal, true, [this] { start(); }, this);
+    start_ = new PrimaryButton(
+        QStringLiteral("Start Watching"), pal, true, [this] { start(); }, this);
     last->addWidget(start_);
     column->addLayout(last);
 }
@@ -109,8 +115,8 @@ AccessBanner::AccessBanner(AppModel& model, const Palette& pal, QWidget* parent)
     text_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     text_->setMinimumWidth(0);
     row->addWidget(text_, 1);
-    row->addWidget(new FooterButton(QStringLiteral("Show in File Manager…"), pal, pal.amber(),
-                                    [this] { showInFileManager(); }, this));
+    row->addWidget(new FooterButton(
+        QStringLiteral("Show in File Manager…"), pal, pal.amber(), [this] { showInFileManager(); }, this));
 }
 
 QString AccessBanner::sentence(const std::vector<std::string>& folders) {
