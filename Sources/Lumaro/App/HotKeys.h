@@ -1,6 +1,9 @@
 #pragma once
 
+// moc cannot read the JSON library below it.
+#ifndef Q_MOC_RUN
 #include "LumaroCore/Records/KeyShortcut.h"
+#endif
 #include "Platform/Desktop/GlobalKeys.h"
 
 #include <QObject>

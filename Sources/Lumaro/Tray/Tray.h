@@ -1,6 +1,9 @@
 #pragma once
 
+// moc cannot read the JSON library below it.
+#ifndef Q_MOC_RUN
 #include "Lumaro/Menu/MenuDispatch.h"
+#endif
 #include "LumaroUI/Look/ColorScheme.h"
 
 #include <QObject>
