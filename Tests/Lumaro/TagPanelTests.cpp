@@ -39,13 +39,18 @@ TEST(HotKeys, ATakenPauseShortcutSaysWhichOne) {
     EXPECT_EQ(HotKeys::takenProblem(shortcut), shortcut.display() + " is taken by another app. Choose a different shortcut.");
 }
 
-struct TagPanelModel : ::testing::Test {
-    TagPanelModel() {
+// Widgets need the application object before the model's tests make a core one.
+struct WidgetsApplication : ::testing::Environment {
+    void SetUp() override {
         static int argc = 1;
-        static char name[] = "tests";
+        static char name[] = "lumaro-shell-tests";
         static char* argv[] = {name, nullptr};
         if (!qApp) new QApplication(argc, argv);
     }
+};
+[[maybe_unused]] const auto* const widgetsApplication = ::testing::AddGlobalTestEnvironment(new WidgetsApplication);
+
+struct TagPanelModel : ::testing::Test {
     test::ModelKit kit;
     AppModel& model = kit.build(test::ModelOptions().alreadyWelcomed());
     TagPanel panel{model, kit.time, Appearance{}, {.pointer = [] { return QPoint(10, 10); }}};
