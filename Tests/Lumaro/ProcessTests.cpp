@@ -1,4 +1,5 @@
 #include "LumaroCore/Moving/InflightJournal.h"
+#include "Platform/System/FileStat.h"
 #include "Support/ChildProcess.h"
 #include "Support/ModelKit/ModelKit.h"
 
@@ -81,12 +82,12 @@ TEST_F(Program, ATerminationSignalQuitsTheNormalWayAndSavesWhereWatchingStood) {
 TEST_F(Program, AStartSweepsWhatAnInterruptedCopyLeft) {
     const std::string partial = kit.home / "Documents/.lumaro-report.pdf.partial";
     std::ofstream(partial) << "half a copy";
-    struct stat seen {};
-    ASSERT_EQ(::stat(partial.c_str(), &seen), 0);
+    const auto seen = sys::statPath(partial);
+    ASSERT_TRUE(seen);
     {
         InflightJournal journal(kit.home.folders().data + "/inflight.json");
         ASSERT_TRUE(journal.begin(partial, false));
-        ASSERT_TRUE(journal.identify(partial, {static_cast<std::uint64_t>(seen.st_ino), static_cast<std::uint64_t>(seen.st_dev)}));
+        ASSERT_TRUE(journal.identify(partial, seen->identity()));
     }
     const test::Child child = start();
     ASSERT_GT(child.pid, 0);
