@@ -1,10 +1,9 @@
 #include "Lumaro/Menu/MenuDispatch.h"
 #include "Support/ModelKit/ModelKit.h"
 
-#include <gtest/gtest.h>
-
 #include <QUrl>
 #include <filesystem>
+#include <gtest/gtest.h>
 
 namespace lumaro {
 namespace {
@@ -15,11 +14,12 @@ struct Fixture : ::testing::Test {
     test::ModelKit kit;
     AppModel& model = kit.build(test::ModelOptions().alreadyWelcomed());
     std::vector<std::string> shell;
-    MenuDispatch dispatch{model,
-                          {.openSettings = [this] { shell.emplace_back("settings"); },
-                           .about = [this] { shell.emplace_back("about"); },
-                           .quit = [this] { shell.emplace_back("quit"); },
-                           .openUrl = [this](const QUrl& url) { shell.push_back("url " + url.scheme().toStdString()); }}};
+    MenuDispatch dispatch{
+        model,
+        {.openSettings = [this] { shell.emplace_back("settings"); },
+         .about = [this] { shell.emplace_back("about"); },
+         .quit = [this] { shell.emplace_back("quit"); },
+         .openUrl = [this](const QUrl& url) { shell.push_back("url " + url.scheme().toStdString()); }}};
 
     void choose(MenuAction action) { dispatch(action, kit.time.now()); }
 };
@@ -74,13 +74,15 @@ TEST_F(MenuDispatchTest, ItemsReachTheBoardTheDesktopAndTheShell) {
     choose({.kind = K::revealRecord, .path = "/somewhere/a.pdf"});
     choose({.kind = K::copyDiagnostics});
     choose({.kind = K::openArchive});
-    const std::vector<std::string> expected{"reveal /somewhere/a.pdf", "copyToClipboard", "open " + model.archiveBase()};
+    const std::vector<std::string> expected{"reveal /somewhere/a.pdf", "copyToClipboard",
+                                            "open " + model.archiveBase()};
     EXPECT_EQ(kit.effects.calls, expected);
     EXPECT_TRUE(std::filesystem::is_directory(model.archiveBase()));
 
     for (K kind : {K::settings, K::about, K::help, K::feedback, K::whatsNew, K::quit})
         choose({.kind = kind});
-    const std::vector<std::string> shellCalls{"settings", "about", "url https", "url mailto", "url https", "quit"};
+    const std::vector<std::string> shellCalls{"settings",   "about",     "url https",
+                                              "url mailto", "url https", "quit"};
     EXPECT_EQ(shell, shellCalls);
 }
 

@@ -3,11 +3,10 @@
 #include "Support/ChildProcess.h"
 #include "Support/ModelKit/ModelKit.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>

@@ -36,7 +36,8 @@ TEST(TagPanel, ThePanelSitsBottomRightOnThePointersScreen) {
 
 TEST(HotKeys, ATakenPauseShortcutSaysWhichOne) {
     const KeyShortcut shortcut{35, KeyShortcut::control | KeyShortcut::option, "P"};
-    EXPECT_EQ(HotKeys::takenProblem(shortcut), shortcut.display() + " is taken by another app. Choose a different shortcut.");
+    EXPECT_EQ(HotKeys::takenProblem(shortcut),
+              shortcut.display() + " is taken by another app. Choose a different shortcut.");
 }
 
 // Widgets need the application object before the model's tests make a core one.
@@ -48,7 +49,8 @@ struct WidgetsApplication : ::testing::Environment {
         if (!qApp) new QApplication(argc, argv);
     }
 };
-[[maybe_unused]] const auto* const widgetsApplication = ::testing::AddGlobalTestEnvironment(new WidgetsApplication);
+[[maybe_unused]] const auto* const widgetsApplication =
+    ::testing::AddGlobalTestEnvironment(new WidgetsApplication);
 
 struct TagPanelModel : ::testing::Test {
     test::ModelKit kit;
@@ -66,7 +68,8 @@ TEST_F(TagPanelModel, TheAutomaticOfferKeepsThePanelUpAndItHidesLateWhenAllIsGon
     EXPECT_FALSE(panel.isVisible());
 
     const Uuid route = Uuid::parse("11111111-1111-4111-8111-111111111111").value();
-    test::AppModelTestAccess::editState(model, [&](LumaroState& s) { s.routes.push_back(test::extRoute("pdf", kit.home / "Documents")); });
+    test::AppModelTestAccess::editState(
+        model, [&](LumaroState& s) { s.routes.push_back(test::extRoute("pdf", kit.home / "Documents")); });
     test::AppModelTestAccess::editState(model, [&](LumaroState& s) { s.routes.back().id = route; });
     test::AppModelTestAccess::setAutoOffer(model, route);
     turn();

@@ -79,7 +79,8 @@ ColorScheme schemeOf(desktop::ColorScheme scheme) {
 std::string programForAutostart() {
     struct stat installed {};
     const std::string program(BuildInfo::installedProgram);
-    if (::stat(program.c_str(), &installed) == 0 && S_ISREG(installed.st_mode) && ::access(program.c_str(), X_OK) == 0)
+    if (::stat(program.c_str(), &installed) == 0 && S_ISREG(installed.st_mode) &&
+        ::access(program.c_str(), X_OK) == 0)
         return program;
     return QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
 }
@@ -91,7 +92,8 @@ AppController::AppController(LaunchEnvironment environment, QObject* parent)
     // The demonstration touches nothing of the user's, so it does not claim the data folder either.
     if (!environment_.demo) {
         Store::makePrivateDirectory(environment_.dataFolder);
-        single_ = std::make_unique<desktop::SingleInstance>(environment_.dataFolder, QDBusConnection::sessionBus());
+        single_ =
+            std::make_unique<desktop::SingleInstance>(environment_.dataFolder, QDBusConnection::sessionBus());
         const auto start = single_->start();
         if (start.role == desktop::SingleInstance::Role::second) {
             secondCopy_ = true;
@@ -108,10 +110,11 @@ AppController::AppController(LaunchEnvironment environment, QObject* parent)
         seen.scheme = schemeOf(desktopAppearance_->colorScheme());
     seen.reduceMotion = desktopAppearance_->reduceMotion();
     seen.windowLightness = schemeFromWindowLightness(QApplication::palette());
-    appearance_ = Appearance::resolve(seen, AppearanceOverrides::fromEnvironment(QProcessEnvironment::systemEnvironment()));
+    appearance_ = Appearance::resolve(
+        seen, AppearanceOverrides::fromEnvironment(QProcessEnvironment::systemEnvironment()));
 
-    fileManager_ = std::make_unique<desktop::FileManager>(QDBusConnection::sessionBus(),
-                                                          [](const QUrl& url) { return QDesktopServices::openUrl(url); });
+    fileManager_ = std::make_unique<desktop::FileManager>(
+        QDBusConnection::sessionBus(), [](const QUrl& url) { return QDesktopServices::openUrl(url); });
     scheduler_ = std::make_unique<QtScheduler>();
     executor_ = std::make_unique<ThreadPoolExecutor>(2, 4);
 
@@ -132,7 +135,8 @@ AppController::AppController(LaunchEnvironment environment, QObject* parent)
     mailbox_ = Mailbox::make(this);
 
     signals_ = std::make_unique<desktop::TerminationSignals>();
-    connect(signals_.get(), &desktop::TerminationSignals::terminationRequested, this, [this] { requestQuit(); });
+    connect(signals_.get(), &desktop::TerminationSignals::terminationRequested, this,
+            [this] { requestQuit(); });
     quitWait_ = std::make_unique<QuitWait>(QuitWait::Setup{
         .scheduler = *scheduler_,
         .moving = [this] { return model_->movingCount(); },
@@ -180,7 +184,9 @@ void AppController::createWindows() {
     TagPanel::Desktop desktop;
     desktop.compositor = session ? session->compositorRunning() : true;
     if (session) {
-        desktop.shown = [session](QWidget& window) { (void)session->setSticky(static_cast<std::uint32_t>(window.winId())); };
+        desktop.shown = [session](QWidget& window) {
+            (void)session->setSticky(static_cast<std::uint32_t>(window.winId()));
+        };
         desktop.inputShape = [session](QWidget& window, const QRegion& cards) {
             const std::vector<QRect> rects(cards.begin(), cards.end());
             (void)session->setInputShape(static_cast<std::uint32_t>(window.winId()), rects);
@@ -192,17 +198,25 @@ void AppController::createWindows() {
     tray_ = std::make_unique<Tray>(Tray::Setup{
         .model = *model_,
         .clock = clock_,
-        .shell = {.openSettings = [this] { if (windows_.openSettings) windows_.openSettings(); },
-                  .about = [this] {
-                      QMessageBox::about(dialogParent(), QStringLiteral("About Lumaro"),
-                                         QStringLiteral("<b>Lumaro</b><br>Version %1<br>Files new downloads away, "
-                                                        "always with Undo.")
-                                             .arg(Links::version().toHtmlEscaped()));
-                  },
+        .shell = {.openSettings =
+                      [this] {
+                          if (windows_.openSettings) windows_.openSettings();
+                      },
+                  .about =
+                      [this] {
+                          QMessageBox::about(
+                              dialogParent(), QStringLiteral("About Lumaro"),
+                              QStringLiteral("<b>Lumaro</b><br>Version %1<br>Files new downloads away, "
+                                             "always with Undo.")
+                                  .arg(Links::version().toHtmlEscaped()));
+                      },
                   .quit = [this] { requestQuit(); },
                   .openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); }},
         .scheme = [this] { return appearance_.scheme; },
-        .menuOpening = [this] { if (!environment_.demo) model_->checkAccess(); },
+        .menuOpening =
+            [this] {
+                if (!environment_.demo) model_->checkAccess();
+            },
     });
     if (desktopAppearance_) {
         connect(desktopAppearance_.get(), &desktop::DesktopAppearance::colorSchemeChanged, this, [this] {
@@ -211,7 +225,8 @@ void AppController::createWindows() {
                 seen.scheme = schemeOf(desktopAppearance_->colorScheme());
             seen.reduceMotion = desktopAppearance_->reduceMotion();
             seen.windowLightness = schemeFromWindowLightness(QApplication::palette());
-            appearance_ = Appearance::resolve(seen, AppearanceOverrides::fromEnvironment(QProcessEnvironment::systemEnvironment()));
+            appearance_ = Appearance::resolve(
+                seen, AppearanceOverrides::fromEnvironment(QProcessEnvironment::systemEnvironment()));
             tags_->setAppearance(appearance_);
             tray_->refresh();
         });
@@ -240,7 +255,7 @@ Effects AppController::liveEffects() {
         dialog.setOption(QFileDialog::ShowDirsOnly);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setLabelText(QFileDialog::Accept, message.starts_with("Move") ? QStringLiteral("Move Here")
-                                                                            : QStringLiteral("Choose"));
+                                                                             : QStringLiteral("Choose"));
         if (start) dialog.setDirectory(QFile::decodeName(QByteArray::fromStdString(*start)));
         if (windows_.boardChoosing) windows_.boardChoosing(true);
         const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
@@ -261,7 +276,9 @@ Effects AppController::liveEffects() {
         return outcome.enabled;
     };
     effects.launchAtLogin = [this] { return desktop::Autostart(environment_.configFolder).isEnabled(); };
-    effects.copyToClipboard = [](const std::string& text) { QGuiApplication::clipboard()->setText(QString::fromUtf8(text)); };
+    effects.copyToClipboard = [](const std::string& text) {
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(text));
+    };
     effects.preview = [this](const std::optional<std::string>& path) {
         if (windows_.preview) windows_.preview(path);
     };
@@ -338,9 +355,11 @@ void AppController::restartWatcher(std::optional<std::uint64_t> since) {
     auto mailbox = mailbox_;
     AppModel* model = model_.get();
     watcher_ = std::make_unique<Watcher>(
-        Watcher::roots(home, model_->settings().watched), Watcher::defaultExclusions(home), std::move(scope), since,
+        Watcher::roots(home, model_->settings().watched), Watcher::defaultExclusions(home), std::move(scope),
+        since,
         [mailbox, model](std::vector<FileEvent> events) {
-            mailbox->post([model, events = std::move(events)]() mutable { deliver(*model, std::move(events)); });
+            mailbox->post(
+                [model, events = std::move(events)]() mutable { deliver(*model, std::move(events)); });
         },
         [mailbox, model](const std::string& line) {
             mailbox->post([model, line] {

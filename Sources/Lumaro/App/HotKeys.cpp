@@ -6,11 +6,13 @@
 
 namespace lumaro {
 
-HotKeys::HotKeys(AppModel& model, QObject* parent) : QObject(parent), model_(model), keys_(desktop::GlobalKeys::open()) {
+HotKeys::HotKeys(AppModel& model, QObject* parent)
+    : QObject(parent), model_(model), keys_(desktop::GlobalKeys::open()) {
     if (keys_) {
         const KeyShortcut board = KeyShortcut::board();
         // Another program holding the board key is not reported: it simply never fires.
-        board_ = keys_->grab(board.keyCode, board.modifiers, [this] { model_.setBoardOpen(!model_.boardOpen()); });
+        board_ =
+            keys_->grab(board.keyCode, board.modifiers, [this] { model_.setBoardOpen(!model_.boardOpen()); });
         connect(keys_.get(), &desktop::GlobalKeys::statusChanged, this, [this] { reportPause(); });
     }
     connect(&model_, &AppModel::stateChanged, this, [this] { follow(); });
@@ -44,7 +46,8 @@ void HotKeys::follow() {
 
 void HotKeys::registerPause(const std::optional<KeyShortcut>& shortcut) {
     pause_.reset();
-    if (shortcut && keys_) pause_ = keys_->grab(shortcut->keyCode, shortcut->modifiers, [this] { model_.togglePause(); });
+    if (shortcut && keys_)
+        pause_ = keys_->grab(shortcut->keyCode, shortcut->modifiers, [this] { model_.togglePause(); });
     reportPause();
 }
 

@@ -47,22 +47,24 @@ void undoRecordOf(Model& model, const Uuid& id) {
 MenuInput menuInput(const AppModel& model, Date now, const QLocale& locale) {
     const LumaroSettings& settings = model.settings();
     MenuInput input;
-    input.status = statusLine({.inaccessible = model.inaccessible(),
-                               .needsWelcome = model.needsWelcome(),
-                               .isPaused = model.isPaused(),
-                               .pausedFolders = model.pausedFolders(),
-                               .failedCount = model.failedCount(),
-                               .movingCount = model.movingCount(),
-                               .boardingCount = model.boardingCount(),
-                               .pausedUntil = settings.pausedUntil,
-                               .isPausedIndefinitely = settings.pausedUntil && *settings.pausedUntil == distantFuture},
-                              now, locale);
+    input.status =
+        statusLine({.inaccessible = model.inaccessible(),
+                    .needsWelcome = model.needsWelcome(),
+                    .isPaused = model.isPaused(),
+                    .pausedFolders = model.pausedFolders(),
+                    .failedCount = model.failedCount(),
+                    .movingCount = model.movingCount(),
+                    .boardingCount = model.boardingCount(),
+                    .pausedUntil = settings.pausedUntil,
+                    .isPausedIndefinitely = settings.pausedUntil && *settings.pausedUntil == distantFuture},
+                   now, locale);
     input.inaccessible = !model.inaccessible().empty();
     input.movableCount = movableCountOf(model);
     input.olderCount = static_cast<std::int64_t>(model.olderWithIdeas().size());
     input.undoLastTitle = model.undoLastTitle();
     for (const MoveRecord& record : model.recentMoves())
-        input.recentMoves.push_back({.id = record.id, .name = record.name, .gate = record.gate, .to = record.to});
+        input.recentMoves.push_back(
+            {.id = record.id, .name = record.name, .gate = record.gate, .to = record.to});
     input.isPaused = model.isPaused();
     input.pauseShortcut = settings.pauseShortcut;
     for (const std::string& folder : settings.watched)
@@ -76,7 +78,8 @@ void MenuDispatch::operator()(const MenuAction& action, Date now) const {
     case K::none:
         break;
     case K::showUnreadableFolder:
-        if (!model.inaccessible().empty() && model.effects().reveal) model.effects().reveal(model.inaccessible().front());
+        if (!model.inaccessible().empty() && model.effects().reveal)
+            model.effects().reveal(model.inaccessible().front());
         break;
     case K::openBoard:
         model.setBoardOpen(true);

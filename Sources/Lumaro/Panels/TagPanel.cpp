@@ -13,9 +13,8 @@ namespace lumaro {
 
 TagPanel::TagPanel(AppModel& model, Scheduler& scheduler, const Appearance& appearance, Desktop desktop,
                    QWidget* parent)
-    : QWidget(parent,
-              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
-                  Qt::NoDropShadowWindowHint),
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                          Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint),
       model_(model), scheduler_(scheduler), desktop_(std::move(desktop)) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -49,7 +48,8 @@ void TagPanel::setAppearance(const Appearance& appearance) {
 }
 
 std::optional<QRect> TagPanel::frameFor(const ActiveScreen::Layout& layout, QPoint pointer, QSize fitting) {
-    const auto index = ActiveScreen::pick(layout.screens, layout.flip.toScreen(QPointF(pointer)), layout.primary);
+    const auto index =
+        ActiveScreen::pick(layout.screens, layout.flip.toScreen(QPointF(pointer)), layout.primary);
     if (!index) return std::nullopt;
     const ScreenRect frame =
         tagPanelFrame(layout.screens[*index].visible, {double(fitting.width()), double(fitting.height())});
@@ -66,11 +66,12 @@ void TagPanel::update() {
             place();
             return;
         }
-        if (isVisible()) hide_ = ScheduledTask(scheduler_, scheduler_.after(hideDelay, [this] {
-            hide_.release();
-            shrink_.cancel();
-            hide();
-        }));
+        if (isVisible())
+            hide_ = ScheduledTask(scheduler_, scheduler_.after(hideDelay, [this] {
+                hide_.release();
+                shrink_.cancel();
+                hide();
+            }));
     });
 }
 

@@ -48,7 +48,7 @@ public:
     // The window's geometry (window coordinates) for a stack of size `fitting` on the screen under
     // `pointer`; none without screens.
     [[nodiscard]] static std::optional<QRect> frameFor(const ActiveScreen::Layout& layout, QPoint pointer,
-                                                      QSize fitting);
+                                                       QSize fitting);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

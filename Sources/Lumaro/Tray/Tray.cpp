@@ -32,7 +32,8 @@ Tray::Tray(Setup setup, QObject* parent)
     });
 
     AppModel& model = setup_.model;
-    for (auto signal : {&AppModel::stateChanged, &AppModel::departuresChanged, &AppModel::inaccessibleChanged})
+    for (auto signal :
+         {&AppModel::stateChanged, &AppModel::departuresChanged, &AppModel::inaccessibleChanged})
         connect(&model, signal, this, [this] { refresh(); });
     refresh();
 

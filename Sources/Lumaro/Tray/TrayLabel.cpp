@@ -7,7 +7,8 @@
 
 namespace lumaro {
 
-MenuBarMark::IconRequest trayLabel(const TrayLabelInput& input, ColorScheme scheme, int side, double devicePixelRatio) {
+MenuBarMark::IconRequest trayLabel(const TrayLabelInput& input, ColorScheme scheme, int side,
+                                   double devicePixelRatio) {
     MenuBarMark::IconRequest request;
     if (input.needsAttention)
         request.symbol = QStringLiteral("exclamationmark.triangle");
@@ -16,7 +17,8 @@ MenuBarMark::IconRequest trayLabel(const TrayLabelInput& input, ColorScheme sche
     else if (input.anyFolderPaused)
         request.symbol = QStringLiteral("pause.circle");
     if (!input.isPaused && input.boardingCount > 0)
-        request.count = static_cast<int>(std::min<std::int64_t>(input.boardingCount, std::numeric_limits<int>::max()));
+        request.count =
+            static_cast<int>(std::min<std::int64_t>(input.boardingCount, std::numeric_limits<int>::max()));
     request.color = Palette::of(scheme).text();
     request.side = side;
     request.devicePixelRatio = devicePixelRatio;

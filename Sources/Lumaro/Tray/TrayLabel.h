@@ -18,7 +18,7 @@ struct TrayLabelInput {
 
 // The picture: a warning, a pause or the mark, in the scheme's text colour so it reads on the
 // panel the desktop draws in that scheme; the waiting count unless everything is paused.
-[[nodiscard]] MenuBarMark::IconRequest trayLabel(const TrayLabelInput& input, ColorScheme scheme, int side = 22,
-                                                 double devicePixelRatio = 1);
+[[nodiscard]] MenuBarMark::IconRequest trayLabel(const TrayLabelInput& input, ColorScheme scheme,
+                                                 int side = 22, double devicePixelRatio = 1);
 
 } // namespace lumaro
