@@ -8,6 +8,7 @@
 #include "LumaroUI/Look/ShownText.h"
 #include "LumaroUI/Model/AppModel.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
@@ -26,9 +27,9 @@ Tray::Tray(Setup setup, QObject* parent)
 
     icon_ = new QSystemTrayIcon(this);
     icon_->setContextMenu(menu_.get());
-    // A left click opens the board, as it does from the menu's first item.
+    // A left click opens the same menu as a right click, as the one way into it.
     connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger) setup_.model.setBoardOpen(!setup_.model.boardOpen());
+        if (reason == QSystemTrayIcon::Trigger) menu_->popup(QCursor::pos());
     });
 
     AppModel& model = setup_.model;
