@@ -32,11 +32,11 @@ public:
     [[nodiscard]] static std::optional<bool> reduceMotionOf(const QString& group, const QString& key,
                                                             const QVariant& value);
 
-signals:
+Q_SIGNALS:
     void colorSchemeChanged(lumaro::desktop::ColorScheme scheme);
     void reduceMotionChanged(bool reduce);
 
-private slots:
+private Q_SLOTS:
     void onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
 
 private:

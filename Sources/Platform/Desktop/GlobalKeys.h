@@ -60,7 +60,7 @@ public:
     void resume();
     [[nodiscard]] bool isSuspended() const;
 
-signals:
+Q_SIGNALS:
     // A grab's status changed after it was made: lost or regained on resume, or after the keyboard
     // mapping changed.
     void statusChanged();

@@ -39,11 +39,11 @@ public:
     };
     [[nodiscard]] Start start();
 
-public slots:
+public Q_SLOTS:
     // What a second start calls on the bus.
     Q_SCRIPTABLE void OpenBoard();
 
-signals:
+Q_SIGNALS:
     void openBoardRequested();
 
 private:

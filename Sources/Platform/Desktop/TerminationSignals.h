@@ -27,7 +27,7 @@ public:
     // Whether the handlers are installed (a second instance, or a failed pipe, installs none).
     [[nodiscard]] bool isActive() const;
 
-signals:
+Q_SIGNALS:
     void terminationRequested(int signalNumber);
 
 private:

@@ -1,0 +1,387 @@
+#include "Lumaro/App/AppController.h"
+
+#include "Lumaro/App/HotKeys.h"
+#include "Lumaro/BuildInfo.h"
+#include "Lumaro/Launch/ShellLog.h"
+#include "Lumaro/Menu/Links.h"
+#include "Lumaro/Panels/TagPanel.h"
+#include "Lumaro/Tray/Tray.h"
+#include "LumaroCore/Facts/Paths.h"
+#include "LumaroCore/Moving/InflightJournal.h"
+#include "LumaroCore/Records/Store.h"
+#include "LumaroCore/Watching/Watcher.h"
+#include "LumaroUI/Model/AppModel.h"
+#include "LumaroUI/Model/Seams/Mailbox.h"
+#include "LumaroUI/Model/Seams/QtScheduler.h"
+#include "LumaroUI/Model/Seams/ThreadPoolExecutor.h"
+#include "Platform/Desktop/Autostart.h"
+#include "Platform/Desktop/DesktopAppearance.h"
+#include "Platform/Desktop/FileManager.h"
+#include "Platform/Desktop/SingleInstance.h"
+#include "Platform/Desktop/TerminationSignals.h"
+#include "Platform/Desktop/X11Session.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDBusConnection>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProcessEnvironment>
+#include <QTimer>
+#include <QWidget>
+#include <ctime>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lumaro {
+
+namespace {
+
+// The model's batch of file events reaches it through the operation the watcher-events work adds;
+// until the model has it, batches are dropped.
+template <typename Model, typename Events>
+void deliver(Model& model, Events events) {
+    if constexpr (requires { model.handle(std::move(events)); }) model.handle(std::move(events));
+}
+
+std::string quotedList(const std::vector<std::string>& items) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) text += ", ";
+        text += "\"" + items[i] + "\"";
+    }
+    return text + "]";
+}
+
+std::string utcText(Date date) {
+    const std::time_t seconds = static_cast<std::time_t>(secondsSince1970(date));
+    std::tm parts{};
+    gmtime_r(&seconds, &parts);
+    char text[40];
+    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S +0000", &parts);
+    return std::string(text, length);
+}
+
+// A path from a dialog, as bytes; nothing when the name does not survive the trip to bytes.
+std::optional<std::string> chosenPath(const QString& chosen) {
+    if (chosen.isEmpty()) return std::nullopt;
+    const QByteArray bytes = QFile::encodeName(chosen);
+    if (QFile::decodeName(bytes) != chosen) return std::nullopt;
+    return bytes.toStdString();
+}
+
+ColorScheme schemeOf(desktop::ColorScheme scheme) {
+    return scheme == desktop::ColorScheme::dark ? ColorScheme::dark : ColorScheme::light;
+}
+
+std::string programForAutostart() {
+    struct stat installed {};
+    const std::string program(BuildInfo::installedProgram);
+    if (::stat(program.c_str(), &installed) == 0 && S_ISREG(installed.st_mode) &&
+        ::access(program.c_str(), X_OK) == 0)
+        return program;
+    return QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
+}
+
+} // namespace
+
+AppController::AppController(LaunchEnvironment environment, QObject* parent)
+    : QObject(parent), environment_(std::move(environment)), sink_(environment_.logFile) {
+    // The demonstration touches nothing of the user's, so it does not claim the data folder either.
+    if (!environment_.demo) {
+        Store::makePrivateDirectory(environment_.dataFolder);
+        single_ =
+            std::make_unique<desktop::SingleInstance>(environment_.dataFolder, QDBusConnection::sessionBus());
+        const auto start = single_->start();
+        if (start.role == desktop::SingleInstance::Role::second) {
+            secondCopy_ = true;
+            return;
+        }
+        connect(single_.get(), &desktop::SingleInstance::openBoardRequested, this, [this] {
+            if (model_) model_->setBoardOpen(true);
+        });
+    }
+
+    desktopAppearance_ = std::make_unique<desktop::DesktopAppearance>(QDBusConnection::sessionBus());
+    DesktopAppearance seen;
+    if (desktopAppearance_->colorScheme() != desktop::ColorScheme::unknown)
+        seen.scheme = schemeOf(desktopAppearance_->colorScheme());
+    seen.reduceMotion = desktopAppearance_->reduceMotion();
+    seen.windowLightness = schemeFromWindowLightness(QApplication::palette());
+    appearance_ = Appearance::resolve(
+        seen, AppearanceOverrides::fromEnvironment(QProcessEnvironment::systemEnvironment()));
+
+    fileManager_ = std::make_unique<desktop::FileManager>(
+        QDBusConnection::sessionBus(), [](const QUrl& url) { return QDesktopServices::openUrl(url); });
+    scheduler_ = std::make_unique<QtScheduler>();
+    executor_ = std::make_unique<ThreadPoolExecutor>(2, 4);
+
+    if (!environment_.demo) {
+        if (environment_.lumaroHome)
+            store_ = std::make_shared<Store>(environment_.dataFolder, Store::standardDelay);
+        else
+            store_ = Store::standard();
+        if (environment_.journalFile) journal_ = std::make_shared<InflightJournal>(*environment_.journalFile);
+    }
+    AppModelSetup setup{.folders = {environment_.home, environment_.dataFolder, environment_.trashFolder},
+                        .store = store_,
+                        .journal = journal_};
+    model_ = std::make_unique<AppModel>(ModelSeams{clock_, *scheduler_, *executor_}, std::move(setup));
+    AppModel::version = std::string(BuildInfo::version);
+    model_->setEffects(liveEffects());
+    model_->hooks().log = sink_.hook();
+    mailbox_ = Mailbox::make(this);
+
+    signals_ = std::make_unique<desktop::TerminationSignals>();
+    connect(signals_.get(), &desktop::TerminationSignals::terminationRequested, this,
+            [this] { requestQuit(); });
+    quitWait_ = std::make_unique<QuitWait>(QuitWait::Setup{
+        .scheduler = *scheduler_,
+        .moving = [this] { return model_->movingCount(); },
+        .waiting = [](std::int64_t count) { ShellLog::waitingForMoves(static_cast<long>(count)); },
+        .quit = [] { QCoreApplication::quit(); },
+    });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { finish(); });
+}
+
+AppController::~AppController() {
+    finish();
+    if (mailbox_) mailbox_->close();
+    hotKeys_.reset();
+    tags_.reset();
+    tray_.reset();
+}
+
+void AppController::log(const std::string& line) const {
+    if (model_ && model_->hooks().log) model_->hooks().log(line);
+}
+
+void AppController::launch() {
+    if (secondCopy_) return;
+    createWindows();
+    if (environment_.demo) return;
+
+    if (journal_) {
+        const auto removed = journal_->sweep();
+        if (removed > 0) ShellLog::removedUnfinishedCopies(static_cast<long>(removed));
+    }
+    installHooks();
+    if (model_->state().welcomed) {
+        startWatching();
+    } else {
+        QTimer::singleShot(500, this, [this] { model_->setBoardOpen(true); });
+    }
+}
+
+void AppController::createWindows() {
+    desktop::X11Session* session = nullptr;
+    static std::optional<desktop::X11Session> qtSession;
+    qtSession = desktop::X11Session::ofQt();
+    if (qtSession) session = &*qtSession;
+
+    TagPanel::Desktop desktop;
+    desktop.compositor = session ? session->compositorRunning() : true;
+    if (session) {
+        desktop.shown = [session](QWidget& window) {
+            (void)session->setSticky(static_cast<std::uint32_t>(window.winId()));
+        };
+        desktop.inputShape = [session](QWidget& window, const QRegion& cards) {
+            const std::vector<QRect> rects(cards.begin(), cards.end());
+            (void)session->setInputShape(static_cast<std::uint32_t>(window.winId()), rects);
+        };
+    }
+    tags_ = std::make_unique<TagPanel>(*model_, *scheduler_, appearance_, std::move(desktop));
+    hotKeys_ = std::make_unique<HotKeys>(*model_);
+
+    tray_ = std::make_unique<Tray>(Tray::Setup{
+        .model = *model_,
+        .clock = clock_,
+        .shell = {.openSettings =
+                      [this] {
+                          if (windows_.openSettings) windows_.openSettings();
+                      },
+                  .about =
+                      [this] {
+                          QMessageBox::about(
+                              dialogParent(), QStringLiteral("About Lumaro"),
+                              QStringLiteral("<b>Lumaro</b><br>Version %1<br>Files new downloads away, "
+                                             "always with Undo.")
+                                  .arg(Links::version().toHtmlEscaped()));
+                      },
+                  .quit = [this] { requestQuit(); },
+                  .openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); }},
+        .scheme = [this] { return appearance_.scheme; },
+        .menuOpening =
+            [this] {
+                if (!environment_.demo) model_->checkAccess();
+            },
+    });
+    if (desktopAppearance_) {
+        connect(desktopAppearance_.get(), &desktop::DesktopAppearance::colorSchemeChanged, this, [this] {
+            DesktopAppearance seen;
+            if (desktopAppearance_->colorScheme() != desktop::ColorScheme::unknown)
+                seen.scheme = schemeOf(desktopAppearance_->colorScheme());
+            seen.reduceMotion = desktopAppearance_->reduceMotion();
+            seen.windowLightness = schemeFromWindowLightness(QApplication::palette());
+            appearance_ = Appearance::resolve(
+                seen, AppearanceOverrides::fromEnvironment(QProcessEnvironment::systemEnvironment()));
+            tags_->setAppearance(appearance_);
+            tray_->refresh();
+        });
+    }
+
+    // ---- The board panel, the settings window and the preview window are made and connected here:
+    // set `windows_` (openSettings, boardChoosing, preview, isPreviewing, dialogParent), give the
+    // board's tab `tray_->menu()` where `!tray_->isShown()`, call `windowShown()` when the board or
+    // the settings window shows, and `hotKeys_->suspend()`/`resume()` while a shortcut is recorded.
+}
+
+void AppController::windowShown() {
+    if (model_ && !environment_.demo) model_->checkAccess();
+}
+
+QWidget* AppController::dialogParent() const {
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    return windows_.dialogParent ? windows_.dialogParent() : nullptr;
+}
+
+Effects AppController::liveEffects() {
+    Effects effects;
+    effects.chooseFolder = [this](const std::string& message, const std::optional<std::string>& start) {
+        QFileDialog dialog(dialogParent(), QString::fromUtf8(message));
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setLabelText(QFileDialog::Accept, message.starts_with("Move") ? QStringLiteral("Move Here")
+                                                                             : QStringLiteral("Choose"));
+        if (start) dialog.setDirectory(QFile::decodeName(QByteArray::fromStdString(*start)));
+        if (windows_.boardChoosing) windows_.boardChoosing(true);
+        const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+        if (windows_.boardChoosing) windows_.boardChoosing(false);
+        return chosen ? chosenPath(dialog.selectedFiles().front()) : std::nullopt;
+    };
+    effects.reveal = [this](const std::string& path) { fileManager_->reveal(path); };
+    effects.open = [](const std::string& target) { QDesktopServices::openUrl(desktop::fileUrl(target)); };
+    effects.frontmostAppName = []() -> std::optional<std::string> {
+        static const auto session = desktop::X11Session::ofQt();
+        if (!session) return std::nullopt;
+        return desktop::frontApplicationName(*session, QCoreApplication::applicationName().toStdString());
+    };
+    effects.setLaunchAtLogin = [this](bool on) {
+        const desktop::Autostart autostart(environment_.configFolder);
+        const auto outcome = autostart.setEnabled(on, programForAutostart());
+        if (outcome.failure) ShellLog::openAtLoginFailed(QString::fromStdString(*outcome.failure));
+        return outcome.enabled;
+    };
+    effects.launchAtLogin = [this] { return desktop::Autostart(environment_.configFolder).isEnabled(); };
+    effects.copyToClipboard = [](const std::string& text) {
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(text));
+    };
+    effects.preview = [this](const std::optional<std::string>& path) {
+        if (windows_.preview) windows_.preview(path);
+    };
+    effects.isPreviewing = [this] { return windows_.isPreviewing && windows_.isPreviewing(); };
+    effects.chooseSaveFile = [this](const std::string& title, const std::string& name) {
+        QFileDialog dialog(dialogParent(), QString::fromUtf8(title));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setNameFilter(QStringLiteral("JSON (*.json)"));
+        dialog.setDefaultSuffix(QStringLiteral("json"));
+        dialog.selectFile(QString::fromUtf8(name));
+        const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+        return chosen ? chosenPath(dialog.selectedFiles().front()) : std::nullopt;
+    };
+    effects.chooseFile = [this](const std::string& message) {
+        QFileDialog dialog(dialogParent(), QString::fromUtf8(message));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setNameFilter(QStringLiteral("JSON (*.json)"));
+        dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Import"));
+        const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+        return chosen ? chosenPath(dialog.selectedFiles().front()) : std::nullopt;
+    };
+    return effects;
+}
+
+void AppController::installHooks() {
+    AppModel::ShellHooks& hooks = model_->hooks();
+    hooks.startWatching = [this] { startWatching(); };
+    // Before the welcome nothing watches yet, and a change of folders must not start it early.
+    hooks.watchedFoldersChanged = [this] {
+        if (watcher_) restartWatcher(std::nullopt);
+    };
+    hooks.resumePoint = [this]() -> std::optional<WatchResume> {
+        if (!watcher_) return std::nullopt;
+        return watcher_->resumePoint(clock_.now());
+    };
+}
+
+void AppController::startWatching() {
+    const std::optional<WatchResume> resume = model_->state().resume;
+    const LumaroSettings& settings = model_->settings();
+    std::optional<CatchUp> catchUp;
+    std::optional<std::uint64_t> since;
+    if (resume) {
+        const auto roots = Watcher::roots(environment_.home, settings.watched);
+        const auto replayable = Watcher::replayable(*resume, roots);
+        std::vector<std::string> replayed;
+        for (const std::string& folder : settings.watched) {
+            const std::string canonical = Paths::canonical(folder);
+            for (const std::string& root : replayable) {
+                if (canonical == root || canonical.starts_with(root + "/")) {
+                    replayed.push_back(canonical);
+                    break;
+                }
+            }
+        }
+        if (!replayed.empty()) since = resume->eventID;
+        catchUp.emplace(resume->at, replayed);
+        log("catch-up from " + utcText(resume->at) + " event=" + std::to_string(resume->eventID) +
+            " replaying=" + quotedList(replayed));
+    }
+    // The watch comes first, so a file that lands while the baseline lists the folders is still seen.
+    restartWatcher(since);
+    model_->baseline(std::move(catchUp));
+    log("started home=" + environment_.home + " watching=" + quotedList(settings.watched) +
+        " routes=" + std::to_string(model_->routes().size()));
+}
+
+void AppController::restartWatcher(std::optional<std::uint64_t> since) {
+    if (watcher_) watcher_->stop();
+    watcher_.reset();
+    const std::string& home = environment_.home;
+    // The model owns the scope and outlives every watcher.
+    std::shared_ptr<WatchScope> scope(std::shared_ptr<WatchScope>(), &model_->scope());
+    auto mailbox = mailbox_;
+    AppModel* model = model_.get();
+    watcher_ = std::make_unique<Watcher>(
+        Watcher::roots(home, model_->settings().watched), Watcher::defaultExclusions(home), std::move(scope),
+        since,
+        [mailbox, model](std::vector<FileEvent> events) {
+            mailbox->post(
+                [model, events = std::move(events)]() mutable { deliver(*model, std::move(events)); });
+        },
+        [mailbox, model](const std::string& line) {
+            mailbox->post([model, line] {
+                if (model->hooks().log) model->hooks().log(line);
+            });
+        });
+    watcher_->start();
+}
+
+void AppController::requestQuit() {
+    if (quitWait_)
+        quitWait_->request();
+    else
+        QCoreApplication::quit();
+}
+
+void AppController::finish() {
+    if (finished_ || !model_) return;
+    finished_ = true;
+    if (!environment_.demo) model_->rememberWatchPosition();
+    if (watcher_) watcher_->stop();
+    model_->flush();
+}
+
+} // namespace lumaro

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "Lumaro/App/QuitWait.h"
+#include "Lumaro/Launch/LaunchEnvironment.h"
+#include "Lumaro/Launch/LogSink.h"
+#include "LumaroCore/Watching/WatchResume.h"
+#include "LumaroUI/Look/Appearance.h"
+#include "LumaroUI/Model/Records/Effects.h"
+#include "LumaroUI/Model/Seams/Clock.h"
+
+#include <QObject>
+#include <QPointer>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace lumaro {
+
+class AppModel;
+class HotKeys;
+class InflightJournal;
+class Mailbox;
+class QtScheduler;
+class Store;
+class TagPanel;
+class ThreadPoolExecutor;
+class Tray;
+class Watcher;
+
+namespace desktop {
+class DesktopAppearance;
+class FileManager;
+class SingleInstance;
+class TerminationSignals;
+} // namespace desktop
+
+// The one object that lives for the whole run: it reads the environment, opens the saved state and
+// the crash journal, makes the model with the desktop's real services, watches the folders, shows
+// the tray item, the tags and the hot keys, and quits without losing a running move or a pending
+// save.
+class AppController final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit AppController(LaunchEnvironment environment, QObject* parent = nullptr);
+    ~AppController() override;
+    AppController(const AppController&) = delete;
+    AppController& operator=(const AppController&) = delete;
+
+    // Another copy runs with this data folder; it was asked to open its board. Nothing else was made.
+    [[nodiscard]] bool isSecondCopy() const { return secondCopy_; }
+
+    // Shows the tray item and the tags, sweeps the journal, and starts watching (or the welcome).
+    void launch();
+    // Quits once running moves have finished.
+    void requestQuit();
+
+    [[nodiscard]] AppModel& model() const { return *model_; }
+    [[nodiscard]] const LaunchEnvironment& environment() const { return environment_; }
+    [[nodiscard]] const Appearance& appearance() const { return appearance_; }
+    [[nodiscard]] Tray* tray() const { return tray_.get(); }
+    [[nodiscard]] bool isWatching() const { return watcher_ != nullptr; }
+
+    // The board panel, the settings window and the board's preview window plug in here.
+    struct Windows {
+        std::function<void()> openSettings;
+        // Set while a folder dialog asked for by the board is open, so the board stays.
+        std::function<void(bool choosing)> boardChoosing;
+        std::function<void(const std::optional<std::string>& path)> preview;
+        std::function<bool()> isPreviewing;
+        // The window dialogs belong to when nothing of ours is active.
+        std::function<QWidget*()> dialogParent;
+    };
+    [[nodiscard]] Windows& windows() { return windows_; }
+    // A window of ours was shown (the board, the settings): folder access may have changed meanwhile.
+    void windowShown();
+
+private:
+    void createWindows();
+    [[nodiscard]] Effects liveEffects();
+    void installHooks();
+    void startWatching();
+    void restartWatcher(std::optional<std::uint64_t> since);
+    void finish();
+    void log(const std::string& line) const;
+    [[nodiscard]] QWidget* dialogParent() const;
+
+    LaunchEnvironment environment_;
+    bool secondCopy_ = false;
+    LogSink sink_;
+    Appearance appearance_;
+    std::unique_ptr<desktop::SingleInstance> single_;
+    std::unique_ptr<desktop::TerminationSignals> signals_;
+    std::unique_ptr<desktop::DesktopAppearance> desktopAppearance_;
+    std::unique_ptr<desktop::FileManager> fileManager_;
+    SystemClock clock_;
+    std::unique_ptr<QtScheduler> scheduler_;
+    std::unique_ptr<ThreadPoolExecutor> executor_;
+    std::shared_ptr<Store> store_;
+    std::shared_ptr<InflightJournal> journal_;
+    std::unique_ptr<AppModel> model_;
+    std::shared_ptr<Mailbox> mailbox_;
+    std::unique_ptr<Watcher> watcher_;
+    std::unique_ptr<Tray> tray_;
+    std::unique_ptr<TagPanel> tags_;
+    std::unique_ptr<HotKeys> hotKeys_;
+    std::unique_ptr<QuitWait> quitWait_;
+    Windows windows_;
+    bool finished_ = false;
+};
+
+} // namespace lumaro

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "LumaroUI/Model/Seams/Scheduler.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace lumaro {
+
+// A quit that lets running moves finish: it goes ahead as soon as no move runs, and at the latest
+// after `mostWaits` waits of `wait` each, even while one still runs. It is never called off.
+class QuitWait final {
+public:
+    static constexpr int mostWaits = 600;
+    static constexpr Duration wait = std::chrono::milliseconds(100);
+
+    struct Setup {
+        Scheduler& scheduler;
+        std::function<std::int64_t()> moving;
+        std::function<void(std::int64_t count)> waiting; // told once, when a quit has to wait
+        std::function<void()> quit;
+    };
+
+    explicit QuitWait(Setup setup) : setup_(std::move(setup)) {}
+
+    // Quits now, or once the moves have finished. A second request while waiting changes nothing.
+    void request();
+    [[nodiscard]] bool isWaiting() const { return task_.holds(); }
+    [[nodiscard]] int waits() const { return waits_; }
+
+private:
+    void pass();
+
+    Setup setup_;
+    ScheduledTask task_;
+    int waits_ = 0;
+    bool requested_ = false;
+};
+
+} // namespace lumaro

@@ -1,0 +1,114 @@
+#include "Lumaro/Panels/TagPanel.h"
+
+#include "LumaroUI/Model/AppModel.h"
+#include "LumaroUI/Panels/TagPanelFrame.h"
+#include "LumaroUI/Tags/TagStack.h"
+
+#include <QCursor>
+#include <QEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace lumaro {
+
+TagPanel::TagPanel(AppModel& model, Scheduler& scheduler, const Appearance& appearance, Desktop desktop,
+                   QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                          Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint),
+      model_(model), scheduler_(scheduler), desktop_(std::move(desktop)) {
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::NoFocus);
+    setWindowTitle(QStringLiteral("Lumaro"));
+    if (!desktop_.pointer) desktop_.pointer = [] { return QCursor::pos(); };
+
+    stack_ = new TagStack(model, scheduler, appearance, this);
+    stack_->setShadows(desktop_.compositor);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(stack_);
+    stack_->installEventFilter(this);
+
+    // The stack hears the model first; the panel looks at what it draws on the next turn.
+    for (auto signal : {&AppModel::tagIDsChanged, &AppModel::learnedChanged, &AppModel::autoOfferChanged,
+                        &AppModel::boardOpenChanged})
+        connect(&model, signal, this, [this] { update(); });
+    connect(stack_, &TagStack::sizeHintChanged, this, [this] { update(); });
+    update();
+}
+
+TagPanel::~TagPanel() = default;
+
+bool TagPanel::hasContent() const {
+    return !stack_->items().empty();
+}
+
+void TagPanel::setAppearance(const Appearance& appearance) {
+    stack_->setAppearance(appearance);
+}
+
+std::optional<QRect> TagPanel::frameFor(const ActiveScreen::Layout& layout, QPoint pointer, QSize fitting) {
+    const auto index =
+        ActiveScreen::pick(layout.screens, layout.flip.toScreen(QPointF(pointer)), layout.primary);
+    if (!index) return std::nullopt;
+    const ScreenRect frame =
+        tagPanelFrame(layout.screens[*index].visible, {double(fitting.width()), double(fitting.height())});
+    return layout.flip.toWindowPixels(frame);
+}
+
+void TagPanel::update() {
+    if (updateQueued_) return;
+    updateQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        updateQueued_ = false;
+        hide_.cancel();
+        if (hasContent()) {
+            place();
+            return;
+        }
+        if (isVisible())
+            hide_ = ScheduledTask(scheduler_, scheduler_.after(hideDelay, [this] {
+                hide_.release();
+                shrink_.cancel();
+                hide();
+            }));
+    });
+}
+
+void TagPanel::place() {
+    const QSize fitting = stack_->sizeHint();
+    const auto frame = frameFor(desktop_.layout(), desktop_.pointer(), fitting);
+    if (!frame) return;
+    if (frame->height() < height() && isVisible()) {
+        // The cards leave with an animation; the window follows once it has run.
+        shrink_ = ScheduledTask(scheduler_, scheduler_.after(shrinkDelay, [this, target = *frame] {
+            shrink_.release();
+            setGeometry(target);
+            applyInputShape();
+        }));
+    } else {
+        shrink_.cancel();
+        setGeometry(*frame);
+    }
+    if (!isVisible()) {
+        show();
+        if (desktop_.shown) desktop_.shown(*this);
+    }
+    applyInputShape();
+}
+
+bool TagPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == stack_ && (event->type() == QEvent::Paint || event->type() == QEvent::Resize))
+        applyInputShape();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TagPanel::applyInputShape() {
+    if (!desktop_.inputShape || !isVisible()) return;
+    const QRegion cards = stack_->cardsRegion().translated(stack_->pos());
+    if (cards == shape_) return;
+    shape_ = cards;
+    desktop_.inputShape(*this, cards);
+}
+
+} // namespace lumaro

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "LumaroUI/Look/Appearance.h"
+#include "LumaroUI/Model/Seams/Scheduler.h"
+#include "LumaroUI/Panels/ActiveScreen.h"
+
+#include <QPoint>
+#include <QRect>
+#include <QRegion>
+#include <QSize>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+namespace lumaro {
+
+class AppModel;
+class TagStack;
+
+// The window of the tags: bottom right on the screen under the pointer, above other windows, on
+// every desktop, never taking the keyboard. Clicks beside the cards reach the window below.
+class TagPanel final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr Duration hideDelay = std::chrono::milliseconds(600);
+    static constexpr Duration shrinkDelay = std::chrono::milliseconds(550);
+
+    struct Desktop {
+        // The pointer's screen and its frames; Qt's own view of the screens by default.
+        std::function<ActiveScreen::Layout()> layout = ActiveScreen::layout;
+        std::function<QPoint()> pointer;
+        // Asked after each show and each change of the cards; the X session's by default.
+        std::function<void(QWidget& window)> shown;
+        std::function<void(QWidget& window, const QRegion& cards)> inputShape;
+        bool compositor = true;
+    };
+
+    TagPanel(AppModel& model, Scheduler& scheduler, const Appearance& appearance, Desktop desktop,
+             QWidget* parent = nullptr);
+    ~TagPanel() override;
+
+    [[nodiscard]] TagStack& stack() const { return *stack_; }
+    // Whether the stack draws anything: tags, the learned banner or the automatic-mode offer.
+    [[nodiscard]] bool hasContent() const;
+    void setAppearance(const Appearance& appearance);
+
+    // The window's geometry (window coordinates) for a stack of size `fitting` on the screen under
+    // `pointer`; none without screens.
+    [[nodiscard]] static std::optional<QRect> frameFor(const ActiveScreen::Layout& layout, QPoint pointer,
+                                                       QSize fitting);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void update();
+    void place();
+    void applyInputShape();
+
+    AppModel& model_;
+    Scheduler& scheduler_;
+    Desktop desktop_;
+    TagStack* stack_ = nullptr;
+    ScheduledTask hide_;
+    ScheduledTask shrink_;
+    bool updateQueued_ = false;
+    QRegion shape_;
+};
+
+} // namespace lumaro

@@ -1,0 +1,78 @@
+#include "Lumaro/Tray/Tray.h"
+
+#include "Lumaro/Launch/ShellLog.h"
+#include "Lumaro/Menu/MenuContent.h"
+#include "Lumaro/Tray/TrayLabel.h"
+#include "Lumaro/Tray/TrayMenu.h"
+#include "LumaroUI/Look/MenuBarMark.h"
+#include "LumaroUI/Look/ShownText.h"
+#include "LumaroUI/Model/AppModel.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMenu>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+
+namespace lumaro {
+
+Tray::Tray(Setup setup, QObject* parent)
+    : QObject(parent), setup_(std::move(setup)), menu_(std::make_unique<QMenu>()) {
+    connect(menu_.get(), &QMenu::aboutToShow, this, [this] {
+        if (setup_.menuOpening) setup_.menuOpening();
+        rebuildMenu();
+    });
+    rebuildMenu();
+
+    icon_ = new QSystemTrayIcon(this);
+    icon_->setContextMenu(menu_.get());
+    // A left click opens the same menu as a right click, as the one way into it.
+    connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger) menu_->popup(QCursor::pos());
+    });
+
+    AppModel& model = setup_.model;
+    for (auto signal :
+         {&AppModel::stateChanged, &AppModel::departuresChanged, &AppModel::inaccessibleChanged})
+        connect(&model, signal, this, [this] { refresh(); });
+    refresh();
+
+    shown_ = QSystemTrayIcon::isSystemTrayAvailable();
+    if (shown_)
+        icon_->show();
+    else
+        ShellLog::noSystemTray();
+}
+
+Tray::~Tray() = default;
+
+bool Tray::isShown() const {
+    return shown_;
+}
+
+void Tray::refresh() {
+    const AppModel& model = setup_.model;
+    const MenuInput input = menuInput(model, setup_.clock.now());
+    const double ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    const TrayLabelInput label{.needsAttention = model.needsAttention(),
+                               .isPaused = model.isPaused(),
+                               .anyFolderPaused = !model.pausedFolders().empty(),
+                               .boardingCount = model.boardingCount()};
+    const ColorScheme scheme = setup_.scheme ? setup_.scheme() : ColorScheme::light;
+    // A tray host scales the picture to its own size; drawing it large keeps it sharp there.
+    QImage image = MenuBarMark::icon(trayLabel(label, scheme, 22, std::max(ratio, 2.0)));
+    icon_->setIcon(QIcon(QPixmap::fromImage(image)));
+    icon_->setToolTip(ShownText::toolTip(input.status));
+    if (menu_->isVisible()) return;
+    rebuildMenu();
+}
+
+void Tray::rebuildMenu() {
+    menu_->clear();
+    MenuDispatch dispatch{setup_.model, setup_.shell};
+    renderMenu(*menu_, MenuContent::build(menuInput(setup_.model, setup_.clock.now())),
+               [this, dispatch](const MenuAction& action) { dispatch(action, setup_.clock.now()); });
+}
+
+} // namespace lumaro

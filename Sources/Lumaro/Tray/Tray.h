@@ -1,0 +1,55 @@
+#pragma once
+
+// moc cannot read the JSON library below it.
+#ifndef Q_MOC_RUN
+#include "Lumaro/Menu/MenuDispatch.h"
+#endif
+#include "LumaroUI/Look/ColorScheme.h"
+
+#include <QObject>
+#include <functional>
+#include <memory>
+
+class QMenu;
+class QSystemTrayIcon;
+
+namespace lumaro {
+
+class AppModel;
+class Clock;
+
+// The tray item: the mark (or a warning or pause) with the waiting count, the status line as its
+// tooltip, and the menu, rebuilt from the model each time it opens.
+class Tray final : public QObject {
+    Q_OBJECT
+
+public:
+    struct Setup {
+        AppModel& model;
+        const Clock& clock;
+        MenuDispatch::Shell shell;
+        std::function<ColorScheme()> scheme;
+        std::function<void()> menuOpening; // before the menu reads the model
+    };
+
+    explicit Tray(Setup setup, QObject* parent = nullptr);
+    ~Tray() override;
+    Tray(const Tray&) = delete;
+    Tray& operator=(const Tray&) = delete;
+
+    // False where the desktop has no tray to show it in.
+    [[nodiscard]] bool isShown() const;
+    // The menu as it stands; the board's tab shows it where there is no tray.
+    [[nodiscard]] QMenu* menu() const { return menu_.get(); }
+    void refresh();
+
+private:
+    void rebuildMenu();
+
+    Setup setup_;
+    std::unique_ptr<QMenu> menu_;
+    QSystemTrayIcon* icon_ = nullptr;
+    bool shown_ = false;
+};
+
+} // namespace lumaro
