@@ -39,13 +39,6 @@ namespace lumaro {
 
 namespace {
 
-// The model's batch of file events reaches it through the operation the watcher-events work adds;
-// until the model has it, batches are dropped.
-template <typename Model, typename Events>
-void deliver(Model& model, Events events) {
-    if constexpr (requires { model.handle(std::move(events)); }) model.handle(std::move(events));
-}
-
 std::string quotedList(const std::vector<std::string>& items) {
     std::string text = "[";
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -359,7 +352,7 @@ void AppController::restartWatcher(std::optional<std::uint64_t> since) {
         since,
         [mailbox, model](std::vector<FileEvent> events) {
             mailbox->post(
-                [model, events = std::move(events)]() mutable { deliver(*model, std::move(events)); });
+                [model, events = std::move(events)]() mutable { model->handle(std::move(events)); });
         },
         [mailbox, model](const std::string& line) {
             mailbox->post([model, line] {

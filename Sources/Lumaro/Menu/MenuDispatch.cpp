@@ -12,37 +12,6 @@
 
 namespace lumaro {
 
-namespace {
-
-// Some of the model's batch operations arrive later than the menu; until the model has them, their
-// items stay in the menu and do nothing.
-template <typename Model>
-std::int64_t movableCountOf(const Model& model) {
-    if constexpr (requires { model.movableCount(); })
-        return static_cast<std::int64_t>(model.movableCount());
-    else
-        return 0;
-}
-
-template <typename Model>
-void moveAllOf(Model& model) {
-    if constexpr (requires { model.moveAll(); }) model.moveAll();
-}
-
-template <typename Model>
-void undoLastOf(Model& model) {
-    if constexpr (requires { model.undoLast(); }) model.undoLast();
-}
-
-template <typename Model>
-void undoRecordOf(Model& model, const Uuid& id) {
-    if constexpr (requires { model.undo(id); })
-        model.undo(id);
-    else if constexpr (requires { model.undo(UndoTarget::record(id)); })
-        model.undo(UndoTarget::record(id));
-}
-
-} // namespace
 
 MenuInput menuInput(const AppModel& model, Date now, const QLocale& locale) {
     const LumaroSettings& settings = model.settings();
@@ -59,7 +28,7 @@ MenuInput menuInput(const AppModel& model, Date now, const QLocale& locale) {
                     .isPausedIndefinitely = settings.pausedUntil && *settings.pausedUntil == distantFuture},
                    now, locale);
     input.inaccessible = !model.inaccessible().empty();
-    input.movableCount = movableCountOf(model);
+    input.movableCount = model.movableCount();
     input.olderCount = static_cast<std::int64_t>(model.olderWithIdeas().size());
     input.undoLastTitle = model.undoLastTitle();
     for (const MoveRecord& record : model.recentMoves())
@@ -78,24 +47,23 @@ void MenuDispatch::operator()(const MenuAction& action, Date now) const {
     case K::none:
         break;
     case K::showUnreadableFolder:
-        if (!model.inaccessible().empty() && model.effects().reveal)
-            model.effects().reveal(model.inaccessible().front());
+        model.openPrivacySettings();
         break;
     case K::openBoard:
         model.setBoardOpen(true);
         break;
     case K::moveAll:
-        moveAllOf(model);
+        model.moveAll();
         break;
     case K::reviewOlder:
         model.reviewOlder();
         model.setBoardOpen(true);
         break;
     case K::undoLast:
-        undoLastOf(model);
+        model.undoLast();
         break;
     case K::undoRecord:
-        if (action.record) undoRecordOf(model, *action.record);
+        if (action.record) model.undo(*action.record);
         break;
     case K::revealRecord:
         if (model.effects().reveal) model.effects().reveal(action.path);
