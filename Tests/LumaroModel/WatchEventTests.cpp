@@ -210,7 +210,7 @@ struct Replay : WatchEvents {
         watcher = std::make_unique<Watcher>(Watcher::roots(kit.home.path(), model.settings().watched),
                                             std::vector<std::string>{}, nullptr, since,
                                             [this](std::vector<FileEvent> batch) { inbox.push(batch); });
-        watcher->start();
+        ASSERT_FALSE(watcher->start());
     }
     void deliver(std::vector<sys::EventStream::Event> events) {
         service.deliver(std::move(events));
@@ -352,7 +352,7 @@ TEST_F(WatchEvents, TheRealWatcherBringsANewDownloadAndAMoveByHand) {
     test::Inbox<std::vector<FileEvent>> inbox;
     Watcher watcher(Watcher::roots(kit.home.path(), model.settings().watched), {}, nullptr, std::nullopt,
                     [&](std::vector<FileEvent> batch) { inbox.push(std::move(batch)); });
-    watcher.start();
+    ASSERT_FALSE(watcher.start());
     std::size_t handed = 0;
     const auto handUntil = [&](const std::string& path) {
         const auto seen = [&](const std::vector<std::vector<FileEvent>>& all) {

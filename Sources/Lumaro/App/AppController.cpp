@@ -359,7 +359,7 @@ void AppController::restartWatcher(std::optional<std::uint64_t> since) {
                 if (model->hooks().log) model->hooks().log(line);
             });
         });
-    watcher_->start();
+    if (const auto refused = watcher_->start()) ShellLog::watchingRefused(*refused);
 }
 
 void AppController::requestQuit() {

@@ -2,6 +2,8 @@
 
 #include "Lumaro/Launch/LogSink.h"
 
+#include <cstring>
+
 namespace lumaro::ShellLog {
 
 void removedUnfinishedCopies(long count) {
@@ -19,6 +21,10 @@ void openAtLoginFailed(const QString& reason) {
 
 void noSystemTray() {
     qCWarning(lumaroAppLog, "No system tray available: the tray icon and its menu are not shown");
+}
+
+void watchingRefused(int error) {
+    qCWarning(lumaroAppLog, "Watching failed: %s", std::strerror(error));
 }
 
 } // namespace lumaro::ShellLog

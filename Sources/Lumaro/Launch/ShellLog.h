@@ -13,5 +13,7 @@ void waitingForMoves(long count);
 void openAtLoginFailed(const QString& reason);
 // Where the desktop offers no system tray.
 void noSystemTray();
+// The system refused an event stream (no inotify instance or watch left): new files go unnoticed.
+void watchingRefused(int error);
 
 } // namespace lumaro::ShellLog
