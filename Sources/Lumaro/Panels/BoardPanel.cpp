@@ -1,6 +1,8 @@
 #include "Lumaro/Panels/BoardPanel.h"
 
 #include "Lumaro/Panels/PreviewWindow.h"
+#include "LumaroUI/Board/BoardMetrics.h"
+#include "LumaroUI/Board/BoardShape.h"
 #include "LumaroUI/Board/BoardView.h"
 #include "LumaroUI/Model/AppModel.h"
 
@@ -227,11 +229,17 @@ void BoardPanel::refresh() {
 }
 
 void BoardPanel::applyInputShape() {
-    if (!desktop_.inputShape || !isVisible() || !view_) return;
+    if (!isVisible() || !view_) return;
     const QRegion board(view_->boardRect().translated(view_->pos()));
     if (board == shape_) return;
     shape_ = board;
-    desktop_.inputShape(*this, board);
+    // Without a compositor the margins cannot be transparent, so the window is cut to the board.
+    if (!desktop_.compositor) {
+        const BoardShape outline{24, BoardMetrics::flare, view_->setup().attached, view_->setup().edge};
+        const QPolygonF polygon = outline.path(QRectF(view_->boardRect())).toFillPolygon();
+        setMask(QRegion(polygon.toPolygon()).translated(view_->pos()));
+    }
+    if (desktop_.inputShape) desktop_.inputShape(*this, board);
 }
 
 void BoardPanel::move(BoardMove step) {
