@@ -212,7 +212,7 @@ void BoardPanel::refresh() {
         show();
         if (desktop_.shown) desktop_.shown(*this);
     }
-    if (!grab_) applyInputShape();
+    applyInputShape();
 
     const bool open = model_.boardOpen();
     if (open) {
@@ -271,7 +271,7 @@ bool BoardPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == view_ && event->type() == QEvent::LayoutRequest) {
         scheduleRefresh();
     } else if (event->type() == QEvent::Resize && watched == view_) {
-        if (!grab_) applyInputShape();
+        applyInputShape();
     } else if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         QWidget* window = widget->window();
@@ -279,6 +279,10 @@ bool BoardPanel::eventFilter(QObject* watched, QEvent* event) {
         const QWidget* first = window->focusWidget() ? window->focusWidget() : window;
         if (widget == first && (window == this || window == previewWindow_))
             return handleKey(*widget, *static_cast<QKeyEvent*>(event));
+    } else if (event->type() == QEvent::MouseMove && grab_) {
+        // The view that began the drag may have been replaced by one for the new edge, which never
+        // saw the press; the panel follows the pointer itself.
+        scheduleRefresh();
     } else if (event->type() == QEvent::MouseButtonRelease && grab_ &&
                static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         // A release the view never saw (it was replaced while dragging) still ends the drag.
