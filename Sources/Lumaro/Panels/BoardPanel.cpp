@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace lumaro {
 namespace {
@@ -326,11 +327,13 @@ void BoardPanel::preview(const std::optional<std::string>& path) {
         });
     }
     const bool wasShown = previewWindow_->isVisible();
+    // Set first: the preview taking the keyboard must not close the board.
+    const bool was = std::exchange(previewing_, true);
     if (!previewWindow_->showFile(*path)) {
+        previewing_ = was;
         if (wasShown) preview(std::nullopt);
         return;
     }
-    previewing_ = true;
     if (!wasShown) {
         // Centred over the board's screen, above the board.
         const QRect board = geometry();
