@@ -4,6 +4,7 @@
 #include "Lumaro/BuildInfo.h"
 #include "Lumaro/Launch/ShellLog.h"
 #include "Lumaro/Menu/Links.h"
+#include "Lumaro/Panels/BoardPanel.h"
 #include "Lumaro/Panels/TagPanel.h"
 #include "Lumaro/Tray/Tray.h"
 #include "LumaroCore/Facts/Paths.h"
@@ -143,6 +144,7 @@ AppController::~AppController() {
     finish();
     if (mailbox_) mailbox_->close();
     hotKeys_.reset();
+    board_.reset();
     tags_.reset();
     tray_.reset();
 }
@@ -225,10 +227,27 @@ void AppController::createWindows() {
         });
     }
 
-    // ---- The board panel, the settings window and the preview window are made and connected here:
-    // set `windows_` (openSettings, boardChoosing, preview, isPreviewing, dialogParent), give the
-    // board's tab `tray_->menu()` where `!tray_->isShown()`, call `windowShown()` when the board or
-    // the settings window shows, and `hotKeys_->suspend()`/`resume()` while a shortcut is recorded.
+    BoardPanel::Desktop boardDesktop;
+    boardDesktop.compositor = desktop.compositor;
+    if (session) {
+        boardDesktop.shown = [session](QWidget& window) {
+            (void)session->setSticky(static_cast<std::uint32_t>(window.winId()));
+        };
+        boardDesktop.inputShape = [session](QWidget& window, const QRegion& board) {
+            const std::vector<QRect> rects(board.begin(), board.end());
+            (void)session->setInputShape(static_cast<std::uint32_t>(window.winId()), rects);
+        };
+    }
+    board_ = std::make_unique<BoardPanel>(*model_, std::move(boardDesktop));
+    if (!tray_->isShown()) board_->setTabMenu(tray_->menu());
+    connect(board_.get(), &BoardPanel::opened, this, [this] { windowShown(); });
+    windows_.boardChoosing = [this](bool choosing) { board_->setChoosing(choosing); };
+    windows_.preview = [this](const std::optional<std::string>& path) { board_->preview(path); };
+    windows_.isPreviewing = [this] { return board_->isPreviewing(); };
+    windows_.dialogParent = [this]() -> QWidget* { return board_->isVisible() ? board_.get() : nullptr; };
+
+    // ---- The settings window is made and connected here: set `windows_.openSettings`, call
+    // `windowShown()` when it shows, and `hotKeys_->suspend()`/`resume()` while a shortcut is recorded.
 }
 
 void AppController::windowShown() {

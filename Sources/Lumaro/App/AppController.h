@@ -22,6 +22,7 @@ class QWidget;
 namespace lumaro {
 
 class AppModel;
+class BoardPanel;
 class HotKeys;
 class InflightJournal;
 class Mailbox;
@@ -108,6 +109,7 @@ private:
     std::unique_ptr<Watcher> watcher_;
     std::unique_ptr<Tray> tray_;
     std::unique_ptr<TagPanel> tags_;
+    std::unique_ptr<BoardPanel> board_;
     std::unique_ptr<HotKeys> hotKeys_;
     std::unique_ptr<QuitWait> quitWait_;
     Windows windows_;

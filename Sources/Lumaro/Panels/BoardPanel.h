@@ -1,0 +1,96 @@
+#pragma once
+
+#include "LumaroCore/Records/BoardPosition.h"
+#include "LumaroCore/Records/LumaroSettings.h"
+#include "LumaroUI/Board/BoardMove.h"
+#include "LumaroUI/Board/BoardPlacement.h"
+#include "LumaroUI/Board/ScreenGeometry.h"
+#include "LumaroUI/Panels/ActiveScreen.h"
+
+#include <QPoint>
+#include <QPointer>
+#include <QRegion>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+
+class QKeyEvent;
+class QMenu;
+
+namespace lumaro {
+
+class AppModel;
+class BoardView;
+class PreviewWindow;
+
+// The board's window: on its saved screen edge of the screen under the pointer, shown while the board
+// is open or a file waits, on every desktop. It takes the keyboard only while the board is open, and
+// clicks beside the drawn board reach the window below.
+class BoardPanel final : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Desktop {
+        std::function<ActiveScreen::Layout()> layout = ActiveScreen::layout;
+        std::function<QPoint()> pointer; // the cursor by default
+        // Asked after each show and each new board rectangle; the X session's by default.
+        std::function<void(QWidget& window)> shown;
+        std::function<void(QWidget& window, const QRegion& board)> inputShape;
+        bool compositor = true;
+    };
+
+    BoardPanel(AppModel& model, Desktop desktop, QWidget* parent = nullptr);
+    ~BoardPanel() override;
+
+    // Places, sizes and shows or hides the board now (normally done on the next turn of the loop).
+    void refresh();
+    // Shows the file in the preview window, or closes the preview when given none.
+    void preview(const std::optional<std::string>& path);
+    [[nodiscard]] bool isPreviewing() const { return previewing_; }
+    // Set while a folder dialog of the board is open, so losing the keyboard to it keeps the board.
+    void setChoosing(bool choosing) { choosing_ = choosing; }
+    void setTabMenu(QMenu* menu);
+
+    [[nodiscard]] BoardView* view() const { return view_; }
+    [[nodiscard]] PreviewWindow* previewWindow() const { return previewWindow_; }
+    [[nodiscard]] const BoardPlacement& placement() const { return placement_; }
+    // A drag step as the board view reports it.
+    void move(BoardMove step);
+
+Q_SIGNALS:
+    // The board opened and took the keyboard.
+    void opened();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void scheduleRefresh();
+    void rebuildView();
+    void applyInputShape();
+    void focusLost();
+    void previewEnded();
+    [[nodiscard]] bool shouldShow() const;
+    [[nodiscard]] bool handleKey(QWidget& receiver, QKeyEvent& event);
+    [[nodiscard]] QPoint pointer() const;
+
+    AppModel& model_;
+    Desktop desktop_;
+    BoardPlacement placement_;
+    BoardPosition seenPosition_;
+    std::optional<Date> seenPause_;
+    BoardView* view_ = nullptr;
+    QPointer<QMenu> tabMenu_;
+    PreviewWindow* previewWindow_ = nullptr;
+    bool previewing_ = false;
+    bool choosing_ = false;
+    bool refreshQueued_ = false;
+    bool wasOpen_ = false;
+    std::optional<ScreenOffset> grab_;
+    ScreenFlip flip_;
+    QRegion shape_;
+};
+
+} // namespace lumaro
