@@ -15,6 +15,7 @@
 #include "LumaroUI/Model/Seams/Mailbox.h"
 #include "LumaroUI/Model/Seams/QtScheduler.h"
 #include "LumaroUI/Model/Seams/ThreadPoolExecutor.h"
+#include "LumaroUI/Settings/SettingsView.h"
 #include "Platform/Desktop/Autostart.h"
 #include "Platform/Desktop/DesktopAppearance.h"
 #include "Platform/Desktop/FileManager.h"
@@ -144,6 +145,7 @@ AppController::~AppController() {
     finish();
     if (mailbox_) mailbox_->close();
     hotKeys_.reset();
+    settings_.reset();
     board_.reset();
     tags_.reset();
     tray_.reset();
@@ -246,8 +248,26 @@ void AppController::createWindows() {
     windows_.isPreviewing = [this] { return board_->isPreviewing(); };
     windows_.dialogParent = [this]() -> QWidget* { return board_->isVisible() ? board_.get() : nullptr; };
 
-    // ---- The settings window is made and connected here: set `windows_.openSettings`, call
-    // `windowShown()` when it shows, and `hotKeys_->suspend()`/`resume()` while a shortcut is recorded.
+    // The settings window is made when first asked for and kept; "Settings…" brings it forward.
+    windows_.openSettings = [this] {
+        if (!model_) return;
+        if (!settings_) {
+            settings_ = std::make_unique<SettingsView>(*model_, appearance_);
+            settings_->setWindowTitle(QStringLiteral("Lumaro Settings"));
+            // The global grabs would swallow the very keys being recorded.
+            connect(settings_.get(), &SettingsView::recordingChanged, this, [this](bool recording) {
+                if (!hotKeys_) return;
+                if (recording)
+                    hotKeys_->suspend();
+                else
+                    hotKeys_->resume();
+            });
+        }
+        settings_->show();
+        settings_->raise();
+        settings_->activateWindow();
+        windowShown();
+    };
 }
 
 void AppController::windowShown() {

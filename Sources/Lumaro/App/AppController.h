@@ -21,6 +21,8 @@ class QWidget;
 
 namespace lumaro {
 
+class SettingsView;
+
 class AppModel;
 class BoardPanel;
 class HotKeys;
@@ -110,6 +112,7 @@ private:
     std::unique_ptr<Tray> tray_;
     std::unique_ptr<TagPanel> tags_;
     std::unique_ptr<BoardPanel> board_;
+    std::unique_ptr<SettingsView> settings_;
     std::unique_ptr<HotKeys> hotKeys_;
     std::unique_ptr<QuitWait> quitWait_;
     Windows windows_;
