@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace lumaro;
 
@@ -52,6 +53,24 @@ TEST(FileFactsRead, ARegularFileGivesItsFactsAndAnythingElseGivesNothing) {
     EXPECT_FALSE(FileFacts::read(dir / "pipe", kNow)) << "a FIFO";
     EXPECT_FALSE(FileFacts::read(dir / "missing.pdf", kNow));
     EXPECT_FALSE(isDataless(file));
+}
+
+// Opening a device or a FIFO can act on it; only what is known to be a regular file is opened to read.
+TEST(FileFactsRead, OnlyARegularFileIsOpenedForReading) {
+    test::TempDir dir;
+    const auto file = dir.write("notes.txt", "abc");
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    std::vector<int> readOpens;
+    sys::ScopedCalls calls;
+    calls->open = [&readOpens, real = sys::systemCalls().open](const char* path, int flags, mode_t mode) {
+        if ((flags & O_PATH) == 0) readOpens.push_back(flags);
+        return real(path, flags, mode);
+    };
+    EXPECT_FALSE(FileFacts::read(dir / "pipe", kNow));
+    EXPECT_FALSE(FileFacts::read("/dev/null", kNow));
+    EXPECT_TRUE(readOpens.empty()) << "a FIFO or a device was opened";
+    EXPECT_TRUE(FileFacts::read(file, kNow));
+    EXPECT_EQ(readOpens.size(), 1u);
 }
 
 TEST(FileFactsRead, DownloadSourcesComeFromTheDesktopAttributesInUrlThenPageOrder) {
