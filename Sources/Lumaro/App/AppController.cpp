@@ -100,13 +100,8 @@ AppController::AppController(LaunchEnvironment environment, QObject* parent)
     }
 
     desktopAppearance_ = std::make_unique<desktop::DesktopAppearance>(QDBusConnection::sessionBus());
-    DesktopAppearance seen;
-    if (desktopAppearance_->colorScheme() != desktop::ColorScheme::unknown)
-        seen.scheme = schemeOf(desktopAppearance_->colorScheme());
-    seen.reduceMotion = desktopAppearance_->reduceMotion();
-    seen.windowLightness = schemeFromWindowLightness(QApplication::palette());
-    appearance_ = Appearance::resolve(
-        seen, AppearanceOverrides::fromEnvironment(QProcessEnvironment::systemEnvironment()));
+    appearanceOverrides_ = AppearanceOverrides::fromEnvironment(QProcessEnvironment::systemEnvironment());
+    appearance_ = currentAppearance();
 
     fileManager_ = std::make_unique<desktop::FileManager>(
         QDBusConnection::sessionBus(), [](const QUrl& url) { return QDesktopServices::openUrl(url); });
@@ -217,13 +212,7 @@ void AppController::createWindows() {
     });
     if (desktopAppearance_) {
         connect(desktopAppearance_.get(), &desktop::DesktopAppearance::colorSchemeChanged, this, [this] {
-            DesktopAppearance seen;
-            if (desktopAppearance_->colorScheme() != desktop::ColorScheme::unknown)
-                seen.scheme = schemeOf(desktopAppearance_->colorScheme());
-            seen.reduceMotion = desktopAppearance_->reduceMotion();
-            seen.windowLightness = schemeFromWindowLightness(QApplication::palette());
-            appearance_ = Appearance::resolve(
-                seen, AppearanceOverrides::fromEnvironment(QProcessEnvironment::systemEnvironment()));
+            appearance_ = currentAppearance();
             tags_->setAppearance(appearance_);
             tray_->refresh();
         });
@@ -268,6 +257,15 @@ void AppController::createWindows() {
         settings_->activateWindow();
         windowShown();
     };
+}
+
+Appearance AppController::currentAppearance() const {
+    DesktopAppearance seen;
+    if (desktopAppearance_ && desktopAppearance_->colorScheme() != desktop::ColorScheme::unknown)
+        seen.scheme = schemeOf(desktopAppearance_->colorScheme());
+    if (desktopAppearance_) seen.reduceMotion = desktopAppearance_->reduceMotion();
+    seen.windowLightness = schemeFromWindowLightness(QApplication::palette());
+    return Appearance::resolve(seen, appearanceOverrides_);
 }
 
 void AppController::windowShown() {

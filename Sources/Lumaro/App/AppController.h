@@ -84,6 +84,8 @@ public:
     void windowShown();
 
 private:
+    // The desktop's scheme and motion setting as seen now, with the overrides read at start.
+    [[nodiscard]] Appearance currentAppearance() const;
     void createWindows();
     [[nodiscard]] Effects liveEffects();
     void installHooks();
@@ -96,6 +98,7 @@ private:
     LaunchEnvironment environment_;
     bool secondCopy_ = false;
     LogSink sink_;
+    AppearanceOverrides appearanceOverrides_;
     Appearance appearance_;
     std::unique_ptr<desktop::SingleInstance> single_;
     std::unique_ptr<desktop::TerminationSignals> signals_;
