@@ -214,6 +214,7 @@ void AppController::createWindows() {
         connect(desktopAppearance_.get(), &desktop::DesktopAppearance::colorSchemeChanged, this, [this] {
             appearance_ = currentAppearance();
             tags_->setAppearance(appearance_);
+            if (board_) board_->setScheme(appearance_.scheme);
             tray_->refresh();
         });
     }
@@ -230,6 +231,7 @@ void AppController::createWindows() {
         };
     }
     board_ = std::make_unique<BoardPanel>(*model_, std::move(boardDesktop));
+    board_->setScheme(appearance_.scheme);
     if (!tray_->isShown()) board_->setTabMenu(tray_->menu());
     connect(board_.get(), &BoardPanel::opened, this, [this] { windowShown(); });
     windows_.boardChoosing = [this](bool choosing) { board_->setChoosing(choosing); };

@@ -118,6 +118,13 @@ bool BoardPanel::shouldShow() const {
     return model_.boardOpen() || model_.boardingCount() > 0;
 }
 
+void BoardPanel::setScheme(ColorScheme scheme) {
+    const Palette* pal = &Palette::of(scheme);
+    if (pal == pal_) return;
+    pal_ = pal;
+    rebuildView();
+}
+
 void BoardPanel::setTabMenu(QMenu* menu) {
     tabMenu_ = menu;
     if (view_) view_->setTabMenu(menu);
@@ -141,6 +148,7 @@ void BoardPanel::rebuildView() {
                                      if (alive) alive->move(step);
                                  });
                              },
+                         .pal = pal_,
                          .shadow = desktop_.compositor};
     BoardCommands commands = BoardCommands::basic(model_);
     commands.selectAllWaiting = [this] { model_.selectAllWaiting(); };

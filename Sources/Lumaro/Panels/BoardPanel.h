@@ -5,6 +5,7 @@
 #include "LumaroUI/Board/BoardMove.h"
 #include "LumaroUI/Board/BoardPlacement.h"
 #include "LumaroUI/Board/ScreenGeometry.h"
+#include "LumaroUI/Look/Palette.h"
 #include "LumaroUI/Panels/ActiveScreen.h"
 
 #include <QPoint>
@@ -42,6 +43,9 @@ public:
 
     BoardPanel(AppModel& model, Desktop desktop, QWidget* parent = nullptr);
     ~BoardPanel() override;
+
+    // The board draws in the palette of this colour scheme; a change redraws it.
+    void setScheme(ColorScheme scheme);
 
     // Places, sizes and shows or hides the board now (normally done on the next turn of the loop).
     void refresh();
@@ -83,6 +87,7 @@ private:
     std::optional<Date> seenPause_;
     BoardView* view_ = nullptr;
     QPointer<QMenu> tabMenu_;
+    const Palette* pal_ = &Palette::dark;
     PreviewWindow* previewWindow_ = nullptr;
     bool previewing_ = false;
     bool choosing_ = false;
