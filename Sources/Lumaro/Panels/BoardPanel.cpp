@@ -66,7 +66,7 @@ BoardPanel::BoardPanel(AppModel& model, Desktop desktop, QWidget* parent)
       seenPosition_(model.settings().boardPosition), seenPause_(model.settings().pausedUntil) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground, desktop_.compositor);
-    setWindowTitle(QStringLiteral("Lumaro"));
+    setWindowTitle(QStringLiteral("Lumaro Board"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     rebuildView();

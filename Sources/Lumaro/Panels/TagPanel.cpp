@@ -19,7 +19,7 @@ TagPanel::TagPanel(AppModel& model, Scheduler& scheduler, const Appearance& appe
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
-    setWindowTitle(QStringLiteral("Lumaro"));
+    setWindowTitle(QStringLiteral("Lumaro Tags"));
     if (!desktop_.pointer) desktop_.pointer = [] { return QCursor::pos(); };
 
     stack_ = new TagStack(model, scheduler, appearance, this);

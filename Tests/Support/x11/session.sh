@@ -1,0 +1,219 @@
+# Shared by the scenario scripts that try the real program as a person would: a virtual screen of
+# its own, a window manager, optionally a compositor and a tray host, a terminal that holds the
+# keyboard, and Lumaro in a temporary home. Source it from bash; every helper fails loudly.
+#
+#   . "$LUMARO_SOURCE/Tests/Support/x11/session.sh"
+#   x11_start --tray            # or --compositor, --size 2560x800, --no-terminal
+#   lumaro_start                # the program named by $LUMARO_PROGRAM, home $LUMARO_HOME_DIR
+#   wait_until 10 test -f "$LUMARO_HOME_DIR/Documents/a.pdf"
+#   x11_shot step-1
+#
+# Tools missing: the script exits 77, which CTest reports as skipped.
+
+set -uo pipefail
+
+X11_SKIP=77
+x11_pids=()
+X11_SHOTS="${LUMARO_X11_SHOTS:-${TMPDIR:-/tmp}/lumaro-x11-shots}/${X11_NAME:-$(basename "$0" .sh)}"
+
+x11_require() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is missing" >&2; exit "$X11_SKIP"; }
+    done
+}
+
+fail() {
+    echo "FAILED: $*" >&2
+    x11_shot failure >/dev/null 2>&1 || true
+    if [ -n "${LUMARO_LOG_FILE:-}" ] && [ -f "$LUMARO_LOG_FILE" ]; then
+        echo "--- Lumaro's log:" >&2
+        tail -n 40 "$LUMARO_LOG_FILE" >&2
+    fi
+    if [ -n "${LUMARO_OUT_FILE:-}" ] && [ -f "$LUMARO_OUT_FILE" ]; then
+        echo "--- Lumaro's output:" >&2
+        tail -n 40 "$LUMARO_OUT_FILE" >&2
+    fi
+    exit 1
+}
+
+step() { echo "== $*"; }
+
+# Polls a command every tenth of a second until it succeeds or the seconds run out.
+wait_until() {
+    local seconds="$1"
+    shift
+    local rounds=$((seconds * 10)) i
+    for ((i = 0; i < rounds; i++)); do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    "$@" >/dev/null 2>&1
+}
+
+x11_cleanup() {
+    local pid
+    for ((i = ${#x11_pids[@]} - 1; i >= 0; i--)); do
+        pid="${x11_pids[$i]}"
+        kill -TERM "$pid" 2>/dev/null
+    done
+    for pid in "${x11_pids[@]}"; do
+        wait "$pid" 2>/dev/null
+    done
+    [ -n "${X11_TMP:-}" ] && rm -rf "$X11_TMP"
+}
+trap x11_cleanup EXIT
+
+# x11_start [--size WxH] [--tray] [--compositor] [--no-terminal]
+x11_start() {
+    local size=1280x800 tray=0 compositor=0 terminal=1
+    while [ $# -gt 0 ]; do
+        case "$1" in
+            --size) size="$2"; shift ;;
+            --tray) tray=1 ;;
+            --compositor) compositor=1 ;;
+            --no-terminal) terminal=0 ;;
+            *) fail "x11_start: unknown option $1" ;;
+        esac
+        shift
+    done
+    x11_require Xvfb openbox xdotool xwininfo import
+    [ "$tray" = 1 ] && x11_require trayer
+    [ "$compositor" = 1 ] && x11_require xcompmgr
+    [ "$terminal" = 1 ] && x11_require xterm
+
+    X11_TMP=$(mktemp -d "${TMPDIR:-/tmp}/lumaro-x11.XXXXXX")
+    mkdir -p "$X11_SHOTS"
+    # The server picks a free display and writes its number once it accepts clients.
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp +extension RANDR \
+        3>"$X11_TMP/display" >"$X11_TMP/xvfb.log" 2>&1 &
+    x11_pids+=($!)
+    wait_until 10 test -s "$X11_TMP/display" || fail "the virtual screen did not start"
+    export DISPLAY=":$(head -n 1 "$X11_TMP/display")"
+    unset WAYLAND_DISPLAY
+
+    openbox --sm-disable >/dev/null 2>&1 &
+    x11_pids+=($!)
+    wait_until 10 xprop -root _NET_SUPPORTING_WM_CHECK || fail "the window manager did not start"
+    if [ "$compositor" = 1 ]; then
+        xcompmgr >/dev/null 2>&1 &
+        x11_pids+=($!)
+    fi
+    if [ "$tray" = 1 ]; then
+        trayer --edge top --align right --widthtype pixel --width 160 --heighttype pixel --height 28 \
+            --SetDockType true --expand false >/dev/null 2>&1 &
+        x11_pids+=($!)
+        wait_until 10 sh -c 'xwininfo -root -tree | grep -q "\"panel\""' || fail "the tray host did not start"
+    fi
+    if [ "$terminal" = 1 ]; then
+        xterm -title terminal -geometry 90x24+40+80 -e sh -c 'while :; do sleep 60; done' &
+        x11_pids+=($!)
+        wait_until 10 xdotool search --name '^terminal$' || fail "the terminal did not open"
+        X11_TERMINAL=$(xdotool search --name '^terminal$' | head -n 1)
+        x11_focus_terminal
+    fi
+}
+
+x11_focus_terminal() {
+    xdotool windowactivate --sync "$X11_TERMINAL" >/dev/null 2>&1 || xdotool windowfocus --sync "$X11_TERMINAL"
+}
+
+# The window that has the keyboard focus, and whether it is the terminal.
+x11_focused() { xdotool getwindowfocus 2>/dev/null; }
+x11_terminal_has_focus() { [ "$(x11_focused)" = "$X11_TERMINAL" ]; }
+
+# The visible window with this exact title: "Lumaro Tags", "Lumaro Board", "Lumaro Settings"...
+x11_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
+x11_has_window() { [ -n "$(x11_window "$1")" ]; }
+
+# Prints "x y width height" of a window, in root coordinates.
+x11_geometry() {
+    local info
+    info=$(xwininfo -id "$1" 2>/dev/null) || return 1
+    awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+         /^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print x, y, w, h}' <<<"$info"
+}
+
+x11_shot() {
+    mkdir -p "$X11_SHOTS"
+    import -display "$DISPLAY" -window root "$X11_SHOTS/$1.png" 2>/dev/null
+    echo "screenshot: $X11_SHOTS/$1.png"
+}
+
+# Clicks at root coordinates with the left button (or the button given third).
+x11_click() { xdotool mousemove --sync "$1" "$2" click "${3:-1}"; }
+
+# The colour of one screen pixel as "r,g,b" (0-255).
+x11_pixel() {
+    import -display "$DISPLAY" -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null |
+        sed -n '2s/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p'
+}
+
+# A temporary home with the usual folders; LUMARO_HOME_DIR names it.
+lumaro_home() {
+    LUMARO_HOME_DIR="$X11_TMP/home"
+    mkdir -p "$LUMARO_HOME_DIR"/{Downloads,Desktop,Documents,Pictures}
+    LUMARO_DATA_DIR="$LUMARO_HOME_DIR/.local/share/Lumaro"
+    LUMARO_STATE_FILE="$LUMARO_DATA_DIR/state.json"
+    LUMARO_LOG_FILE="$X11_TMP/lumaro.log"
+    LUMARO_OUT_FILE="$X11_TMP/lumaro.out"
+}
+
+# Starts the program (extra arguments passed on) in the temporary home; LUMARO_PID names it.
+lumaro_start() {
+    [ -n "${LUMARO_HOME_DIR:-}" ] || lumaro_home
+    [ -x "${LUMARO_PROGRAM:-}" ] || fail "LUMARO_PROGRAM does not name the program"
+    LUMARO_HOME="$LUMARO_HOME_DIR" LUMARO_LOG="$LUMARO_LOG_FILE" QT_QPA_PLATFORM=xcb \
+        "$LUMARO_PROGRAM" "$@" >>"$LUMARO_OUT_FILE" 2>&1 &
+    LUMARO_PID=$!
+    x11_pids+=("$LUMARO_PID")
+    wait_until 15 lumaro_ready || fail "Lumaro did not come up"
+}
+
+# Up: the board shows (first start, files waiting) or watching has started.
+lumaro_ready() { x11_has_window "Lumaro Board" || lumaro_log_has "started home="; }
+
+# Quits the program the way a logout does and checks that it ended cleanly.
+lumaro_stop() {
+    kill -TERM "$LUMARO_PID" 2>/dev/null
+    local status
+    wait "$LUMARO_PID"
+    status=$?
+    [ "$status" = 0 ] || fail "Lumaro ended with status $status"
+}
+
+lumaro_log_has() { grep -qF -- "$1" "$LUMARO_LOG_FILE" 2>/dev/null; }
+
+# Writes a saved state that is already welcomed and watches Downloads and Desktop, with the
+# routes given as JSON objects (matcher, target, mode; the rest is filled in), e.g.
+#   lumaro_write_state '{"matcher": {"ext": {"_0": "pdf"}}, "target": {"folder": {"_0": "'"$d"'"}}, "mode": "auto"}'
+lumaro_write_state() {
+    x11_require python3
+    [ -n "${LUMARO_HOME_DIR:-}" ] || lumaro_home
+    mkdir -p "$LUMARO_DATA_DIR"
+    chmod 700 "$LUMARO_DATA_DIR"
+    python3 - "$LUMARO_HOME_DIR" "$LUMARO_STATE_FILE" "$@" <<'PY'
+import json, sys, uuid
+home, path, routes = sys.argv[1], sys.argv[2], [json.loads(r) for r in sys.argv[3:]]
+for route in routes:
+    route.setdefault("builtIn", False)
+    route.setdefault("corrections", 0)
+    route.setdefault("createdAt", "2026-01-01T08:00:00Z")
+    route.setdefault("id", str(uuid.uuid4()).upper())
+    route.setdefault("mode", "ask")
+    route.setdefault("uses", 0)
+state = {
+    "schema": 1, "welcomed": True, "history": [], "held": [], "routes": routes,
+    "settings": {
+        "announceAutomatic": True, "boardPosition": {"edge": "bottom", "offset": 0.5},
+        "clashes": "keepBoth", "ignore": [], "pausedFolders": [], "readScreenshotText": False,
+        "renameScreenshots": True, "screenshotFolder": home + "/Pictures/Screenshots",
+        "screenshotsOnly": [home + "/Desktop"], "showTags": True, "tagSeconds": 9.0,
+        "watched": [home + "/Downloads", home + "/Desktop"],
+    },
+}
+with open(path, "w") as f:
+    json.dump(state, f)
+PY
+    chmod 600 "$LUMARO_STATE_FILE"
+}
