@@ -75,20 +75,37 @@ std::vector<Departure> departures() {
     const Date now = lumaro::now();
     const std::vector<std::string> footage{"https://" + footageSite + "/download/city-night-timelapse.mp4",
                                            "https://" + footageSite + "/clips/city-night-timelapse"};
-    const Proposal toFootage = toFolder("YouTube/Footage", "Footage", "From " + footageSite + " · 9 times", false);
+    const Proposal toFootage =
+        toFolder("YouTube/Footage", "Footage", "From " + footageSite + " · 9 times", false);
 
     const std::vector<Waiting> files{
-        {"Figma-1.42.AppImage", 6, FileKind::installer, {}, 18'000,
+        {"Figma-1.42.AppImage",
+         6,
+         FileKind::installer,
+         {},
+         18'000,
          Proposal::trash("Figma is already installed · 412 MB", std::nullopt)},
-        {"Screenshot from 2026-10-12 13-58-02.png", 5, FileKind::screenshot, {}, 3'720,
+        {"Screenshot from 2026-10-12 13-58-02.png",
+         5,
+         FileKind::screenshot,
+         {},
+         3'720,
          toFolder("Pictures/Screenshots/2026-10", "Screenshots", "Screenshot of YouTube Studio", false,
                   "YouTube Studio — Oct 12 at 13.58.02.png")},
         {"city-night-timelapse.mp4", 4, FileKind::video, footage, 780, toFootage},
         {"ocean-drone-4k.mp4", 3, FileKind::video, footage, 720, toFootage},
         {"contract-final-v2.pdf", 7, FileKind::document, {}, 480, std::nullopt},
-        {"thumbnail-v3.png", 2, FileKind::image, {}, 120,
+        {"thumbnail-v3.png",
+         2,
+         FileKind::image,
+         {},
+         120,
          toFolder("YouTube/Episode 15/Thumbnail", "Episode 15", "Arrived with the rest of Episode 15", true)},
-        {"why-i-quit-final.mp4", 1, FileKind::video, {}, 120,
+        {"why-i-quit-final.mp4",
+         1,
+         FileKind::video,
+         {},
+         120,
          toFolder("YouTube/Episode 15/Video", "Episode 15", "Episode 14 already has a video → new Episode 15",
                   true)},
     };
@@ -102,8 +119,8 @@ std::vector<Departure> departures() {
                         .kind = file.kind,
                         .whereFrom = file.whereFrom,
                         .arrivedAt = now - std::chrono::seconds(file.secondsAgo)};
-        all.emplace_back(std::move(facts), file.proposal, Departure::Status::boarding, std::nullopt, std::nullopt,
-                         false);
+        all.emplace_back(std::move(facts), file.proposal, Departure::Status::boarding, std::nullopt,
+                         std::nullopt, false);
     }
     return all;
 }
@@ -113,9 +130,19 @@ std::vector<MoveRecord> history() {
     const std::string screenshots = "Pictures › Screenshots › 2026-10";
     const std::vector<Moved> moves{
         {"invoice-october.pdf", "Documents › Finance", "Finance", FileKind::document, 180'000, false, {}},
-        {"thumbnail-ep14.png", "YouTube › Episode 14 › Thumbnail", "Episode 14", FileKind::image, 93'600, false,
+        {"thumbnail-ep14.png",
+         "YouTube › Episode 14 › Thumbnail",
+         "Episode 14",
+         FileKind::image,
+         93'600,
+         false,
          {}},
-        {"why-i-quit-rough.mp4", "YouTube › Episode 14 › Video", "Episode 14", FileKind::video, 93'600, false,
+        {"why-i-quit-rough.mp4",
+         "YouTube › Episode 14 › Video",
+         "Episode 14",
+         FileKind::video,
+         93'600,
+         false,
          {}},
         {"Chromium — Oct 11 at 18.20.44.png", screenshots, "Screenshots", FileKind::screenshot, 72'000, false,
          "Error 402 payment_required — Your card was declined. Try a different card."},
@@ -165,14 +192,17 @@ std::vector<Route> routes() {
                      .builtIn = builtIn};
     };
     return {
-        route(Matcher::sequence(FileKind::video), Target::sequence({youTube, "Episode ", "", std::string("Video")}),
-              RouteMode::ask, 3, 0, false),
+        route(Matcher::sequence(FileKind::video),
+              Target::sequence({youTube, "Episode ", "", std::string("Video")}), RouteMode::ask, 3, 0, false),
         route(Matcher::sequence(FileKind::image),
-              Target::sequence({youTube, "Episode ", "", std::string("Thumbnail")}), RouteMode::ask, 3, 0, false),
+              Target::sequence({youTube, "Episode ", "", std::string("Thumbnail")}), RouteMode::ask, 3, 0,
+              false),
         route(Matcher::host(footageSite), Target::folder(youTube + "/Footage"), RouteMode::ask, 9, 0, false),
-        route(Matcher::host(musicSite), Target::folder(youTube + "/Music"), RouteMode::automatic, 14, 0, false),
+        route(Matcher::host(musicSite), Target::folder(youTube + "/Music"), RouteMode::automatic, 14, 0,
+              false),
         route(Matcher::ext("pdf"), Target::folder(home + "/Documents/Finance"), RouteMode::ask, 2, 1, false),
-        route(Matcher::screenshot(), Target::monthly(home + "/Pictures/Screenshots"), RouteMode::ask, 31, 0, true),
+        route(Matcher::screenshot(), Target::monthly(home + "/Pictures/Screenshots"), RouteMode::ask, 31, 0,
+              true),
         route(Matcher::installedApp(), Target::trash(), RouteMode::ask, 2, 0, true),
     };
 }
