@@ -72,10 +72,12 @@ TEST(SampleData, SevenFilesWaitInDownloadsInListOrderEachAFixedTimeBeforeTheCall
 TEST(SampleData, TheHistoryHoldsSevenMovesOldestFirstTwoAutomaticAndTwoReadScreenshots) {
     const Date before = now();
     const std::vector<MoveRecord> moves = SampleData::history();
+    const Date after = now();
     ASSERT_EQ(moves.size(), 7u);
     EXPECT_TRUE(std::ranges::is_sorted(moves, {}, &MoveRecord::at));
     EXPECT_EQ(std::ranges::count_if(moves, &MoveRecord::automatic), 2);
-    EXPECT_LE(moves.front().at, before - 180'000s);
+    EXPECT_GE(moves.front().at, before - 180'000s);
+    EXPECT_LE(moves.back().at, after - 5'400s);
     for (const MoveRecord& r : moves) {
         SCOPED_TRACE(r.name);
         EXPECT_EQ(r.from, SampleData::home + "/Downloads/" + r.name);
@@ -83,7 +85,9 @@ TEST(SampleData, TheHistoryHoldsSevenMovesOldestFirstTwoAutomaticAndTwoReadScree
         EXPECT_EQ(PathLabel::make(Paths::parent(r.to), SampleData::home), r.pathLabel);
         EXPECT_FALSE(r.toTrash || r.undone || r.routeID || r.archived || r.fileID || r.device || r.batchID);
         EXPECT_EQ(r.text.has_value(), r.kind == FileKind::screenshot);
-        if (r.kind == FileKind::screenshot) EXPECT_EQ(r.gate, "Screenshots");
+        if (r.kind == FileKind::screenshot) {
+            EXPECT_EQ(r.gate, "Screenshots");
+        }
     }
     EXPECT_NE(moves[0].id, moves[1].id);
     EXPECT_TRUE(under(moves[5].to, SampleData::home + "/YouTube/Music"));
@@ -94,7 +98,8 @@ TEST(SampleData, TheRoutesAreSevenOneAutomaticTwoBuiltInOneCorrected) {
     const Date before = now();
     const std::vector<Route> routes = SampleData::routes();
     ASSERT_EQ(routes.size(), 7u);
-    EXPECT_EQ(std::ranges::count(routes, RouteMode::automatic, &Route::mode), 1);
+    EXPECT_EQ(std::ranges::count_if(routes, [](const Route& r) { return r.mode == RouteMode::automatic; }),
+              1);
     EXPECT_EQ(std::ranges::count(routes, true, &Route::builtIn), 2);
     EXPECT_EQ(std::ranges::count(routes, 1, &Route::corrections), 1);
     for (const Route& r : routes) {
