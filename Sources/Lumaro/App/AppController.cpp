@@ -120,7 +120,8 @@ AppController::AppController(LaunchEnvironment environment, QObject* parent)
             store_ = Store::standard();
         if (environment_.journalFile) journal_ = std::make_shared<InflightJournal>(*environment_.journalFile);
     }
-    // The sample files, routes and their labels are of the sample home; the user's is never looked at.
+    // The sample paths lie in the sample home; measured from the user's, every route and folder would
+    // read "… › you › …".
     const std::string& home = environment_.demo ? SampleData::home : environment_.home;
     AppModelSetup setup{.folders = {home, environment_.dataFolder, environment_.trashFolder},
                         .store = store_,
@@ -194,8 +195,8 @@ void AppController::snapshotPanels(const std::string& folder) {
     const auto inFolder = [folder](const char* name) { return Paths::appending(folder, name); };
     QTimer::singleShot(2000, this, [this, inFolder] {
         if (!tags_ || !board_) return;
-        (void)PanelSnapshot::writeFile(inFolder("panel-tags.png"), PanelSnapshot::png(*tags_));
-        (void)PanelSnapshot::writeFile(inFolder("panel-tab.png"), PanelSnapshot::png(*board_));
+        PanelSnapshot::writeFile(inFolder("panel-tags.png"), PanelSnapshot::png(*tags_));
+        PanelSnapshot::writeFile(inFolder("panel-tab.png"), PanelSnapshot::png(*board_));
         const ScreenFlip flip = ActiveScreen::layout().flip;
         auto frames = std::make_shared<PanelFrames>();
         frames->tags = flip.toScreen(QRectF(tags_->geometry()));
@@ -203,14 +204,15 @@ void AppController::snapshotPanels(const std::string& folder) {
         frames->tab = flip.toScreen(QRectF(board_->geometry()));
         frames->tabVisible = board_->isVisible();
         model_->setBoardOpen(true);
-        QTimer::singleShot(1000, this, [this, inFolder, frames, flip] {
-            (void)PanelSnapshot::writeFile(inFolder("panel-board.png"), PanelSnapshot::png(*board_));
+        QTimer::singleShot(1000, this, [this, inFolder, frames] {
+            PanelSnapshot::writeFile(inFolder("panel-board.png"), PanelSnapshot::png(*board_));
+            const ScreenFlip flip = ActiveScreen::layout().flip;
             if (const auto screen = ActiveScreen::current())
                 frames->open = PanelFrames::Open{.board = flip.toScreen(QRectF(board_->geometry())),
                                                  .boardKey = board_->isActiveWindow(),
                                                  .screen = *screen};
             const std::string text = framesText(*frames);
-            (void)PanelSnapshot::writeFile(inFolder("frames.txt"), QByteArray::fromStdString(text));
+            PanelSnapshot::writeFile(inFolder("frames.txt"), QByteArray::fromStdString(text));
             requestQuit();
         });
     });
