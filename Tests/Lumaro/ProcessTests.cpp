@@ -3,14 +3,20 @@
 #include "Support/ChildProcess.h"
 #include "Support/ModelKit/ModelKit.h"
 
+#include <QImage>
+#include <QString>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 #ifdef LUMARO_PROGRAM
 
@@ -94,6 +100,96 @@ TEST_F(Program, AStartSweepsWhatAnInterruptedCopyLeft) {
     EXPECT_NE(::access(partial.c_str(), F_OK), 0);
     ::kill(child.pid, SIGTERM);
     waitExit(child.pid);
+}
+
+// Every entry below a folder with its kind, size and modification time.
+std::map<std::string, std::string> listing(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> entries;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+        struct stat st {};
+        ::lstat(entry.path().c_str(), &st);
+        entries[entry.path().string()] = std::to_string(st.st_mode) + " " + std::to_string(st.st_size) + " " +
+                                         std::to_string(st.st_mtim.tv_sec) + "." +
+                                         std::to_string(st.st_mtim.tv_nsec);
+    }
+    return entries;
+}
+
+struct Frame {
+    double x = 0, y = 0, width = 0, height = 0;
+};
+
+Frame frameOf(const std::smatch& match, std::size_t first) {
+    return {std::stod(match[first]), std::stod(match[first + 1]), std::stod(match[first + 2]),
+            std::stod(match[first + 3])};
+}
+
+QSize imageSize(const std::string& path) {
+    return QImage(QString::fromStdString(path)).size();
+}
+
+TEST(Demonstration, SnapshotsItsPanelsOnAScreenAndQuitsWithoutWritingToTheHome) {
+    // A user's home with a saved state, which the demonstration must leave exactly as it was.
+    test::ModelKit kit;
+    kit.build(test::ModelOptions().alreadyWelcomed());
+    kit.model().save();
+    kit.store()->flush();
+    kit.destroyModel();
+    const auto before = listing(kit.home.path());
+    ASSERT_FALSE(before.empty());
+
+    const test::TempDir out;
+    const std::string screens = out.write("screens.json", R"({"screens": [{"name": "demo", "x": 0, "y": 0,
+        "width": 1440, "height": 900, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    const std::string platform = "offscreen:configfile=" + screens;
+    const test::ScopedEnv qpa("QT_QPA_PLATFORM", platform.c_str());
+    const std::string shots = out / "new/shots";
+    const test::ScopedEnv snapshot("LUMARO_PANEL_SNAPSHOT", shots.c_str());
+    const test::ScopedEnv demo("LUMARO_DEMO", "1");
+    const test::ScopedEnv noLog("LUMARO_LOG", nullptr);
+
+    const test::Child child = test::startChild(LUMARO_PROGRAM, {});
+    ASSERT_GT(child.pid, 0);
+    const int status = waitExit(child.pid);
+    ::close(child.output);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "it quits by itself: " << status;
+
+    EXPECT_EQ(listing(kit.home.path()), before);
+
+    const std::string text = contents(shots + "/frames.txt");
+    const std::string number = R"((-?\d+\.\d+))";
+    const std::string rect = "\\(" + number + ", " + number + ", " + number + ", " + number + "\\)";
+    const std::regex lines("(\\w{4}) " + rect + " visible=(true|false)\n" + "tab " + rect +
+                           " visible=(true|false)\n" + "board " + rect + " key=(true|false)\n" + "screen " +
+                           rect + " visible " + rect + "\n");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(text, match, lines)) << text;
+    const Frame tags = frameOf(match, 2);
+    const Frame tab = frameOf(match, 7);
+    const Frame board = frameOf(match, 12);
+    EXPECT_EQ(match[6], "true") << "the tags show";
+    EXPECT_EQ(match[11], "true") << "the closed board shows, as files wait";
+    EXPECT_EQ(match[16], "true") << "the open board has the keyboard";
+    EXPECT_EQ(text.substr(text.find("screen ")),
+              "screen (0.0, 0.0, 1440.0, 900.0) visible (0.0, 0.0, 1440.0, 900.0)\n");
+
+    // The tags stand in the screen's bottom-right corner.
+    EXPECT_EQ(tags.x + tags.width, 1440);
+    EXPECT_EQ(tags.y, 0);
+    // The board rests on the bottom edge, centred: a closed tab of 300 points and an open board of 780,
+    // each with its two feet of 18, and 44 points of shadow margin on either side and above.
+    EXPECT_EQ(tab.width, 300 + 2 * 18 + 2 * 44);
+    EXPECT_EQ(tab.x, 720 - tab.width / 2);
+    EXPECT_EQ(tab.y, 0);
+    EXPECT_EQ(board.width, 780 + 2 * 18 + 2 * 44);
+    EXPECT_EQ(board.x, 720 - board.width / 2);
+    EXPECT_EQ(board.y, 0);
+    EXPECT_GT(board.height, tab.height);
+
+    EXPECT_EQ(imageSize(shots + "/panel-tags.png"), QSize(int(tags.width), int(tags.height)));
+    EXPECT_EQ(imageSize(shots + "/panel-tab.png"), QSize(int(tab.width), int(tab.height)));
+    EXPECT_EQ(imageSize(shots + "/panel-board.png"), QSize(int(board.width), int(board.height)));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "Lumaro/Launch/ShellLog.h"
 #include "Lumaro/Menu/Links.h"
 #include "Lumaro/Panels/BoardPanel.h"
+#include "Lumaro/Panels/PanelSnapshot.h"
 #include "Lumaro/Panels/TagPanel.h"
 #include "Lumaro/Tray/Tray.h"
 #include "LumaroCore/Facts/Paths.h"
@@ -12,9 +13,12 @@
 #include "LumaroCore/Records/Store.h"
 #include "LumaroCore/Watching/Watcher.h"
 #include "LumaroUI/Model/AppModel.h"
+#include "LumaroUI/Model/SampleData.h"
 #include "LumaroUI/Model/Seams/Mailbox.h"
 #include "LumaroUI/Model/Seams/QtScheduler.h"
 #include "LumaroUI/Model/Seams/ThreadPoolExecutor.h"
+#include "LumaroUI/Panels/ActiveScreen.h"
+#include "LumaroUI/Panels/FramesText.h"
 #include "LumaroUI/Settings/SettingsView.h"
 #include "Platform/Desktop/Autostart.h"
 #include "Platform/Desktop/DesktopAppearance.h"
@@ -34,6 +38,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <ctime>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -115,7 +120,10 @@ AppController::AppController(LaunchEnvironment environment, QObject* parent)
             store_ = Store::standard();
         if (environment_.journalFile) journal_ = std::make_shared<InflightJournal>(*environment_.journalFile);
     }
-    AppModelSetup setup{.folders = {environment_.home, environment_.dataFolder, environment_.trashFolder},
+    // The sample paths lie in the sample home; measured from the user's, every route and folder would
+    // read "… › you › …".
+    const std::string& home = environment_.demo ? SampleData::home : environment_.home;
+    AppModelSetup setup{.folders = {home, environment_.dataFolder, environment_.trashFolder},
                         .store = store_,
                         .journal = journal_};
     model_ = std::make_unique<AppModel>(ModelSeams{clock_, *scheduler_, *executor_}, std::move(setup));
@@ -153,7 +161,10 @@ void AppController::log(const std::string& line) const {
 void AppController::launch() {
     if (secondCopy_) return;
     createWindows();
-    if (environment_.demo) return;
+    if (environment_.demo) {
+        runDemo();
+        return;
+    }
 
     if (journal_) {
         const auto removed = journal_->sweep();
@@ -165,6 +176,46 @@ void AppController::launch() {
     } else {
         QTimer::singleShot(500, this, [this] { model_->setBoardOpen(true); });
     }
+}
+
+void AppController::runDemo() {
+    model_->loadPreview(SampleData::departures(), {}, SampleData::history(), SampleData::routes());
+    // The tags come a moment later, as they would for files that just arrived.
+    QTimer::singleShot(800, this, [this] {
+        const std::vector<Departure> samples = SampleData::departures();
+        for (std::size_t i = samples.size() >= 2 ? samples.size() - 2 : 0; i < samples.size(); ++i)
+            model_->showTag(samples[i].id());
+    });
+    if (environment_.panelSnapshot) snapshotPanels(*environment_.panelSnapshot);
+}
+
+void AppController::snapshotPanels(const std::string& folder) {
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    const auto inFolder = [folder](const char* name) { return Paths::appending(folder, name); };
+    QTimer::singleShot(2000, this, [this, inFolder] {
+        if (!tags_ || !board_) return;
+        PanelSnapshot::writeFile(inFolder("panel-tags.png"), PanelSnapshot::png(*tags_));
+        PanelSnapshot::writeFile(inFolder("panel-tab.png"), PanelSnapshot::png(*board_));
+        const ScreenFlip flip = ActiveScreen::layout().flip;
+        auto frames = std::make_shared<PanelFrames>();
+        frames->tags = flip.toScreen(QRectF(tags_->geometry()));
+        frames->tagsVisible = tags_->isVisible();
+        frames->tab = flip.toScreen(QRectF(board_->geometry()));
+        frames->tabVisible = board_->isVisible();
+        model_->setBoardOpen(true);
+        QTimer::singleShot(1000, this, [this, inFolder, frames] {
+            PanelSnapshot::writeFile(inFolder("panel-board.png"), PanelSnapshot::png(*board_));
+            const ScreenFlip flip = ActiveScreen::layout().flip;
+            if (const auto screen = ActiveScreen::current())
+                frames->open = PanelFrames::Open{.board = flip.toScreen(QRectF(board_->geometry())),
+                                                 .boardKey = board_->isActiveWindow(),
+                                                 .screen = *screen};
+            const std::string text = framesText(*frames);
+            PanelSnapshot::writeFile(inFolder("frames.txt"), QByteArray::fromStdString(text));
+            requestQuit();
+        });
+    });
 }
 
 void AppController::createWindows() {

@@ -87,6 +87,11 @@ private:
     // The desktop's scheme and motion setting as seen now, with the overrides read at start.
     [[nodiscard]] Appearance currentAppearance() const;
     void createWindows();
+    // The board of sample files, two tags after a moment; snapshots of the panels when asked.
+    void runDemo();
+    // In two seconds: the tags and the closed board into PNG files, then the board opened, and a second
+    // later that too, the windows' frames into frames.txt, and quit.
+    void snapshotPanels(const std::string& folder);
     [[nodiscard]] Effects liveEffects();
     void installHooks();
     void startWatching();

@@ -423,7 +423,15 @@ BoardList::BoardList(QWidget* parent) : QListView(parent) {
     viewport()->setAttribute(Qt::WA_TranslucentBackground);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+    // A thin scroll indicator that reads on both palettes, instead of the style's full bar with
+    // arrows, which is drawn in the application's colours rather than the board's.
+    setStyleSheet(QStringLiteral(
+        "QListView { background: transparent; border: none; }"
+        "QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }"
+        "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 110); border-radius: 3px;"
+        " min-height: 32px; margin: 2px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
     scroll_ = new QVariantAnimation(this);
     scroll_->setDuration(150);
     scroll_->setEasingCurve(QEasingCurve(QEasingCurve::BezierSpline));
