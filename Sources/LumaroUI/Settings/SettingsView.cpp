@@ -63,6 +63,19 @@ QHBoxLayout* labelled(QVBoxLayout* content, const QString& title) {
     return row;
 }
 
+// Whether `folders` holds `folder` under any spelling of it.
+bool holdsFolder(const std::vector<std::string>& folders, const std::string& folder) {
+    const std::string canonical = Paths::canonical(folder);
+    return std::any_of(folders.begin(), folders.end(),
+                       [&](const std::string& f) { return Paths::canonical(f) == canonical; });
+}
+
+// Drops every spelling of `folder` from `folders`.
+void dropFolder(std::vector<std::string>& folders, const std::string& folder) {
+    const std::string canonical = Paths::canonical(folder);
+    std::erase_if(folders, [&](const std::string& f) { return Paths::canonical(f) == canonical; });
+}
+
 // A folder whose files go into monthly folders: its short label, and the whole path on hover.
 void showMonthly(QLabel* label, const std::string& folder, const std::string& home) {
     label->setText(ShownText::name(fromUtf8(PathLabel::make(folder, home))) + QStringLiteral(" › Month"));
@@ -539,10 +552,7 @@ void SettingsView::rebuildFolders() {
         auto* sort = new QComboBox;
         sort->setObjectName(QStringLiteral("sort"));
         sort->addItems({tr("All Files"), tr("Screenshots Only")});
-        const std::string canonical = Paths::canonical(path);
-        const bool only = std::any_of(s.screenshotsOnly.begin(), s.screenshotsOnly.end(),
-                                      [&](const std::string& e) { return Paths::canonical(e) == canonical; });
-        sort->setCurrentIndex(only ? 1 : 0);
+        sort->setCurrentIndex(holdsFolder(s.screenshotsOnly, path) ? 1 : 0);
         sort->setAccessibleName(tr("What to sort in ") + lastComponent(path));
         connect(sort, &QComboBox::activated, this,
                 [this, path](int index) { setScreenshotsOnly(path, index == 1); });
@@ -587,21 +597,17 @@ void SettingsView::edit(const std::function<void(LumaroSettings&)>& change) {
 }
 
 void SettingsView::setScreenshotsOnly(const std::string& folder, bool on) {
-    const std::string canonical = Paths::canonical(folder);
     edit([&](LumaroSettings& s) {
-        std::erase_if(s.screenshotsOnly,
-                      [&](const std::string& e) { return Paths::canonical(e) == canonical; });
+        dropFolder(s.screenshotsOnly, folder);
         if (on) s.screenshotsOnly.push_back(folder);
     });
 }
 
 void SettingsView::removeFolder(const std::string& folder) {
     // The mark may have been stored under another spelling of the same folder.
-    const std::string canonical = Paths::canonical(folder);
     edit([&](LumaroSettings& s) {
         std::erase(s.watched, folder);
-        std::erase_if(s.screenshotsOnly,
-                      [&](const std::string& e) { return Paths::canonical(e) == canonical; });
+        dropFolder(s.screenshotsOnly, folder);
     });
 }
 
@@ -630,11 +636,7 @@ void SettingsView::addFolder() {
         setProblem(std::move(refusal));
         return;
     }
-    const std::string canonical = Paths::canonical(*chosen);
-    const std::vector<std::string>& watched = model_.settings().watched;
-    if (std::any_of(watched.begin(), watched.end(),
-                    [&](const std::string& w) { return Paths::canonical(w) == canonical; }))
-        return;
+    if (holdsFolder(model_.settings().watched, *chosen)) return;
     setProblem(std::nullopt);
     edit([&](LumaroSettings& s) { s.watched.push_back(*chosen); });
     model_.baseline(std::nullopt);
