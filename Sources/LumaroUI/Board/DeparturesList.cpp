@@ -333,7 +333,7 @@ DeparturesList::DeparturesList(AppModel& model, std::function<Date()> now, const
     : ListFrame(
           {QStringLiteral("FILE"), QStringLiteral("GATE"), QStringLiteral("STATUS"), QStringLiteral("TIME")},
           allClearTitle, pal, parent),
-      model_(model), pal_(pal), items_(new Items(model, std::move(now), pal, this)) {
+      model_(model), items_(new Items(model, std::move(now), pal, this)) {
     list()->setBoardModel(items_);
     connect(&model_, &AppModel::departuresChanged, this, [this] { refresh(); });
     connect(&model_, &AppModel::stateChanged, this, [this] { refresh(); });
@@ -349,7 +349,6 @@ std::optional<int> DeparturesList::rowOf(std::uint64_t id) const {
 }
 
 void DeparturesList::setPal(const Palette& pal) {
-    pal_ = pal;
     if (auto* review = qobject_cast<FooterButton*>(empty()->extra())) {
         review->setPalette(pal);
         review->setColor(pal.amber());
@@ -393,7 +392,8 @@ void DeparturesList::refresh() {
         auto* review = qobject_cast<FooterButton*>(empty()->extra());
         if (review == nullptr || review->title() != title) {
             AppModel* model = &model_;
-            empty()->setExtra(new FooterButton(title, pal_, pal_.amber(), [model] { model->reviewOlder(); }));
+            const Palette& pal = items_->pal();
+            empty()->setExtra(new FooterButton(title, pal, pal.amber(), [model] { model->reviewOlder(); }));
         }
     }
     showEmpty(true);

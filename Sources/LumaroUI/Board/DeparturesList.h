@@ -39,7 +39,6 @@ private:
     void revealFocused();
 
     AppModel& model_;
-    Palette pal_;
     class Items;
     Items* items_;
     std::optional<std::uint64_t> revealed_;

@@ -185,8 +185,7 @@ public:
 
 protected:
     // Lists `next` in place of `listed`, whose records stand from item `first` on: the same records in
-    // the same order repaint only those that changed (a progress, a mark); anything else lays the list
-    // out again.
+    // the same order repaint only those that changed; anything else lays the list out again.
     template <class Record>
     void replaceRecords(std::vector<Record>& listed, std::vector<Record> next, int first) {
         const bool sameOrder =
