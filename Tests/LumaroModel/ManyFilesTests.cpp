@@ -1,7 +1,7 @@
 #include "LumaroCore/Facts/Paths.h"
 #include "LumaroUI/Model/AppModel.h"
-#include "Platform/System/FileStat.h"
 #include "Support/ModelKit/ModelKit.h"
+#include "Support/ModelKit/RoadFixture.h"
 #include "Support/OtherDevice.h"
 
 #include <fcntl.h>
@@ -17,11 +17,8 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using test::AppModelTestAccess;
+using test::fileNumber;
 using Status = Departure::Status;
-
-std::uint64_t fileNumber(const std::string& path) {
-    return sys::statPath(path, false)->fileID;
-}
 
 // Sets or clears the file's immutable flag; false where the file system or the user may not.
 bool setLocked(const std::string& path, bool locked) {
@@ -35,28 +32,9 @@ bool setLocked(const std::string& path, bool locked) {
     return done;
 }
 
-// A welcomed model of a temporary home whose first route sends .pdf files to Documents/Finance.
-class ManyFiles : public testing::Test {
+// The road of .pdf files to Documents/Finance, with files arriving from other devices too.
+class ManyFiles : public test::RoadFixture {
 protected:
-    ManyFiles() {
-        LumaroState state = LumaroState::fresh(kit.home.path());
-        state.welcomed = true;
-        finance = kit.home / "Documents/Finance";
-        fs::create_directories(finance);
-        const Route route = test::extRoute("pdf", finance);
-        pdfRoute = route.id;
-        state.routes.insert(state.routes.begin(), route);
-        model = &kit.build(test::ModelOptions().given(state));
-    }
-
-    // Lands a file in Downloads and lets it settle into a waiting file.
-    std::uint64_t arrive(const std::string& name, std::string_view contents = "data") {
-        const std::string path = test::land(kit.home, "Downloads/" + name, contents);
-        const std::uint64_t id = fileNumber(path);
-        AppModelTestAccess::settle(*model, path);
-        kit.time.advance(2700ms);
-        return id;
-    }
     // A waiting file on another device: its move is a copy.
     std::uint64_t arriveOn(const test::OtherDeviceDir& other, const std::string& name) {
         test::writeFile(other / name, std::string(1 << 20, 'x'));
@@ -64,10 +42,6 @@ protected:
         return fileNumber(other / name);
     }
     Status status(std::uint64_t id) { return model->departure(id)->status; }
-    test::ModelKit kit;
-    AppModel* model = nullptr;
-    std::string finance;
-    Uuid pdfRoute;
 };
 
 // Notices in the order they were said.

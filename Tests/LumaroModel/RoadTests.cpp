@@ -2,6 +2,7 @@
 #include "LumaroUI/Model/AppModel.h"
 #include "Platform/System/FileStat.h"
 #include "Support/ModelKit/ModelKit.h"
+#include "Support/ModelKit/RoadFixture.h"
 #include "Support/OtherDevice.h"
 
 #include <filesystem>
@@ -13,40 +14,11 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using test::AppModelTestAccess;
+using test::fileNumber;
 
-std::uint64_t fileNumber(const std::string& path) {
-    return sys::statPath(path, false)->fileID;
-}
-
-// A welcomed model of a temporary home whose routes are the built-ins and, first, .pdf files to
-// Documents/Finance.
-class Road : public testing::Test {
+class Road : public test::RoadFixture {
 protected:
-    Road() {
-        LumaroState state = LumaroState::fresh(kit.home.path());
-        state.welcomed = true;
-        finance = kit.home / "Documents/Finance";
-        fs::create_directories(finance);
-        const Route route = test::extRoute("pdf", finance);
-        pdfRoute = route.id;
-        state.routes.insert(state.routes.begin(), route);
-        model = &kit.build(test::ModelOptions().given(state));
-    }
-
-    // Lands a file in Downloads and lets it settle into a waiting file.
-    std::uint64_t arrive(const std::string& name, std::string_view contents = "data") {
-        const std::string path = test::land(kit.home, "Downloads/" + name, contents);
-        const std::uint64_t id = fileNumber(path);
-        AppModelTestAccess::settle(*model, path);
-        kit.time.advance(2700ms);
-        return id;
-    }
     const Route& routeNamed(const Uuid& id) { return *model->route(id); }
-
-    test::ModelKit kit;
-    AppModel* model = nullptr;
-    std::string finance;
-    Uuid pdfRoute;
 };
 
 TEST_F(Road, ANewFileSettlesIsProposedMovedRecordedAndConfirmsItsRoute) {
@@ -256,7 +228,8 @@ TEST_F(Road, AFailedMoveShowsOnItsTagAndAsANoticeAndAGoneDriveTakesTheRouteBackT
 
 TEST_F(Road, TheHistoryKeepsTheNewest2000Moves) {
     std::vector<MoveRecord> full;
-    for (int i = 0; i < 2000; ++i) full.push_back(test::moved("old" + std::to_string(i), kit.time.now()));
+    for (int i = 0; i < 2000; ++i)
+        full.push_back(test::moved("old" + std::to_string(i), kit.time.now()));
     AppModelTestAccess::editState(*model, [&](LumaroState& s) { s.history = full; });
     model->move(arrive("new.pdf"));
     ASSERT_EQ(model->history().size(), 2000u);

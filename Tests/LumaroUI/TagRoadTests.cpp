@@ -4,8 +4,8 @@
 #include "LumaroUI/Tags/LearnedTag.h"
 #include "LumaroUI/Tags/TagStack.h"
 #include "LumaroUI/Tags/TagView.h"
-#include "Platform/System/FileStat.h"
 #include "Support/ModelKit/ModelKit.h"
+#include "Support/ModelKit/RoadFixture.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -25,29 +25,16 @@ using Kind = TagStack::Transition::Kind;
 using Transition = TagStack::Transition;
 using test::AppModelTestAccess;
 
-class TagRoad : public testing::Test {
+// The .pdf route one move short of ready for automatic mode, under a shown stack of tags.
+class TagRoad : public test::RoadFixture {
 protected:
-    TagRoad() {
-        LumaroState state = LumaroState::fresh(kit.home.path());
-        state.welcomed = true;
-        finance = kit.home / "Documents/Finance";
-        fs::create_directories(finance);
-        Route route = test::extRoute("pdf", finance);
-        route.uses = 4; // one more move makes it ready for automatic mode
-        pdfRoute = route.id;
-        state.routes.insert(state.routes.begin(), route);
-        model = &kit.build(test::ModelOptions().given(state));
+    TagRoad() : RoadFixture(4) {
         stack = std::make_unique<TagStack>(*model, kit.time, Appearance{});
         stack->show();
     }
     ~TagRoad() override { stack.reset(); }
 
-    std::uint64_t arrive(const std::string& name) {
-        const std::string path = test::land(kit.home, "Downloads/" + name, "%PDF");
-        AppModelTestAccess::settle(*model, path);
-        kit.time.advance(2700ms);
-        return sys::statPath(path, false)->fileID;
-    }
+    std::uint64_t arrive(const std::string& name) { return RoadFixture::arrive(name, "%PDF"); }
     [[nodiscard]] std::vector<Transition> of(const std::string& item) const {
         std::vector<Transition> found;
         for (const Transition& t : stack->transitions()) {
@@ -56,11 +43,7 @@ protected:
         return found;
     }
 
-    test::ModelKit kit;
-    AppModel* model = nullptr;
     std::unique_ptr<TagStack> stack;
-    std::string finance;
-    Uuid pdfRoute;
 };
 
 TEST_F(TagRoad, ClickingMovesTheFileAndTheOfferComesAndGoesWithItsMotion) {

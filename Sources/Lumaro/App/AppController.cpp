@@ -76,6 +76,24 @@ ColorScheme schemeOf(desktop::ColorScheme scheme) {
     return scheme == desktop::ColorScheme::dark ? ColorScheme::dark : ColorScheme::light;
 }
 
+// What a corner panel asks of the X session: its window on every workspace, and clicks outside its
+// shapes falling through to the desktop.
+template <class PanelDesktop>
+PanelDesktop panelDesktop(desktop::X11Session* session, bool compositor) {
+    PanelDesktop hooks;
+    hooks.compositor = compositor;
+    if (session) {
+        hooks.shown = [session](QWidget& window) {
+            (void)session->setSticky(static_cast<std::uint32_t>(window.winId()));
+        };
+        hooks.inputShape = [session](QWidget& window, const QRegion& shapes) {
+            const std::vector<QRect> rects(shapes.begin(), shapes.end());
+            (void)session->setInputShape(static_cast<std::uint32_t>(window.winId()), rects);
+        };
+    }
+    return hooks;
+}
+
 std::string programForAutostart() {
     struct stat installed {};
     const std::string program(BuildInfo::installedProgram);
@@ -224,18 +242,9 @@ void AppController::createWindows() {
     qtSession = desktop::X11Session::ofQt();
     if (qtSession) session = &*qtSession;
 
-    TagPanel::Desktop desktop;
-    desktop.compositor = session ? session->compositorRunning() : true;
-    if (session) {
-        desktop.shown = [session](QWidget& window) {
-            (void)session->setSticky(static_cast<std::uint32_t>(window.winId()));
-        };
-        desktop.inputShape = [session](QWidget& window, const QRegion& cards) {
-            const std::vector<QRect> rects(cards.begin(), cards.end());
-            (void)session->setInputShape(static_cast<std::uint32_t>(window.winId()), rects);
-        };
-    }
-    tags_ = std::make_unique<TagPanel>(*model_, *scheduler_, appearance_, std::move(desktop));
+    const bool compositor = session ? session->compositorRunning() : true;
+    tags_ = std::make_unique<TagPanel>(*model_, *scheduler_, appearance_,
+                                       panelDesktop<TagPanel::Desktop>(session, compositor));
     hotKeys_ = std::make_unique<HotKeys>(*model_);
 
     tray_ = std::make_unique<Tray>(Tray::Setup{
@@ -270,18 +279,7 @@ void AppController::createWindows() {
         });
     }
 
-    BoardPanel::Desktop boardDesktop;
-    boardDesktop.compositor = desktop.compositor;
-    if (session) {
-        boardDesktop.shown = [session](QWidget& window) {
-            (void)session->setSticky(static_cast<std::uint32_t>(window.winId()));
-        };
-        boardDesktop.inputShape = [session](QWidget& window, const QRegion& board) {
-            const std::vector<QRect> rects(board.begin(), board.end());
-            (void)session->setInputShape(static_cast<std::uint32_t>(window.winId()), rects);
-        };
-    }
-    board_ = std::make_unique<BoardPanel>(*model_, std::move(boardDesktop));
+    board_ = std::make_unique<BoardPanel>(*model_, panelDesktop<BoardPanel::Desktop>(session, compositor));
     board_->setScheme(appearance_.scheme);
     if (!tray_->isShown()) board_->setTabMenu(tray_->menu());
     connect(board_.get(), &BoardPanel::opened, this, [this] { windowShown(); });

@@ -52,16 +52,6 @@ namespace {
 const QColor shadowLight(0, 0, 0, int(0.16 * 255));
 const QColor shadowDark(0, 0, 0, int(0.55 * 255));
 
-QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(font);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
-    return l;
-}
-
 QLabel* brand(const Palette& pal, QWidget* parent) {
     QFont font = Font::board(11, QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 2.4);
@@ -212,11 +202,11 @@ private:
 
 } // namespace
 
-// The closed tab: a click opens the board, a drag moves it, and where there is no tray it carries the
-// tray's menu.
-class BoardTab final : public QWidget {
+// What the board is dragged by: a press of the left button and the pointer's moves after it move the
+// board; each grip ends the gesture in its own way.
+class BoardGrip : public QWidget {
 public:
-    explicit BoardTab(BoardView& view) : QWidget(&view), view_(view) { setCursor(Qt::PointingHandCursor); }
+    explicit BoardGrip(BoardView& view) : QWidget(&view), view_(view) {}
 
 protected:
     void mousePressEvent(QMouseEvent* event) override {
@@ -226,9 +216,22 @@ protected:
     }
     void mouseMoveEvent(QMouseEvent* event) override {
         if (view_.setup_.onMove) {
-            view_.reportMove(gesture_.move(event->globalPosition()));
+            report(gesture_.move(event->globalPosition()));
         }
     }
+    void report(std::optional<BoardMove> move) { view_.reportMove(move); }
+
+    BoardView& view_;
+    MoveGesture gesture_;
+};
+
+// The closed tab: a click opens the board, a drag moves it, and where there is no tray it carries the
+// tray's menu.
+class BoardTab final : public BoardGrip {
+public:
+    explicit BoardTab(BoardView& view) : BoardGrip(view) { setCursor(Qt::PointingHandCursor); }
+
+protected:
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() != Qt::LeftButton) {
             return;
@@ -236,7 +239,7 @@ protected:
         const bool dragged = gesture_.dragging();
         const auto ended = gesture_.release();
         if (dragged) {
-            view_.reportMove(ended);
+            report(ended);
         } else if (rect().contains(event->position().toPoint())) {
             view_.model_.setBoardOpen(true);
         }
@@ -246,39 +249,21 @@ protected:
             view_.tabMenu_->popup(event->globalPos());
         }
     }
-
-private:
-    BoardView& view_;
-    MoveGesture gesture_;
 };
 
 // The open board's header; a drag on it moves the board, after its controls had their chance.
-class BoardHeader final : public QWidget {
+class BoardHeader final : public BoardGrip {
 public:
-    explicit BoardHeader(BoardView& view) : QWidget(&view), view_(view) {}
+    using BoardGrip::BoardGrip;
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton) {
-            gesture_.press(event->globalPosition());
-        }
-    }
-    void mouseMoveEvent(QMouseEvent* event) override {
-        if (view_.setup_.onMove) {
-            view_.reportMove(gesture_.move(event->globalPosition()));
-        }
-    }
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton && gesture_.dragging()) {
-            view_.reportMove(gesture_.release());
+            report(gesture_.release());
         } else {
             (void)gesture_.release();
         }
     }
-
-private:
-    BoardView& view_;
-    MoveGesture gesture_;
 };
 
 BoardView::BoardView(AppModel& model, BoardViewSetup setup, BoardCommands commands, QWidget* parent)
@@ -592,27 +577,19 @@ void BoardView::rebuildBody() {
         height -= AccessBanner::height;
     }
     auto now = setup_.now ? setup_.now : std::function<Date()>([] { return lumaro::now(); });
-    QWidget* list = nullptr;
+    ListFrame* list = nullptr;
     switch (model_.tab()) {
-    case AppModel::Tab::departures: {
-        auto* l = new DeparturesList(model_, now, pal, body_);
-        l->setStatic(setup_.still);
-        list = l;
+    case AppModel::Tab::departures:
+        list = new DeparturesList(model_, now, pal, body_);
+        break;
+    case AppModel::Tab::departed:
+        list = new DepartedList(model_, now, pal, body_);
+        break;
+    case AppModel::Tab::routes:
+        list = new RoutesList(model_, pal, body_);
         break;
     }
-    case AppModel::Tab::departed: {
-        auto* l = new DepartedList(model_, now, pal, body_);
-        l->setStatic(setup_.still);
-        list = l;
-        break;
-    }
-    case AppModel::Tab::routes: {
-        auto* l = new RoutesList(model_, pal, body_);
-        l->setStatic(setup_.still);
-        list = l;
-        break;
-    }
-    }
+    list->setStatic(setup_.still);
     // A fixed list area, clipped: the board's height never follows the list's length.
     auto* frame = new QWidget(body_);
     frame->setFixedHeight(std::max(height, 0));

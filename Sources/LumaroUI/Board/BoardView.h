@@ -106,7 +106,7 @@ private:
     bool refreshPending_ = false;
     std::unique_ptr<Shown> shown_;
 
-    friend class BoardHeader;
+    friend class BoardGrip;
     friend class BoardTab;
 };
 

@@ -6,8 +6,6 @@
 #include "LumaroUI/Model/AppModel.h"
 
 #include <QMenu>
-#include <QStackedLayout>
-#include <QVBoxLayout>
 
 namespace lumaro {
 
@@ -23,46 +21,18 @@ QString shown(const std::string& text) {
 class DepartedList::Items final : public BoardListModel {
 public:
     Items(AppModel& model, std::function<Date()> now, const Palette& pal, QObject* parent)
-        : BoardListModel(parent), model_(model), now_(std::move(now)), pal_(pal) {}
+        : BoardListModel(pal, parent), model_(model), now_(std::move(now)) {}
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() || records_.empty() ? 0 : int(records_.size()) + 1;
     }
     [[nodiscard]] Kind kind(int index) const override { return index == 0 ? Kind::spacer : Kind::row; }
     [[nodiscard]] double spacerHeight(int) const override { return 6; }
-    [[nodiscard]] const Palette& pal() const override { return pal_; }
-
-    void setPal(const Palette& pal) {
-        pal_ = pal;
-        if (!records_.empty()) {
-            Q_EMIT dataChanged(index(0), index(rowCount() - 1));
-        }
-    }
 
     [[nodiscard]] bool isEmpty() const { return records_.empty(); }
 
-    // A new search or history: the same records in the same order only repaint those that changed
-    // (a record marked undone); anything else lays the list out again.
-    void update() {
-        std::vector<MoveRecord> next = model_.searchedHistory();
-        const bool sameOrder =
-            next.size() == records_.size() &&
-            std::equal(next.begin(), next.end(), records_.begin(),
-                       [](const MoveRecord& a, const MoveRecord& b) { return a.id == b.id; });
-        if (!sameOrder) {
-            beginResetModel();
-            records_ = std::move(next);
-            endResetModel();
-            return;
-        }
-        for (std::size_t i = 0; i < next.size(); ++i) {
-            if (!(next[i] == records_[i])) {
-                records_[i] = std::move(next[i]);
-                const QModelIndex changed = index(int(i) + 1);
-                Q_EMIT dataChanged(changed, changed);
-            }
-        }
-    }
+    // A new search or history; a record marked undone repaints alone.
+    void update() { replaceRecords(records_, model_.searchedHistory(), 1); }
 
     [[nodiscard]] BoardRow row(int index) const override {
         const MoveRecord& r = records_.at(std::size_t(index - 1));
@@ -78,20 +48,20 @@ public:
         row.gateSub = shown(r.pathLabel);
         if (r.undone) {
             row.status = QStringLiteral("RETURNED");
-            row.statusColor = pal_.faint();
+            row.statusColor = pal().faint();
         } else if (r.toTrash) {
             row.status = QStringLiteral("TRASHED");
-            row.statusColor = pal_.done();
+            row.statusColor = pal().done();
         } else if (r.archived.value_or(false)) {
             row.status = QStringLiteral("ARCHIVED");
-            row.statusColor = pal_.done();
+            row.statusColor = pal().done();
         } else {
             row.status = QStringLiteral("MOVED");
-            row.statusColor = pal_.done();
+            row.statusColor = pal().done();
         }
         row.time = rowTime(r.at, now_());
         row.dimmed = r.undone;
-        row.pal = pal_;
+        row.pal = pal();
         // Show and open follow the file: back where it came from once the move is undone.
         const std::string path = r.undone ? r.from : r.to;
         AppModel* model = &model_;
@@ -119,73 +89,39 @@ public:
 private:
     AppModel& model_;
     std::function<Date()> now_;
-    Palette pal_;
     std::vector<MoveRecord> records_;
 };
 
 DepartedList::DepartedList(AppModel& model, std::function<Date()> now, const Palette& pal, QWidget* parent)
-    : QWidget(parent), model_(model), items_(new Items(model, std::move(now), pal, this)),
-      columns_(new Columns(
+    : ListFrame(
           {QStringLiteral("FILE"), QStringLiteral("GATE"), QStringLiteral("STATUS"), QStringLiteral("TIME")},
-          pal, this)),
-      list_(new BoardList(this)), empty_(new EmptyBoard(nothingMovedTitle, {}, pal, nullptr, this)),
-      stack_(new QStackedLayout) {
-    list_->setBoardModel(items_);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(columns_);
-    stack_->addWidget(list_);
-    stack_->addWidget(empty_);
-    layout->addLayout(stack_, 1);
+          nothingMovedTitle, pal, parent),
+      model_(model), items_(new Items(model, std::move(now), pal, this)) {
+    list()->setBoardModel(items_);
     connect(&model_, &AppModel::stateChanged, this, [this] { refresh(); });
     connect(&model_, &AppModel::searchChanged, this, [this] { refresh(); });
     refresh();
 }
 
-BoardListModel* DepartedList::items() const {
-    return items_;
-}
-
-bool DepartedList::showsEmpty() const {
-    return stack_->currentWidget() == empty_;
-}
-
-void DepartedList::setPal(const Palette& pal) {
-    columns_->setPal(pal);
-    empty_->setPal(pal);
-    items_->setPal(pal);
-}
-
-void DepartedList::setStatic(bool flat) {
-    list_->setStatic(flat);
-    updateGeometry();
-}
-
-QSize DepartedList::sizeHint() const {
-    const QWidget* body = showsEmpty() ? static_cast<const QWidget*>(empty_) : list_;
-    return {780, columns_->sizeHint().height() + body->sizeHint().height()};
-}
-
 void DepartedList::refresh() {
     items_->update();
     if (!items_->isEmpty()) {
-        stack_->setCurrentWidget(list_);
+        showEmpty(false);
         return;
     }
     // Only a search typed into an empty field says "nothing moved"; spaces already count as a search.
     const std::string& search = model_.search();
     if (search.empty()) {
-        empty_->setTexts(nothingMovedTitle,
-                         QStringLiteral("Every move Lumaro makes is listed here, and each one "
-                                        "can be undone while the file is still where Lumaro "
-                                        "put it."));
+        empty()->setTexts(nothingMovedTitle,
+                          QStringLiteral("Every move Lumaro makes is listed here, and each one "
+                                         "can be undone while the file is still where Lumaro "
+                                         "put it."));
     } else {
-        empty_->setTexts(noMatchTitle, QStringLiteral("Nothing moved matches \u201C") + shown(search) +
-                                           QStringLiteral("\u201D. Lumaro also searches the text inside "
-                                                          "screenshots."));
+        empty()->setTexts(noMatchTitle, QStringLiteral("Nothing moved matches \u201C") + shown(search) +
+                                            QStringLiteral("\u201D. Lumaro also searches the text inside "
+                                                           "screenshots."));
     }
-    stack_->setCurrentWidget(empty_);
+    showEmpty(true);
 }
 
 } // namespace lumaro

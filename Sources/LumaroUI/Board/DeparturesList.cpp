@@ -11,8 +11,6 @@
 #include "LumaroUI/Tags/TagMenu.h"
 
 #include <QMenu>
-#include <QStackedLayout>
-#include <QVBoxLayout>
 #include <cmath>
 #include <set>
 
@@ -104,14 +102,13 @@ public:
     };
 
     Items(AppModel& model, std::function<Date()> now, const Palette& pal, QObject* parent)
-        : BoardListModel(parent), model_(model), now_(std::move(now)), pal_(pal) {}
+        : BoardListModel(pal, parent), model_(model), now_(std::move(now)) {}
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : int(items_.size());
     }
     [[nodiscard]] Kind kind(int index) const override { return items_.at(std::size_t(index)).kind; }
     [[nodiscard]] double spacerHeight(int) const override { return 8; }
-    [[nodiscard]] const Palette& pal() const override { return pal_; }
     [[nodiscard]] Group group(int index) const override {
         const AppModel::DepartureGroup& g = groups_.at(items_.at(std::size_t(index)).group);
         return {shown(g.id), g.reason ? std::optional<QString>(shown(*g.reason)) : std::nullopt};
@@ -127,17 +124,6 @@ public:
             }
         }
         return std::nullopt;
-    }
-
-    void setPal(const Palette& pal) {
-        pal_ = pal;
-        repaintAll();
-    }
-
-    void repaintAll() {
-        if (!items_.empty()) {
-            Q_EMIT dataChanged(index(0), index(rowCount() - 1));
-        }
     }
 
     // The same groups holding the same files repaint only the rows whose file changed, so a copy's
@@ -204,7 +190,7 @@ public:
 
         if (d.failure) {
             row.gateSub = shown(*d.failure);
-            row.gateSubColor = pal_.alert();
+            row.gateSubColor = pal().alert();
         } else if (moving && d.progress) {
             const double p = *d.progress;
             const auto copied = std::int64_t(std::trunc(double(facts.size) * (std::isfinite(p) ? p : 0.0)));
@@ -223,30 +209,30 @@ public:
         if (waiting) {
             if (d.clash) {
                 row.status = QStringLiteral("CLASH");
-                row.statusColor = pal_.alert();
+                row.statusColor = pal().alert();
             } else if (d.failure) {
                 row.status = QStringLiteral("FAILED");
-                row.statusColor = pal_.alert();
+                row.statusColor = pal().alert();
             } else if (d.isUnsorted()) {
                 row.status = QStringLiteral("UNSORTED");
-                row.statusColor = pal_.meta();
+                row.statusColor = pal().meta();
             } else {
                 row.status = QStringLiteral("READY");
-                row.statusColor = pal_.amber();
+                row.statusColor = pal().amber();
             }
         } else if (moving) {
             row.status = QStringLiteral("MOVING");
-            row.statusColor = pal_.amber();
+            row.statusColor = pal().amber();
         } else {
             row.status = d.archived                          ? QStringLiteral("ARCHIVED")
                          : d.proposal && d.proposal->isTrash ? QStringLiteral("TRASHED")
                                                              : QStringLiteral("MOVED");
-            row.statusColor = pal_.done();
+            row.statusColor = pal().done();
         }
 
         row.time = rowTime(facts.arrivedAt, now_());
         row.dimmed = departed;
-        row.pal = pal_;
+        row.pal = pal();
         row.selectable = waiting;
         row.selected = model_.selection().contains(d.id());
         row.selecting = !model_.selection().empty();
@@ -296,7 +282,6 @@ private:
 
     AppModel& model_;
     std::function<Date()> now_;
-    Palette pal_;
     std::vector<AppModel::DepartureGroup> groups_;
     std::vector<Item> items_;
     std::vector<std::uint64_t> order_;
@@ -345,20 +330,11 @@ void DeparturesList::Items::addCommands(BoardRow& row, const Departure& d) const
 
 DeparturesList::DeparturesList(AppModel& model, std::function<Date()> now, const Palette& pal,
                                QWidget* parent)
-    : QWidget(parent), model_(model), pal_(pal), items_(new Items(model, std::move(now), pal, this)),
-      columns_(new Columns(
+    : ListFrame(
           {QStringLiteral("FILE"), QStringLiteral("GATE"), QStringLiteral("STATUS"), QStringLiteral("TIME")},
-          pal, this)),
-      list_(new BoardList(this)), empty_(new EmptyBoard(allClearTitle, {}, pal, nullptr, this)),
-      stack_(new QStackedLayout) {
-    list_->setBoardModel(items_);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(columns_);
-    stack_->addWidget(list_);
-    stack_->addWidget(empty_);
-    layout->addLayout(stack_, 1);
+          allClearTitle, pal, parent),
+      model_(model), items_(new Items(model, std::move(now), pal, this)) {
+    list()->setBoardModel(items_);
     connect(&model_, &AppModel::departuresChanged, this, [this] { refresh(); });
     connect(&model_, &AppModel::stateChanged, this, [this] { refresh(); });
     connect(&model_, &AppModel::olderWithIdeasChanged, this, [this] { refresh(); });
@@ -368,37 +344,16 @@ DeparturesList::DeparturesList(AppModel& model, std::function<Date()> now, const
     refresh();
 }
 
-BoardListModel* DeparturesList::items() const {
-    return items_;
-}
-
 std::optional<int> DeparturesList::rowOf(std::uint64_t id) const {
     return items_->rowOf(id);
 }
 
-bool DeparturesList::showsEmpty() const {
-    return stack_->currentWidget() == empty_;
-}
-
 void DeparturesList::setPal(const Palette& pal) {
-    pal_ = pal;
-    if (auto* review = qobject_cast<FooterButton*>(empty_->extra())) {
+    if (auto* review = qobject_cast<FooterButton*>(empty()->extra())) {
         review->setPalette(pal);
         review->setColor(pal.amber());
     }
-    columns_->setPal(pal);
-    empty_->setPal(pal);
-    items_->setPal(pal);
-}
-
-void DeparturesList::setStatic(bool flat) {
-    list_->setStatic(flat);
-    updateGeometry();
-}
-
-QSize DeparturesList::sizeHint() const {
-    const QWidget* body = showsEmpty() ? static_cast<const QWidget*>(empty_) : list_;
-    return {780, columns_->sizeHint().height() + body->sizeHint().height()};
+    ListFrame::setPal(pal);
 }
 
 void DeparturesList::refreshMarks() {
@@ -416,31 +371,32 @@ void DeparturesList::revealFocused() {
     }
     revealed_ = focused;
     if (const std::optional<int> row = focused ? items_->rowOf(*focused) : std::nullopt) {
-        list_->reveal(items_->index(*row));
+        list()->reveal(items_->index(*row));
     }
 }
 
 void DeparturesList::refresh() {
     items_->update();
     if (!items_->isEmpty()) {
-        stack_->setCurrentWidget(list_);
+        showEmpty(false);
         revealFocused();
         return;
     }
-    empty_->setTexts(allClearTitle, welcome(model_.state()));
+    empty()->setTexts(allClearTitle, welcome(model_.state()));
     const std::size_t older = model_.olderWithIdeas().size();
     if (older == 0) {
-        empty_->setExtra(nullptr);
+        empty()->setExtra(nullptr);
     } else {
         const QString title =
             QStringLiteral("Review ") + QString::number(older) + QStringLiteral(" Older Files");
-        auto* review = qobject_cast<FooterButton*>(empty_->extra());
+        auto* review = qobject_cast<FooterButton*>(empty()->extra());
         if (review == nullptr || review->title() != title) {
             AppModel* model = &model_;
-            empty_->setExtra(new FooterButton(title, pal_, pal_.amber(), [model] { model->reviewOlder(); }));
+            const Palette& pal = items_->pal();
+            empty()->setExtra(new FooterButton(title, pal, pal.amber(), [model] { model->reviewOlder(); }));
         }
     }
-    stack_->setCurrentWidget(empty_);
+    showEmpty(true);
 }
 
 } // namespace lumaro

@@ -6,31 +6,22 @@
 #include "LumaroUI/Look/Palette.h"
 #include "LumaroUI/Model/Records/Departure.h"
 
-#include <QWidget>
 #include <functional>
-
-class QStackedLayout;
 
 namespace lumaro {
 
 class AppModel;
-class EmptyBoard;
 
 // The waiting-files tab: the files that wait, copy or were just moved, in the model's groups, from
 // which the user selects, moves, keeps and previews them.
-class DeparturesList final : public QWidget {
+class DeparturesList final : public ListFrame {
     Q_OBJECT
 
 public:
     DeparturesList(AppModel& model, std::function<Date()> now, const Palette& pal, QWidget* parent = nullptr);
 
-    void setPal(const Palette& pal);
-    void setStatic(bool flat);
+    void setPal(const Palette& pal) override;
 
-    [[nodiscard]] BoardList* list() const { return list_; }
-    [[nodiscard]] EmptyBoard* empty() const { return empty_; }
-    [[nodiscard]] bool showsEmpty() const;
-    [[nodiscard]] BoardListModel* items() const;
     // The list position of a file's row, when listed.
     [[nodiscard]] std::optional<int> rowOf(std::uint64_t id) const;
 
@@ -41,8 +32,6 @@ public:
 
     static inline const QString allClearTitle = QStringLiteral("ALL CLEAR");
 
-    [[nodiscard]] QSize sizeHint() const override;
-
 private:
     void refresh();
     void refreshMarks();
@@ -50,13 +39,8 @@ private:
     void revealFocused();
 
     AppModel& model_;
-    Palette pal_;
     class Items;
     Items* items_;
-    Columns* columns_;
-    BoardList* list_;
-    EmptyBoard* empty_;
-    QStackedLayout* stack_;
     std::optional<std::uint64_t> revealed_;
 };
 

@@ -18,6 +18,7 @@
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStackedLayout>
 #include <QTextLayout>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -57,6 +58,18 @@ void setTextColor(QWidget* widget, const QColor& color) {
 }
 
 } // namespace
+
+// ---- Labels
+
+QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(font);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, color);
+    l->setPalette(p);
+    return l;
+}
 
 // ---- Columns
 
@@ -366,6 +379,17 @@ double BoardListModel::spacerHeight(int) const {
 
 QString BoardListModel::note(int) const {
     return {};
+}
+
+void BoardListModel::setPal(const Palette& pal) {
+    pal_ = pal;
+    repaintAll();
+}
+
+void BoardListModel::repaintAll() {
+    if (rowCount() > 0) {
+        Q_EMIT dataChanged(index(0), index(rowCount() - 1));
+    }
 }
 
 QVariant BoardListModel::data(const QModelIndex& index, int role) const {
@@ -804,6 +828,52 @@ void BoardListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     case BoardListModel::Kind::spacer:
         break;
     }
+}
+
+ListFrame::ListFrame(const QStringList& labels, const std::optional<QString>& emptyTitle, const Palette& pal,
+                     QWidget* parent)
+    : QWidget(parent), columns_(new Columns(labels, pal, this)), list_(new BoardList(this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(columns_);
+    if (!emptyTitle) {
+        layout->addWidget(list_, 1);
+        return;
+    }
+    empty_ = new EmptyBoard(*emptyTitle, {}, pal, nullptr, this);
+    stack_ = new QStackedLayout;
+    stack_->addWidget(list_);
+    stack_->addWidget(empty_);
+    layout->addLayout(stack_, 1);
+}
+
+bool ListFrame::showsEmpty() const {
+    return stack_ != nullptr && stack_->currentWidget() == empty_;
+}
+
+void ListFrame::showEmpty(bool shown) {
+    if (stack_ != nullptr) {
+        stack_->setCurrentWidget(shown ? static_cast<QWidget*>(empty_) : list_);
+    }
+}
+
+void ListFrame::setPal(const Palette& pal) {
+    columns_->setPal(pal);
+    if (empty_ != nullptr) {
+        empty_->setPal(pal);
+    }
+    items()->setPal(pal);
+}
+
+void ListFrame::setStatic(bool flat) {
+    list_->setStatic(flat);
+    updateGeometry();
+}
+
+QSize ListFrame::sizeHint() const {
+    const QWidget* body = showsEmpty() ? static_cast<const QWidget*>(empty_) : list_;
+    return {780, columns_->sizeHint().height() + body->sizeHint().height()};
 }
 
 } // namespace lumaro

@@ -12,16 +12,23 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
+class QStackedLayout;
 class QVariantAnimation;
 class QVBoxLayout;
 
 namespace lumaro {
+
+// A label of the board: plain text in one font and tone.
+[[nodiscard]] QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color,
+                                 QWidget* parent);
 
 // The column labels above a list, on the rows' grid, with a hairline under them.
 class Columns final : public QWidget {
@@ -160,7 +167,7 @@ public:
         std::optional<QString> reason;
     };
 
-    using QAbstractListModel::QAbstractListModel;
+    BoardListModel(const Palette& pal, QObject* parent) : QAbstractListModel(parent), pal_(pal) {}
 
     [[nodiscard]] virtual Kind kind(int index) const = 0;
     [[nodiscard]] virtual BoardRow row(int index) const = 0;
@@ -168,10 +175,38 @@ public:
     [[nodiscard]] virtual double spacerHeight(int index) const;
     [[nodiscard]] virtual QString note(int index) const;
     // The tones every item of the list is drawn with.
-    [[nodiscard]] virtual const Palette& pal() const = 0;
+    [[nodiscard]] const Palette& pal() const { return pal_; }
+    void setPal(const Palette& pal);
+    // Every item drawn again, none laid out again.
+    void repaintAll();
 
     // Names for accessibility: a row's label, a header's texts, a note's sentence.
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
+
+protected:
+    // Lists `next` in place of `listed`, whose records stand from item `first` on: the same records in
+    // the same order repaint only those that changed; anything else lays the list out again.
+    template <class Record>
+    void replaceRecords(std::vector<Record>& listed, std::vector<Record> next, int first) {
+        const bool sameOrder =
+            std::ranges::equal(next, listed, [](const Record& a, const Record& b) { return a.id == b.id; });
+        if (!sameOrder) {
+            beginResetModel();
+            listed = std::move(next);
+            endResetModel();
+            return;
+        }
+        for (std::size_t i = 0; i < next.size(); ++i) {
+            if (!(next[i] == listed[i])) {
+                listed[i] = std::move(next[i]);
+                const QModelIndex changed = index(int(i) + first);
+                Q_EMIT dataChanged(changed, changed);
+            }
+        }
+    }
+
+private:
+    Palette pal_;
 };
 
 // The scrolling list of one tab: draws only the items on screen, follows the pointer for the rows'
@@ -272,6 +307,38 @@ public:
 
 private:
     BoardList* list_;
+};
+
+// The frame of one board tab: the column labels over its list and, on a tab that has one, the empty
+// board shown in the list's place while there is nothing to list. A tab sets its items on the list.
+class ListFrame : public QWidget {
+    Q_OBJECT
+
+public:
+    virtual void setPal(const Palette& pal);
+    // Grows to all its rows instead of scrolling (snapshots).
+    virtual void setStatic(bool flat);
+
+    [[nodiscard]] BoardList* list() const { return list_; }
+    [[nodiscard]] BoardListModel* items() const { return list_->boardModel(); }
+    // None on a tab that always shows its list.
+    [[nodiscard]] EmptyBoard* empty() const { return empty_; }
+    [[nodiscard]] bool showsEmpty() const;
+
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    // `emptyTitle`: the empty board's title until the tab sets its texts; none for a list alone.
+    ListFrame(const QStringList& labels, const std::optional<QString>& emptyTitle, const Palette& pal,
+              QWidget* parent);
+    // The empty board in the list's place, or the list again.
+    void showEmpty(bool shown);
+
+private:
+    Columns* columns_;
+    BoardList* list_;
+    EmptyBoard* empty_ = nullptr;
+    QStackedLayout* stack_ = nullptr;
 };
 
 } // namespace lumaro

@@ -9,7 +9,6 @@
 #include <QActionGroup>
 #include <QMenu>
 #include <QPainter>
-#include <QVBoxLayout>
 #include <algorithm>
 
 namespace lumaro {
@@ -201,7 +200,7 @@ RowControl control(const Route& route, const Palette& pal, bool flat, std::funct
 class RoutesList::Items final : public BoardListModel {
 public:
     Items(AppModel& model, const Palette& pal, QObject* parent)
-        : BoardListModel(parent), model_(model), pal_(pal) {}
+        : BoardListModel(pal, parent), model_(model) {}
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : int(routes_.size()) + 2;
@@ -214,37 +213,14 @@ public:
     }
     [[nodiscard]] double spacerHeight(int) const override { return 6; }
     [[nodiscard]] QString note(int) const override { return explanation; }
-    [[nodiscard]] const Palette& pal() const override { return pal_; }
 
-    void setPal(const Palette& pal) {
-        pal_ = pal;
-        Q_EMIT dataChanged(index(0), index(rowCount() - 1));
-    }
     void setStatic(bool flat) {
         flat_ = flat;
-        Q_EMIT dataChanged(index(0), index(rowCount() - 1));
+        repaintAll();
     }
 
-    // Routes in the same order repaint only those that changed; a new order lays the list out again.
-    void update() {
-        std::vector<Route> next = sorted(model_.routes());
-        const bool sameOrder = next.size() == routes_.size() &&
-                               std::equal(next.begin(), next.end(), routes_.begin(),
-                                          [](const Route& a, const Route& b) { return a.id == b.id; });
-        if (!sameOrder) {
-            beginResetModel();
-            routes_ = std::move(next);
-            endResetModel();
-            return;
-        }
-        for (std::size_t i = 0; i < next.size(); ++i) {
-            if (!(next[i] == routes_[i])) {
-                routes_[i] = std::move(next[i]);
-                const QModelIndex changed = index(int(i) + 1);
-                Q_EMIT dataChanged(changed, changed);
-            }
-        }
-    }
+    // A route's new mode or count repaints its row alone; a new order lays the list out again.
+    void update() { replaceRecords(routes_, sorted(model_.routes()), 1); }
 
     [[nodiscard]] BoardRow row(int index) const override {
         const Route& r = routes_.at(std::size_t(index - 1));
@@ -255,10 +231,10 @@ public:
         row.gate = gate(r.target);
         row.gateSub = gateLine(r.target, model_.folders().home);
         row.status = modeWord(r.mode);
-        row.statusColor = modeColor(r.mode, pal_);
+        row.statusColor = modeColor(r.mode, pal());
         row.time = QString::number(r.uses) + QStringLiteral("\u00D7");
         row.dimmed = r.mode == RouteMode::off;
-        row.pal = pal_;
+        row.pal = pal();
         addCommands(row, r);
         return row;
     }
@@ -268,7 +244,6 @@ private:
     void addCommands(BoardRow& row, const Route& r) const;
 
     AppModel& model_;
-    Palette pal_;
     bool flat_ = false;
     std::vector<Route> routes_;
 };
@@ -281,7 +256,7 @@ void RoutesList::Items::addCommands(BoardRow& row, const Route& r) const {
     AppModel* model = &model_;
     const Uuid id = r.id;
     row.statusControl =
-        ModeMenu::control(r, pal_, flat_, [model, id](RouteMode mode) { model->setMode(id, mode); });
+        ModeMenu::control(r, pal(), flat_, [model, id](RouteMode mode) { model->setMode(id, mode); });
     const bool changesGate = AppModel::canChangeGate(r);
     const bool learned = !r.builtIn;
     row.menu = [model, id, changesGate, learned](QMenu& menu) {
@@ -296,38 +271,18 @@ void RoutesList::Items::addCommands(BoardRow& row, const Route& r) const {
 }
 
 RoutesList::RoutesList(AppModel& model, const Palette& pal, QWidget* parent)
-    : QWidget(parent), items_(new Items(model, pal, this)),
-      columns_(new Columns(
+    : ListFrame(
           {QStringLiteral("ROUTE"), QStringLiteral("GATE"), QStringLiteral("MODE"), QStringLiteral("USED")},
-          pal, this)),
-      list_(new BoardList(this)) {
+          std::nullopt, pal, parent),
+      items_(new Items(model, pal, this)) {
     items_->update();
-    list_->setBoardModel(items_);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(columns_);
-    layout->addWidget(list_, 1);
+    list()->setBoardModel(items_);
     connect(&model, &AppModel::stateChanged, this, [this] { items_->update(); });
 }
 
-BoardListModel* RoutesList::items() const {
-    return items_;
-}
-
-void RoutesList::setPal(const Palette& pal) {
-    columns_->setPal(pal);
-    items_->setPal(pal);
-}
-
 void RoutesList::setStatic(bool flat) {
-    list_->setStatic(flat);
+    ListFrame::setStatic(flat);
     items_->setStatic(flat);
-    updateGeometry();
-}
-
-QSize RoutesList::sizeHint() const {
-    return {780, columns_->sizeHint().height() + list_->sizeHint().height()};
 }
 
 } // namespace lumaro

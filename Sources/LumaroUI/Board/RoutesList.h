@@ -4,7 +4,6 @@
 #include "LumaroUI/Board/ListKit.h"
 #include "LumaroUI/Look/Palette.h"
 
-#include <QWidget>
 #include <vector>
 
 namespace lumaro {
@@ -13,17 +12,13 @@ class AppModel;
 
 // The routes tab: every saved route, learned ones first and the most used first, each with its mode
 // menu, and a closing note on what the modes do.
-class RoutesList final : public QWidget {
+class RoutesList final : public ListFrame {
     Q_OBJECT
 
 public:
     RoutesList(AppModel& model, const Palette& pal, QWidget* parent = nullptr);
 
-    void setPal(const Palette& pal);
-    void setStatic(bool flat);
-
-    [[nodiscard]] BoardList* list() const { return list_; }
-    [[nodiscard]] BoardListModel* items() const;
+    void setStatic(bool flat) override;
 
     // Learned before built in, then more uses first; equal ones keep their saved order.
     [[nodiscard]] static std::vector<Route> sorted(const std::vector<Route>& routes);
@@ -39,13 +34,9 @@ public:
         "a "
         "new route; right-click a route to change its gate.");
 
-    [[nodiscard]] QSize sizeHint() const override;
-
 private:
     class Items;
     Items* items_;
-    Columns* columns_;
-    BoardList* list_;
 };
 
 // The mode control of one route in its row's status column: the mode word in split-flap cells and a

@@ -16,24 +16,14 @@
 namespace lumaro {
 namespace {
 
-QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(font);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
-    return l;
-}
-
 QLayout* step(const QString& number, const QString& text, const Palette& pal, QWidget* parent) {
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
-    auto* digit = label(number, Font::board(11, QFont::DemiBold), pal.amber(), parent);
+    auto* digit = plainLabel(number, Font::board(11, QFont::DemiBold), pal.amber(), parent);
     digit->setFixedWidth(14);
     digit->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     digit->setAccessibleName(QString());
-    auto* words = label(text, Font::system(13), pal.text(), parent);
+    auto* words = plainLabel(text, Font::system(13), pal.text(), parent);
     words->setWordWrap(true);
     row->addWidget(digit, 0, Qt::AlignTop);
     row->addWidget(words, 1);
@@ -55,8 +45,9 @@ WelcomeCard::WelcomeCard(AppModel& model, const Palette& pal, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(22, 8, 22, 20);
     column->setSpacing(18);
-    auto* heading = label(QStringLiteral("Move a file once. Lumaro remembers where that kind of file goes."),
-                          Font::system(17, QFont::DemiBold), pal.text(), this);
+    auto* heading =
+        plainLabel(QStringLiteral("Move a file once. Lumaro remembers where that kind of file goes."),
+                   Font::system(17, QFont::DemiBold), pal.text(), this);
     heading->setWordWrap(true);
     column->addWidget(heading);
 
@@ -79,15 +70,15 @@ WelcomeCard::WelcomeCard(AppModel& model, const Palette& pal, QWidget* parent)
              pal, this));
     column->addLayout(steps);
 
-    auto* lives =
-        label(QStringLiteral("Lumaro lives in the tray. Press Ctrl+Alt+Space to open this board any time."),
-              Font::system(12.5), pal.meta(), this);
+    auto* lives = plainLabel(
+        QStringLiteral("Lumaro lives in the tray. Press Ctrl+Alt+Space to open this board any time."),
+        Font::system(12.5), pal.meta(), this);
     lives->setWordWrap(true);
     column->addWidget(lives);
 
     auto* last = new QHBoxLayout;
-    auto* ask = label(QStringLiteral("Lumaro watches Downloads and Desktop from the moment you start."),
-                      Font::system(12.5), pal.meta(), this);
+    auto* ask = plainLabel(QStringLiteral("Lumaro watches Downloads and Desktop from the moment you start."),
+                           Font::system(12.5), pal.meta(), this);
     ask->setWordWrap(true);
     last->addWidget(ask, 1);
     start_ = new PrimaryButton(
@@ -110,7 +101,7 @@ AccessBanner::AccessBanner(AppModel& model, const Palette& pal, QWidget* parent)
     const QImage symbol = Symbols::image("exclamationmark.triangle", pal.alert(), 12, devicePixelRatioF());
     mark->setPixmap(QPixmap::fromImage(symbol));
     row->addWidget(mark);
-    text_ = label(sentence(model.inaccessible()), Font::system(12.5), pal.text(), this);
+    text_ = plainLabel(sentence(model.inaccessible()), Font::system(12.5), pal.text(), this);
     // One line, cut at its end, whatever the names' lengths.
     text_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     text_->setMinimumWidth(0);

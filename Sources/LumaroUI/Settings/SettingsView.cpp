@@ -63,6 +63,25 @@ QHBoxLayout* labelled(QVBoxLayout* content, const QString& title) {
     return row;
 }
 
+// Whether `folders` holds `folder` under any spelling of it.
+bool holdsFolder(const std::vector<std::string>& folders, const std::string& folder) {
+    const std::string canonical = Paths::canonical(folder);
+    return std::any_of(folders.begin(), folders.end(),
+                       [&](const std::string& f) { return Paths::canonical(f) == canonical; });
+}
+
+// Drops every spelling of `folder` from `folders`.
+void dropFolder(std::vector<std::string>& folders, const std::string& folder) {
+    const std::string canonical = Paths::canonical(folder);
+    std::erase_if(folders, [&](const std::string& f) { return Paths::canonical(f) == canonical; });
+}
+
+// A folder whose files go into monthly folders: its short label, and the whole path on hover.
+void showMonthly(QLabel* label, const std::string& folder, const std::string& home) {
+    label->setText(ShownText::name(fromUtf8(PathLabel::make(folder, home))) + QStringLiteral(" › Month"));
+    label->setToolTip(ShownText::toolTip(fromUtf8(folder)));
+}
+
 void clearLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
@@ -161,6 +180,26 @@ QWidget* SettingsView::section(const QString& header, const QString& footer, QVB
     return box;
 }
 
+QCheckBox* SettingsView::toggle(QVBoxLayout* content, const QString& title, bool LumaroSettings::*setting) {
+    auto* box = new QCheckBox(title);
+    connect(box, &QCheckBox::clicked, this,
+            [this, setting](bool on) { edit([on, setting](LumaroSettings& s) { s.*setting = on; }); });
+    content->addWidget(box);
+    return box;
+}
+
+QLabel* SettingsView::folderRow(QVBoxLayout* content, const QString& title, const QString& buttonName,
+                                void (SettingsView::*change)()) {
+    QHBoxLayout* row = labelled(content, title);
+    QLabel* folder = secondary();
+    auto* button = new QPushButton(tr("Change…"));
+    button->setObjectName(buttonName);
+    connect(button, &QPushButton::clicked, this, change);
+    row->addWidget(folder);
+    row->addWidget(button);
+    return folder;
+}
+
 void SettingsView::build() {
     const Palette& pal = Palette::of(appearance_.scheme);
     QPalette palette = this->palette();
@@ -223,10 +262,7 @@ void SettingsView::build() {
 
     // ---- Tags
     sections->addWidget(section(tr("Tags"), {}, content));
-    showTags_ = new QCheckBox(tr("Show a tag for each new file"));
-    connect(showTags_, &QCheckBox::clicked, this,
-            [this](bool on) { edit([on](LumaroSettings& s) { s.showTags = on; }); });
-    content->addWidget(showTags_);
+    showTags_ = toggle(content, tr("Show a tag for each new file"), &LumaroSettings::showTags);
     {
         QHBoxLayout* row = labelled(content, tr("Tag stays for"));
         duration_ = new QSlider(Qt::Horizontal);
@@ -251,42 +287,22 @@ void SettingsView::build() {
             edit([value](LumaroSettings& s) { s.tagSeconds = value; });
         });
     }
-    announce_ = new QCheckBox(tr("Show a short tag when an automatic route moves a file"));
-    connect(announce_, &QCheckBox::clicked, this,
-            [this](bool on) { edit([on](LumaroSettings& s) { s.announceAutomatic = on; }); });
-    content->addWidget(announce_);
+    announce_ = toggle(content, tr("Show a short tag when an automatic route moves a file"),
+                       &LumaroSettings::announceAutomatic);
 
     // ---- Screenshots
     sections->addWidget(section(tr("Screenshots"), tr(SettingsTexts::screenshotsFooter), content));
-    rename_ = new QCheckBox(tr("Name screenshots after the app they show"));
-    connect(rename_, &QCheckBox::clicked, this,
-            [this](bool on) { edit([on](LumaroSettings& s) { s.renameScreenshots = on; }); });
-    content->addWidget(rename_);
-    readText_ = new QCheckBox(tr("Read the text in screenshots, so you can search for it"));
-    connect(readText_, &QCheckBox::clicked, this,
-            [this](bool on) { edit([on](LumaroSettings& s) { s.readScreenshotText = on; }); });
-    content->addWidget(readText_);
-    {
-        QHBoxLayout* row = labelled(content, tr("File them in"));
-        screenshotFolder_ = secondary();
-        auto* change = new QPushButton(tr("Change…"));
-        change->setObjectName(QStringLiteral("changeScreenshotFolder"));
-        connect(change, &QPushButton::clicked, this, [this] { changeScreenshotFolder(); });
-        row->addWidget(screenshotFolder_);
-        row->addWidget(change);
-    }
+    rename_ =
+        toggle(content, tr("Name screenshots after the app they show"), &LumaroSettings::renameScreenshots);
+    readText_ = toggle(content, tr("Read the text in screenshots, so you can search for it"),
+                       &LumaroSettings::readScreenshotText);
+    screenshotFolder_ = folderRow(content, tr("File them in"), QStringLiteral("changeScreenshotFolder"),
+                                  &SettingsView::changeScreenshotFolder);
 
     // ---- Archive
     sections->addWidget(section(tr("Archive"), tr(SettingsTexts::archiveFooter), content));
-    {
-        QHBoxLayout* row = labelled(content, tr("Archive into"));
-        archiveFolder_ = secondary();
-        auto* change = new QPushButton(tr("Change…"));
-        change->setObjectName(QStringLiteral("changeArchiveFolder"));
-        connect(change, &QPushButton::clicked, this, [this] { changeArchiveFolder(); });
-        row->addWidget(archiveFolder_);
-        row->addWidget(change);
-    }
+    archiveFolder_ = folderRow(content, tr("Archive into"), QStringLiteral("changeArchiveFolder"),
+                               &SettingsView::changeArchiveFolder);
 
     // ---- Ignore & Name Clashes
     sections->addWidget(section(
@@ -495,12 +511,8 @@ void SettingsView::refresh() {
     announce_->setChecked(s.announceAutomatic);
     rename_->setChecked(s.renameScreenshots);
     readText_->setChecked(s.readScreenshotText);
-    screenshotFolder_->setText(ShownText::name(fromUtf8(PathLabel::make(s.screenshotFolder, home))) +
-                               QStringLiteral(" › Month"));
-    screenshotFolder_->setToolTip(ShownText::toolTip(fromUtf8(s.screenshotFolder)));
-    archiveFolder_->setText(ShownText::name(fromUtf8(PathLabel::make(model_.archiveBase(), home))) +
-                            QStringLiteral(" › Month"));
-    archiveFolder_->setToolTip(ShownText::toolTip(fromUtf8(model_.archiveBase())));
+    showMonthly(screenshotFolder_, s.screenshotFolder, home);
+    showMonthly(archiveFolder_, model_.archiveBase(), home);
     {
         const auto at = std::find(ClashPolicy::allCases.begin(), ClashPolicy::allCases.end(),
                                   ClashPolicy::Value(s.clashes));
@@ -540,10 +552,7 @@ void SettingsView::rebuildFolders() {
         auto* sort = new QComboBox;
         sort->setObjectName(QStringLiteral("sort"));
         sort->addItems({tr("All Files"), tr("Screenshots Only")});
-        const std::string canonical = Paths::canonical(path);
-        const bool only = std::any_of(s.screenshotsOnly.begin(), s.screenshotsOnly.end(),
-                                      [&](const std::string& e) { return Paths::canonical(e) == canonical; });
-        sort->setCurrentIndex(only ? 1 : 0);
+        sort->setCurrentIndex(holdsFolder(s.screenshotsOnly, path) ? 1 : 0);
         sort->setAccessibleName(tr("What to sort in ") + lastComponent(path));
         connect(sort, &QComboBox::activated, this,
                 [this, path](int index) { setScreenshotsOnly(path, index == 1); });
@@ -588,74 +597,61 @@ void SettingsView::edit(const std::function<void(LumaroSettings&)>& change) {
 }
 
 void SettingsView::setScreenshotsOnly(const std::string& folder, bool on) {
-    const std::string canonical = Paths::canonical(folder);
     edit([&](LumaroSettings& s) {
-        std::erase_if(s.screenshotsOnly,
-                      [&](const std::string& e) { return Paths::canonical(e) == canonical; });
+        dropFolder(s.screenshotsOnly, folder);
         if (on) s.screenshotsOnly.push_back(folder);
     });
 }
 
 void SettingsView::removeFolder(const std::string& folder) {
     // The mark may have been stored under another spelling of the same folder.
-    const std::string canonical = Paths::canonical(folder);
     edit([&](LumaroSettings& s) {
         std::erase(s.watched, folder);
-        std::erase_if(s.screenshotsOnly,
-                      [&](const std::string& e) { return Paths::canonical(e) == canonical; });
+        dropFolder(s.screenshotsOnly, folder);
     });
 }
 
-void SettingsView::addFolder() {
+std::optional<std::string> SettingsView::chooseFolder(const char* prompt, const std::string& start) const {
     const Effects& effects = model_.effects();
-    if (!effects.chooseFolder) return;
-    const std::optional<std::string> chosen =
-        effects.chooseFolder("Choose a folder to watch", model_.folders().home);
+    if (!effects.chooseFolder) return std::nullopt;
+    return effects.chooseFolder(prompt, start);
+}
+
+std::optional<std::string> SettingsView::chooseDestination(const char* prompt, const std::string& start) {
+    const std::optional<std::string> chosen = chooseFolder(prompt, start);
+    if (!chosen) return std::nullopt;
+    if (std::optional<std::string> refusal =
+            Destinations::problem(*chosen, model_.folders().home, model_.settings().watched)) {
+        setProblem(std::move(refusal));
+        return std::nullopt;
+    }
+    setProblem(std::nullopt);
+    return Paths::canonical(*chosen);
+}
+
+void SettingsView::addFolder() {
+    const std::optional<std::string> chosen = chooseFolder("Choose a folder to watch", model_.folders().home);
     if (!chosen) return;
     if (std::optional<std::string> refusal = model_.watchProblem(*chosen)) {
         setProblem(std::move(refusal));
         return;
     }
-    const std::string canonical = Paths::canonical(*chosen);
-    const std::vector<std::string>& watched = model_.settings().watched;
-    if (std::any_of(watched.begin(), watched.end(),
-                    [&](const std::string& w) { return Paths::canonical(w) == canonical; }))
-        return;
+    if (holdsFolder(model_.settings().watched, *chosen)) return;
     setProblem(std::nullopt);
     edit([&](LumaroSettings& s) { s.watched.push_back(*chosen); });
     model_.baseline(std::nullopt);
 }
 
 void SettingsView::changeScreenshotFolder() {
-    const Effects& effects = model_.effects();
-    if (!effects.chooseFolder) return;
-    const std::optional<std::string> chosen =
-        effects.chooseFolder("Choose where screenshots go", model_.settings().screenshotFolder);
-    if (!chosen) return;
-    if (std::optional<std::string> refusal =
-            Destinations::problem(*chosen, model_.folders().home, model_.settings().watched)) {
-        setProblem(std::move(refusal));
-        return;
-    }
-    setProblem(std::nullopt);
-    const std::string canonical = Paths::canonical(*chosen);
-    edit([&](LumaroSettings& s) { s.screenshotFolder = canonical; });
+    const std::optional<std::string> folder =
+        chooseDestination("Choose where screenshots go", model_.settings().screenshotFolder);
+    if (folder) edit([&](LumaroSettings& s) { s.screenshotFolder = *folder; });
 }
 
 void SettingsView::changeArchiveFolder() {
-    const Effects& effects = model_.effects();
-    if (!effects.chooseFolder) return;
-    const std::optional<std::string> chosen =
-        effects.chooseFolder("Choose where archived files go", model_.archiveBase());
-    if (!chosen) return;
-    if (std::optional<std::string> refusal =
-            Destinations::problem(*chosen, model_.folders().home, model_.settings().watched)) {
-        setProblem(std::move(refusal));
-        return;
-    }
-    setProblem(std::nullopt);
-    const std::string canonical = Paths::canonical(*chosen);
-    edit([&](LumaroSettings& s) { s.archiveFolder = canonical; });
+    const std::optional<std::string> folder =
+        chooseDestination("Choose where archived files go", model_.archiveBase());
+    if (folder) edit([&](LumaroSettings& s) { s.archiveFolder = *folder; });
 }
 
 void SettingsView::addIgnore() {

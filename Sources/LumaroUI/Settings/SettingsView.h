@@ -60,6 +60,10 @@ private:
     void setScreenshotsOnly(const std::string& folder, bool on);
     void removeFolder(const std::string& folder);
     void addFolder();
+    // The folder the person picked; none when they cancelled or nothing can ask.
+    [[nodiscard]] std::optional<std::string> chooseFolder(const char* prompt, const std::string& start) const;
+    // A picked folder for files to go to, canonical; none when cancelled or refused (the refusal shown).
+    [[nodiscard]] std::optional<std::string> chooseDestination(const char* prompt, const std::string& start);
     void changeScreenshotFolder();
     void changeArchiveFolder();
     void addIgnore();
@@ -67,6 +71,12 @@ private:
     void resetEverything();
     [[nodiscard]] QLabel* secondary(const QString& text = {});
     [[nodiscard]] QWidget* section(const QString& header, const QString& footer, QVBoxLayout*& content);
+    // A check box that writes one setting when the person clicks it.
+    [[nodiscard]] QCheckBox* toggle(QVBoxLayout* content, const QString& title,
+                                    bool LumaroSettings::*setting);
+    // A titled row showing a folder, with a "Change…" button that calls `change`.
+    [[nodiscard]] QLabel* folderRow(QVBoxLayout* content, const QString& title, const QString& buttonName,
+                                    void (SettingsView::*change)());
 
     AppModel& model_;
     Appearance appearance_;

@@ -1,13 +1,11 @@
 #include "LumaroUI/Tags/AutoOfferTag.h"
 
-#include "LumaroUI/Look/Card.h"
 #include "LumaroUI/Look/FlapText.h"
 #include "LumaroUI/Look/Font.h"
 #include "LumaroUI/Look/FooterButton.h"
 #include "LumaroUI/Look/Metrics.h"
 #include "LumaroUI/Look/Palette.h"
 #include "LumaroUI/Look/ShownText.h"
-#include "LumaroUI/Tags/ShadowRoom.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -33,12 +31,9 @@ QFont questionFont() {
 } // namespace
 
 AutoOfferTag::AutoOfferTag(AppModel& model, const Route& route, const Appearance& appearance, QWidget* parent)
-    : QWidget(parent), model_(model), route_(route), appearance_(appearance) {
-    setAttribute(Qt::WA_TranslucentBackground);
-    const Palette& pal = Palette::of(appearance_.scheme);
-    word_ = new FlapText(QStringLiteral("READY"),
-                         {5, Metrics::caption, pal.amber(), FlapText::Alignment::leading}, this);
-    word_->setReduceMotion(appearance_.reduceMotion);
+    : CornerCard({QStringLiteral("READY"), 5}, Card::offer, appearance, parent), model_(model),
+      route_(route) {
+    const Palette& pal = this->pal();
     notNow_ = new FooterButton(
         QStringLiteral("Not Now"), pal, pal.meta(), [this] { model_.dismissAutoOffer(); }, this);
     run_ = new FooterButton(
@@ -53,20 +48,12 @@ void AutoOfferTag::setRoute(const Route& route) {
 }
 
 void AutoOfferTag::setAppearance(const Appearance& appearance) {
-    appearance_ = appearance;
-    const Palette& pal = Palette::of(appearance_.scheme);
-    word_->setColor(pal.amber());
-    word_->setReduceMotion(appearance_.reduceMotion);
+    CornerCard::setAppearance(appearance);
+    const Palette& pal = this->pal();
     notNow_->setPalette(pal);
     notNow_->setColor(pal.meta());
     run_->setPalette(pal);
     run_->setColor(pal.amber());
-    update();
-}
-
-void AutoOfferTag::setShadow(bool shadow) {
-    shadow_ = shadow;
-    relayout();
 }
 
 QString AutoOfferTag::header() const {
@@ -87,30 +74,22 @@ int AutoOfferTag::questionHeight() const {
     return int(std::ceil(bounds.height()));
 }
 
-QMargins AutoOfferTag::outset() const {
-    return shadowRoom(Card::offer, shadow_);
-}
-
 QSize AutoOfferTag::contentSize() const {
     const int headerHeight =
-        std::max(word_->sizeHint().height(), int(std::ceil(QFontMetricsF(headerFont()).height())));
+        std::max(word()->sizeHint().height(), int(std::ceil(QFontMetricsF(headerFont()).height())));
     const int buttons = std::max(notNow_->sizeHint().height(), run_->sizeHint().height());
     return {cardWidth, pad + headerHeight + lineGap + questionHeight() + lineGap + buttons + pad};
 }
 
-QSize AutoOfferTag::sizeHint() const {
-    const QMargins room = outset();
-    return contentSize() + QSize(room.left() + room.right(), room.top() + room.bottom());
-}
-
 void AutoOfferTag::relayout() {
     const QMargins room = outset();
-    const QSize word = word_->sizeHint();
-    const int headerHeight = std::max(word.height(), int(std::ceil(QFontMetricsF(headerFont()).height())));
-    word_->setGeometry(room.left() + pad, room.top() + pad + (headerHeight - word.height()) / 2, word.width(),
-                       word.height());
+    const QSize wordSize = word()->sizeHint();
+    const int headerHeight =
+        std::max(wordSize.height(), int(std::ceil(QFontMetricsF(headerFont()).height())));
+    word()->setGeometry(room.left() + pad, room.top() + pad + (headerHeight - wordSize.height()) / 2,
+                        wordSize.width(), wordSize.height());
     shownHeader_ = QFontMetricsF(headerFont())
-                       .elidedText(header(), Qt::ElideMiddle, textWidth - word.width() - headerGap);
+                       .elidedText(header(), Qt::ElideMiddle, textWidth - wordSize.width() - headerGap);
     const QSize content = contentSize();
     const QSize run = run_->sizeHint();
     const QSize notNow = notNow_->sizeHint();
@@ -125,24 +104,17 @@ void AutoOfferTag::relayout() {
     update();
 }
 
-void AutoOfferTag::resizeEvent(QResizeEvent*) {
-    relayout();
-}
-
 void AutoOfferTag::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const Palette& pal = Palette::of(appearance_.scheme);
-    const QMargins room = outset();
-    const QRectF card(QPointF(room.left(), room.top()), QSizeF(contentSize()));
-    Card::paint(painter, {card, Card::offer, &pal, appearance_.scheme, shadow_});
-    painter.setRenderHint(QPainter::TextAntialiasing);
+    const Palette& pal = this->pal();
+    const QRectF card = paintCard(painter);
 
-    const QRect word = word_->geometry();
-    const double headerLeft = word.right() + 1 + headerGap;
+    const QRect wordRect = word()->geometry();
+    const double headerLeft = wordRect.right() + 1 + headerGap;
     painter.setFont(headerFont());
     painter.setPen(pal.text());
     const QFontMetricsF headerMetrics(headerFont());
-    const int headerHeight = std::max(word.height(), int(std::ceil(headerMetrics.height())));
+    const int headerHeight = std::max(wordRect.height(), int(std::ceil(headerMetrics.height())));
     painter.drawText(QRectF(headerLeft, card.top() + pad, card.right() - pad - headerLeft, headerHeight),
                      Qt::AlignVCenter | Qt::AlignLeft, shownHeader_);
 

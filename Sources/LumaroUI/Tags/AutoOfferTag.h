@@ -1,21 +1,17 @@
 #pragma once
 
 #include "LumaroCore/Records/Route.h"
-#include "LumaroUI/Look/Appearance.h"
 #include "LumaroUI/Model/AppModel.h"
-
-#include <QMargins>
-#include <QWidget>
+#include "LumaroUI/Tags/CornerCard.h"
 
 namespace lumaro {
 
-class FlapText;
 class FooterButton;
 
 // The offer to let a proven route move its files on its own: "READY", the route, the question, and
 // "Not Now" / "Run Automatically", which answer the model. The card goes when the model clears the
 // offer.
-class AutoOfferTag final : public QWidget {
+class AutoOfferTag final : public CornerCard {
     Q_OBJECT
 
 public:
@@ -26,34 +22,26 @@ public:
 
     void setRoute(const Route& route);
     [[nodiscard]] const Route& route() const { return route_; }
-    void setAppearance(const Appearance& appearance);
-    void setShadow(bool shadow);
+    void setAppearance(const Appearance& appearance) override;
 
     [[nodiscard]] QString header() const;
     [[nodiscard]] QString shownHeader() const { return shownHeader_; }
     [[nodiscard]] QString question() const;
     [[nodiscard]] FooterButton* notNowButton() const { return notNow_; }
     [[nodiscard]] FooterButton* runButton() const { return run_; }
-    [[nodiscard]] FlapText* word() const { return word_; }
 
-    [[nodiscard]] QSize contentSize() const;
-    [[nodiscard]] QMargins outset() const;
-    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize contentSize() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void relayout();
+    void relayout() override;
     [[nodiscard]] int questionHeight() const;
 
     AppModel& model_;
     Route route_;
-    Appearance appearance_;
-    bool shadow_ = true;
     QString shownHeader_;
-    FlapText* word_ = nullptr;
     FooterButton* notNow_ = nullptr;
     FooterButton* run_ = nullptr;
 };

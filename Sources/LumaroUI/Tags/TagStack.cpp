@@ -54,10 +54,8 @@ struct Extent {
 };
 
 Extent extentOf(const QWidget* widget) {
-    if (const auto* offer = qobject_cast<const AutoOfferTag*>(widget))
-        return {offer->contentSize(), offer->outset()};
-    if (const auto* learned = qobject_cast<const LearnedTag*>(widget))
-        return {learned->contentSize(), learned->outset()};
+    if (const auto* card = qobject_cast<const CornerCard*>(widget))
+        return {card->contentSize(), card->outset()};
     return {widget->sizeHint(), {}};
 }
 
@@ -146,8 +144,7 @@ void TagStack::setAppearance(const Appearance& appearance) {
     appearance_ = appearance;
     for (const auto& item : items_) {
         if (auto* tag = qobject_cast<TagView*>(item->widget)) tag->setAppearance(appearance_);
-        if (auto* offer = qobject_cast<AutoOfferTag*>(item->widget)) offer->setAppearance(appearance_);
-        if (auto* learned = qobject_cast<LearnedTag*>(item->widget)) learned->setAppearance(appearance_);
+        if (auto* card = qobject_cast<CornerCard*>(item->widget)) card->setAppearance(appearance_);
         if (item->key == pillKey) static_cast<MorePill*>(item->widget.data())->setAppearance(appearance_);
     }
 }
@@ -155,8 +152,7 @@ void TagStack::setAppearance(const Appearance& appearance) {
 void TagStack::setShadows(bool shadows) {
     shadows_ = shadows;
     for (const auto& item : items_) {
-        if (auto* offer = qobject_cast<AutoOfferTag*>(item->widget)) offer->setShadow(shadows_);
-        if (auto* learned = qobject_cast<LearnedTag*>(item->widget)) learned->setShadow(shadows_);
+        if (auto* card = qobject_cast<CornerCard*>(item->widget)) card->setShadow(shadows_);
     }
     relayout(std::nullopt);
 }
