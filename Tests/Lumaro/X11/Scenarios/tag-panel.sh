@@ -56,6 +56,9 @@ read -r x y w h2 < <(x11_geometry "$tags")
 h="$h2"
 x11_terminal_has_focus || fail "the second tag took the keyboard"
 x11_shot two-tags
+# Nothing composites the window here: the margins must be cut away, not drawn black over the terminal.
+[ "$(x11_pixel $((x + w / 2)) $((y + 4)))" = 255,255,255 ] ||
+    fail "the tags' margin hides the window below: $(x11_pixel $((x + w / 2)) $((y + 4)))"
 
 step "a click beside the cards reaches the window below"
 below_has_focus() { [ "$(x11_focused)" = "$below" ]; }
