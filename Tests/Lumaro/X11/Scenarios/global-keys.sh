@@ -45,6 +45,7 @@ step "a held Ctrl+Alt+Space opens the board once, however long the server repeat
     done
 ) >"$X11_TMP/samples" &
 sampler=$!
+wait_until 5 test -s "$X11_TMP/samples" || fail "the sampling did not start"
 xdotool keydown ctrl+alt+space sleep 1.2 keyup space keyup ctrl+alt
 wait_until 5 board_open || fail "the held Ctrl+Alt+Space did not open the board"
 sleep 0.5 # the state the board settles in after the release, sampled too
