@@ -185,7 +185,8 @@ void AppController::createWindows() {
         };
     }
     tags_ = std::make_unique<TagPanel>(*model_, *scheduler_, appearance_, std::move(desktop));
-    hotKeys_ = std::make_unique<HotKeys>(*model_);
+    hotKeys_ = std::make_unique<HotKeys>(*model_,
+                                         environment_.demo ? HotKeys::Pause::never : HotKeys::Pause::follow);
 
     tray_ = std::make_unique<Tray>(Tray::Setup{
         .model = *model_,
