@@ -3,7 +3,7 @@
 # keyboard, and Lumaro in a temporary home. Source it from bash; every helper fails loudly.
 #
 #   . "$LUMARO_SOURCE/Tests/Support/x11/session.sh"
-#   x11_start --tray            # or --compositor, --size 2560x800, --no-terminal
+#   x11_start --tray            # or --compositor, --size 2560x800, --no-terminal, --wm-config rc.xml
 #   lumaro_start                # the program named by $LUMARO_PROGRAM, home $LUMARO_HOME_DIR
 #   wait_until 10 test -f "$LUMARO_HOME_DIR/Documents/a.pdf"
 #   x11_shot step-1
