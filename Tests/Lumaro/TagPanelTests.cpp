@@ -4,6 +4,7 @@
 #include "Support/ModelKit/ModelKit.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 namespace lumaro {
@@ -27,11 +28,28 @@ TEST(TagPanel, ThePanelSitsBottomRightOnThePointersScreen) {
     const Case cases[] = {
         {{10, 10}, {1280 - 388, 770 - 200, 388, 200}},
         {{1500, 900}, {1280 + 1920 - 388, 1080 - 200, 388, 200}},
-        {{-50, -50}, {1280 - 388, 770 - 200, 388, 200}}, // off every screen: the primary one
+        {{-50, -50}, {1280 - 388, 770 - 200, 388, 200}},          // off every screen: the primary one
+        {{1280, 400}, {1280 + 1920 - 388, 1080 - 200, 388, 200}}, // the second screen's first column
     };
     for (const Case& c : cases)
         EXPECT_EQ(TagPanel::frameFor(layout, c.pointer, {388, 200}), c.expected) << c.pointer.x();
     EXPECT_EQ(TagPanel::frameFor({}, {0, 0}, {388, 200}), std::nullopt);
+    // A stack that asks for no height still has a window, one pixel high.
+    EXPECT_EQ(TagPanel::frameFor(layout, {10, 10}, {388, 0}), QRect(1280 - 388, 770 - 1, 388, 1));
+}
+
+TEST(TagPanel, WithoutACompositorTheWindowIsCutToTheRoundedCards) {
+    const QRegion cards = QRegion(14, 14, 360, 60) + QRegion(14, 82, 360, 60);
+    const QRegion outline = TagPanel::outline(cards);
+    EXPECT_TRUE(outline.contains(QPoint(194, 44)));
+    EXPECT_TRUE(outline.contains(QPoint(194, 112)));
+    EXPECT_TRUE(outline.contains(QPoint(16, 44)));   // the middle of a card's side
+    EXPECT_FALSE(outline.contains(QPoint(15, 15)));  // a rounded corner
+    EXPECT_FALSE(outline.contains(QPoint(194, 78))); // between the cards
+    EXPECT_FALSE(outline.contains(QPoint(5, 5)));    // the stack's margin
+    // No cards: nothing of the window shows, rather than all of it.
+    EXPECT_FALSE(TagPanel::outline({}).isEmpty());
+    EXPECT_FALSE(TagPanel::outline({}).intersects(QRect(0, 0, 388, 200)));
 }
 
 TEST(HotKeys, ATakenPauseShortcutSaysWhichOne) {
@@ -88,6 +106,118 @@ TEST_F(TagPanelModel, TheAutomaticOfferKeepsThePanelUpAndItHidesLateWhenAllIsGon
     EXPECT_TRUE(panel.isVisible());
     kit.time.advance(std::chrono::milliseconds(20));
     EXPECT_FALSE(panel.isVisible());
+}
+
+TEST_F(TagPanelModel, AnOfferMadeWhileTheBoardIsOpenShowsWhenItCloses) {
+    const Uuid route = Uuid::parse("22222222-2222-4222-8222-222222222222").value();
+    test::AppModelTestAccess::editState(model, [&](LumaroState& s) {
+        s.routes.push_back(test::extRoute("pdf", kit.home / "Documents"));
+        s.routes.back().id = route;
+    });
+    model.setBoardOpen(true);
+    test::AppModelTestAccess::setAutoOffer(model, route);
+    turn();
+    EXPECT_FALSE(panel.hasContent()) << "the board shows the offer's route itself";
+    EXPECT_FALSE(panel.isVisible());
+
+    model.setBoardOpen(false);
+    turn();
+    EXPECT_TRUE(panel.hasContent());
+    EXPECT_TRUE(panel.isVisible());
+}
+
+struct TagPanelWithTags : TagPanelModel {
+    void SetUp() override {
+        test::AppModelTestAccess::setDepartures(model, {test::waiting(1, "a.pdf", std::nullopt),
+                                                        test::waiting(2, "b.pdf", std::nullopt),
+                                                        test::waiting(3, "c.pdf", std::nullopt)});
+    }
+    void show(std::vector<std::uint64_t> ids) {
+        test::AppModelTestAccess::setTags(model, std::move(ids));
+        turn();
+        panel.stack().settle();
+        turn();
+    }
+};
+
+TEST_F(TagPanelWithTags, TheWindowShrinksLateAndGrowsAtOnce) {
+    show({1, 2});
+    const int two = panel.height();
+    show({1, 2, 3});
+    const int three = panel.height();
+    ASSERT_GT(three, two) << "a new tag grows the window at once";
+
+    show({1, 2});
+    kit.time.advance(std::chrono::milliseconds(540));
+    EXPECT_EQ(panel.height(), three) << "the card's exit still runs";
+    kit.time.advance(std::chrono::milliseconds(20));
+    EXPECT_EQ(panel.height(), two);
+    EXPECT_EQ(panel.geometry().bottom(), panel.screen()->availableGeometry().bottom());
+
+    // A tag arriving while a shrink waits: placed for the new size at once, the shrink dropped.
+    show({1});
+    show({1, 3});
+    EXPECT_EQ(panel.height(), two);
+    kit.time.advance(std::chrono::milliseconds(600));
+    EXPECT_EQ(panel.height(), two);
+}
+
+TEST_F(TagPanelWithTags, ATagArrivingWithinTheHideDelayKeepsThePanelUp) {
+    int hides = 0;
+    struct HideCounter : QObject {
+        int& count;
+        explicit HideCounter(int& c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Hide) ++count;
+            return false;
+        }
+    } counter{hides};
+    panel.installEventFilter(&counter);
+
+    show({1});
+    ASSERT_TRUE(panel.isVisible());
+    show({});
+    kit.time.advance(std::chrono::milliseconds(400));
+    show({2});
+    kit.time.advance(std::chrono::milliseconds(1000));
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_EQ(hides, 0);
+
+    // A panel that was hidden takes a smaller stack's frame at once.
+    show({1, 2, 3});
+    const int three = panel.height();
+    show({});
+    kit.time.advance(std::chrono::milliseconds(600));
+    ASSERT_FALSE(panel.isVisible());
+    show({3});
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_LT(panel.height(), three);
+    panel.removeEventFilter(&counter);
+}
+
+struct TagPanelWithoutCompositor : TagPanelModel {
+    TagPanel bare{
+        model, kit.time, Appearance{}, {.pointer = [] { return QPoint(10, 10); }, .compositor = false}};
+};
+
+TEST_F(TagPanelWithoutCompositor, TheWindowShowsTheCardsAndNotItsMargins) {
+    const Uuid route = Uuid::parse("33333333-3333-4333-8333-333333333333").value();
+    test::AppModelTestAccess::editState(model, [&](LumaroState& s) {
+        s.routes.push_back(test::extRoute("pdf", kit.home / "Documents"));
+        s.routes.back().id = route;
+    });
+    test::AppModelTestAccess::setAutoOffer(model, route);
+    turn();
+    bare.stack().settle();
+    turn();
+    ASSERT_TRUE(bare.isVisible());
+    const QRegion mask = bare.mask();
+    const QRect card = bare.stack().cardsRegion().boundingRect().translated(bare.stack().pos());
+    ASSERT_FALSE(card.isEmpty());
+    EXPECT_TRUE(mask.contains(card.center()));
+    EXPECT_FALSE(mask.contains(QPoint(2, 2))) << "the margin would show as a black band";
+    EXPECT_TRUE(card.adjusted(-1, -1, 1, 1).contains(mask.boundingRect()));
+    EXPECT_TRUE(panel.mask().isEmpty()) << "with a compositor the margins are transparent instead";
 }
 
 } // namespace

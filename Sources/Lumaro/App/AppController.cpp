@@ -245,7 +245,8 @@ void AppController::createWindows() {
     const bool compositor = session ? session->compositorRunning() : true;
     tags_ = std::make_unique<TagPanel>(*model_, *scheduler_, appearance_,
                                        panelDesktop<TagPanel::Desktop>(session, compositor));
-    hotKeys_ = std::make_unique<HotKeys>(*model_);
+    hotKeys_ = std::make_unique<HotKeys>(*model_,
+                                         environment_.demo ? HotKeys::Pause::never : HotKeys::Pause::follow);
 
     tray_ = std::make_unique<Tray>(Tray::Setup{
         .model = *model_,

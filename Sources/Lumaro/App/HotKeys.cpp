@@ -6,8 +6,8 @@
 
 namespace lumaro {
 
-HotKeys::HotKeys(AppModel& model, QObject* parent)
-    : QObject(parent), model_(model), keys_(desktop::GlobalKeys::open()) {
+HotKeys::HotKeys(AppModel& model, Pause pause, QObject* parent)
+    : QObject(parent), model_(model), pauseMode_(pause), keys_(desktop::GlobalKeys::open()) {
     if (keys_) {
         const KeyShortcut board = KeyShortcut::board();
         // Another program holding the board key is not reported: it simply never fires.
@@ -46,7 +46,7 @@ void HotKeys::follow() {
 
 void HotKeys::registerPause(const std::optional<KeyShortcut>& shortcut) {
     pause_.reset();
-    if (shortcut && keys_)
+    if (shortcut && keys_ && pauseMode_ == Pause::follow)
         pause_ = keys_->grab(shortcut->keyCode, shortcut->modifiers, [this] { model_.togglePause(); });
     reportPause();
 }

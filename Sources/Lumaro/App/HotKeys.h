@@ -21,7 +21,9 @@ class HotKeys final : public QObject {
     Q_OBJECT
 
 public:
-    explicit HotKeys(AppModel& model, QObject* parent = nullptr);
+    // The demonstration offers the board key only: its pause shortcut would pause nothing real.
+    enum class Pause { follow, never };
+    explicit HotKeys(AppModel& model, Pause pause = Pause::follow, QObject* parent = nullptr);
     ~HotKeys() override;
 
     // The sentence shown when another program holds the pause shortcut.
@@ -38,6 +40,7 @@ private:
     void reportPause();
 
     AppModel& model_;
+    Pause pauseMode_;
     std::unique_ptr<desktop::GlobalKeys> keys_;
     std::unique_ptr<desktop::GlobalKeys::Grab> board_;
     std::unique_ptr<desktop::GlobalKeys::Grab> pause_;

@@ -1,11 +1,13 @@
 #include "Lumaro/Panels/TagPanel.h"
 
+#include "LumaroUI/Look/Metrics.h"
 #include "LumaroUI/Model/AppModel.h"
 #include "LumaroUI/Panels/TagPanelFrame.h"
 #include "LumaroUI/Tags/TagStack.h"
 
 #include <QCursor>
 #include <QEvent>
+#include <QPainterPath>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -17,7 +19,8 @@ TagPanel::TagPanel(AppModel& model, Scheduler& scheduler, const Appearance& appe
                           Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint),
       model_(model), scheduler_(scheduler), desktop_(std::move(desktop)) {
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Without a compositor nothing blends the margins with the desktop: the window is cut to the cards.
+    setAttribute(Qt::WA_TranslucentBackground, desktop_.compositor);
     setFocusPolicy(Qt::NoFocus);
     setWindowTitle(QStringLiteral("Lumaro Tags"));
     if (!desktop_.pointer) desktop_.pointer = [] { return QCursor::pos(); };
@@ -103,12 +106,24 @@ bool TagPanel::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+QRegion TagPanel::outline(const QRegion& cards) {
+    QRegion out;
+    for (const QRect& card : cards) {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(card), Metrics::radiusCard, Metrics::radiusCard);
+        out += QRegion(path.toFillPolygon().toPolygon());
+    }
+    // An empty mask would show the whole window; a region beside it shows none of it.
+    return out.isEmpty() ? QRegion(-1, -1, 1, 1) : out;
+}
+
 void TagPanel::applyInputShape() {
-    if (!desktop_.inputShape || !isVisible()) return;
+    if (!isVisible()) return;
     const QRegion cards = stack_->cardsRegion().translated(stack_->pos());
     if (cards == shape_) return;
     shape_ = cards;
-    desktop_.inputShape(*this, cards);
+    if (!desktop_.compositor) setMask(outline(cards));
+    if (desktop_.inputShape) desktop_.inputShape(*this, cards);
 }
 
 } // namespace lumaro

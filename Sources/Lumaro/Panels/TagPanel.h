@@ -50,6 +50,9 @@ public:
     [[nodiscard]] static std::optional<QRect> frameFor(const ActiveScreen::Layout& layout, QPoint pointer,
                                                        QSize fitting);
 
+    // The window's mask without a compositor: the cards with their rounded corners.
+    [[nodiscard]] static QRegion outline(const QRegion& cards);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

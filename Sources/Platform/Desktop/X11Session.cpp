@@ -173,9 +173,10 @@ bool X11Session::setSticky(std::uint32_t window) const {
     if (!attributes) {
         return false;
     }
+    bool asked = true;
     if (attributes->map_state == XCB_MAP_STATE_UNMAPPED) {
         // A window not yet shown carries its wishes as properties, which the window manager reads when
-        // it maps the window.
+        // it takes the window on.
         const auto states = longs(xcb::property(connection_, window, state, XCB_ATOM_ATOM));
         if (std::find(states.begin(), states.end(), sticky) == states.end()) {
             xcb_change_property(connection_, XCB_PROP_MODE_APPEND, window, state, XCB_ATOM_ATOM, 32, 1,
@@ -183,13 +184,15 @@ bool X11Session::setSticky(std::uint32_t window) const {
         }
         const auto cookie = xcb_change_property_checked(connection_, XCB_PROP_MODE_REPLACE, window, desktop,
                                                         XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
-        return succeeded(connection_, cookie);
+        asked = succeeded(connection_, cookie);
     }
-    // Window managers differ in which of the two they honour: some keep a sticky state, others only
-    // put the window on every desktop.
+    // Asked as well when unmapped: a window shown a moment ago may already have been taken on, its
+    // properties read, while the server still calls it unmapped. Window managers differ in which of
+    // the two they honour: some keep a sticky state, others only put the window on every desktop.
     return sendToWindowManager(connection_, root, window, state,
                                {netWmStateAdd, sticky, 0, sourceApplication}) &&
-           sendToWindowManager(connection_, root, window, desktop, {allDesktops, sourceApplication, 0, 0});
+           sendToWindowManager(connection_, root, window, desktop, {allDesktops, sourceApplication, 0, 0}) &&
+           asked;
 }
 
 bool X11Session::compositorRunning() const {

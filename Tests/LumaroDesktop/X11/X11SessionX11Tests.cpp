@@ -154,8 +154,11 @@ TEST_F(X11SessionTest, TheInputShapeLetsClicksOutsideItsRectanglesThrough) {
 }
 
 TEST_F(X11SessionTest, APanelMadeStickyBeforeOrAfterItIsShownStaysOnScreenOnEveryDesktop) {
-    for (const bool beforeShow : {true, false}) {
-        SCOPED_TRACE(beforeShow ? "made sticky before it is shown" : "made sticky after it is shown");
+    enum class When { beforeShow, rightAfterShow, onceShown };
+    for (const When when : {When::beforeShow, When::rightAfterShow, When::onceShown}) {
+        SCOPED_TRACE(when == When::beforeShow       ? "made sticky before it is shown"
+                     : when == When::rightAfterShow ? "made sticky while the window manager takes it on"
+                                                    : "made sticky once it shows");
         ASSERT_TRUE(switchToDesktop(0));
         const auto ordinary = other.showWindow("Ordinary", 400, 400, 100, 100);
         Panel panel;
@@ -163,12 +166,15 @@ TEST_F(X11SessionTest, APanelMadeStickyBeforeOrAfterItIsShownStaysOnScreenOnEver
         panel.setGeometry(50, 50, 100, 100);
         panel.create();
         const auto window = static_cast<std::uint32_t>(panel.winId());
-        if (beforeShow) {
+        if (when == When::beforeShow) {
             ASSERT_TRUE(session->setSticky(window));
         }
         panel.show();
+        if (when == When::rightAfterShow) {
+            ASSERT_TRUE(session->setSticky(window));
+        }
         ASSERT_TRUE(runUntil([&] { return viewable(other, window) && viewable(other, ordinary); }, 10000));
-        if (!beforeShow) {
+        if (when == When::onceShown) {
             ASSERT_TRUE(session->setSticky(window));
         }
         EXPECT_TRUE(runUntil([&] {

@@ -3,7 +3,7 @@
 # keyboard, and Lumaro in a temporary home. Source it from bash; every helper fails loudly.
 #
 #   . "$LUMARO_SOURCE/Tests/Support/x11/session.sh"
-#   x11_start --tray            # or --compositor, --size 2560x800, --no-terminal
+#   x11_start --tray            # or --compositor, --size 2560x800, --no-terminal, --wm-config rc.xml
 #   lumaro_start                # the program named by $LUMARO_PROGRAM, home $LUMARO_HOME_DIR
 #   wait_until 10 test -f "$LUMARO_HOME_DIR/Documents/a.pdf"
 #   x11_shot step-1
@@ -64,15 +64,16 @@ x11_cleanup() {
 }
 trap x11_cleanup EXIT
 
-# x11_start [--size WxH] [--tray] [--compositor] [--no-terminal]
+# x11_start [--size WxH] [--tray] [--compositor] [--no-terminal] [--wm-config rc.xml]
 x11_start() {
-    local size=1280x800 tray=0 compositor=0 terminal=1
+    local size=1280x800 tray=0 compositor=0 terminal=1 wm_config=
     while [ $# -gt 0 ]; do
         case "$1" in
             --size) size="$2"; shift ;;
             --tray) tray=1 ;;
             --compositor) compositor=1 ;;
             --no-terminal) terminal=0 ;;
+            --wm-config) wm_config="$2"; shift ;;
             *) fail "x11_start: unknown option $1" ;;
         esac
         shift
@@ -92,7 +93,7 @@ x11_start() {
     export DISPLAY=":$(head -n 1 "$X11_TMP/display")"
     unset WAYLAND_DISPLAY
 
-    openbox --sm-disable >/dev/null 2>&1 &
+    openbox --sm-disable ${wm_config:+--config-file "$wm_config"} >/dev/null 2>&1 &
     x11_pids+=($!)
     wait_until 10 xprop -root _NET_SUPPORTING_WM_CHECK || fail "the window manager did not start"
     if [ "$compositor" = 1 ]; then
@@ -216,4 +217,68 @@ with open(path, "w") as f:
     json.dump(state, f)
 PY
     chmod 600 "$LUMARO_STATE_FILE"
+}
+
+# --- Tag panel and global keys ---
+
+# Merges JSON into the saved state's settings, e.g. lumaro_set_settings '{"tagSeconds": 60}'.
+# Call it after lumaro_write_state and before lumaro_start.
+lumaro_set_settings() {
+    python3 - "$LUMARO_STATE_FILE" "$1" <<'PY'
+import json, sys
+path, extra = sys.argv[1], json.loads(sys.argv[2])
+with open(path) as f:
+    state = json.load(f)
+state["settings"].update(extra)
+with open(path, "w") as f:
+    json.dump(state, f)
+PY
+}
+
+# Whether a window shows on every desktop: the all-desktops number or the sticky state.
+x11_on_every_desktop() {
+    local props
+    props=$(xprop -id "$1" _NET_WM_DESKTOP _NET_WM_STATE 2>/dev/null) || return 1
+    grep -q '_NET_WM_DESKTOP(CARDINAL) = 4294967295' <<<"$props" || grep -q '_NET_WM_STATE_STICKY' <<<"$props"
+}
+
+# Whether a window is mapped and viewable now (on the current desktop).
+x11_viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+
+# Opens another terminal titled $1 at root pixel position $2,$3 with $4 columns and $5 rows;
+# X11_OPENED names its window.
+x11_open_terminal() {
+    x11_require xterm
+    xterm -title "$1" -geometry "${4}x${5}+$2+$3" -e sh -c 'while :; do sleep 60; done' &
+    x11_pids+=($!)
+    wait_until 10 xdotool search --name "^$1\$" || fail "the terminal $1 did not open"
+    X11_OPENED=$(xdotool search --name "^$1\$" | head -n 1)
+}
+
+# The text a window shows, read off the screen (needs tesseract); for sentences no other tool can see.
+x11_text() {
+    x11_require tesseract
+    import -display "$DISPLAY" -window "$1" "$X11_TMP/text.png" 2>/dev/null || return 1
+    # Doubled in size: the interface's small type reads far better.
+    convert "$X11_TMP/text.png" -resize 200% "$X11_TMP/text.png" 2>/dev/null
+    # One thread: its thread pool spins for seconds on a busy machine.
+    OMP_THREAD_LIMIT=1 tesseract "$X11_TMP/text.png" - 2>/dev/null | tr '\n' ' ' | tr -s ' '
+}
+
+# The tray icon's window, once the tray host has embedded it.
+x11_tray_icon() { xwininfo -root -tree 2>/dev/null | grep -A200 '"panel"' | grep '"Lumaro"' | awk 'NR == 1 {print $1}'; }
+
+x11_lumaro_windows() { xdotool search --onlyvisible --class lumaro 2>/dev/null | wc -l; }
+x11_lumaro_window_added() { [ "$(x11_lumaro_windows)" -gt "$X11_SHOWN_BEFORE" ]; }
+
+# Opens the tray menu and picks the entry $1 places above the menu's last one (Quit is 1).
+x11_tray_pick_from_bottom() {
+    local icon x y w h
+    wait_until 10 test -n "$(x11_tray_icon)" || fail "no tray icon"
+    icon=$(x11_tray_icon)
+    read -r x y w h < <(x11_geometry "$icon")
+    X11_SHOWN_BEFORE=$(x11_lumaro_windows)
+    x11_click $((x + w / 2)) $((y + h / 2)) 3
+    wait_until 5 x11_lumaro_window_added || fail "the tray menu did not open"
+    xdotool key --delay 50 $(printf 'Up %.0s' $(seq 1 "$1")) Return
 }
