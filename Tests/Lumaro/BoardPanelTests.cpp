@@ -4,8 +4,11 @@
 #include "Support/ModelKit/ModelKit.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace lumaro {
 namespace {
@@ -106,6 +109,72 @@ TEST_F(BoardPanelModel, ADragRestsOnTheEdgeNearestTheReleaseAtTheBoardsCentre) {
     pointer = {1200, 700};
     panel->move(BoardMove::ended);
     EXPECT_EQ(model.settings().boardPosition, saved);
+}
+
+TEST_F(BoardPanelModel, OnlyUnmodifiedBoardKeysReachTheModel) {
+    arrive("a.txt");
+    arrive("b.txt");
+    model.setBoardOpen(true);
+    turn();
+    ASSERT_FALSE(model.focused());
+    // The keypad's flag is no modifier: its arrows are the board's too.
+    for (const Qt::KeyboardModifier modifier :
+         {Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier, Qt::MetaModifier}) {
+        press(*panel, Qt::Key_Down, modifier);
+        EXPECT_FALSE(model.focused()) << "modifier " << modifier;
+    }
+    press(*panel, Qt::Key_Down, Qt::KeypadModifier);
+    EXPECT_TRUE(model.focused());
+
+    // A held Space on a focused file is swallowed, not forwarded again and again.
+    QWidget* target = panel->focusWidget() ? panel->focusWidget() : panel.operator->();
+    QKeyEvent held(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+    QApplication::sendEvent(target, &held);
+    EXPECT_TRUE(held.isAccepted());
+    EXPECT_FALSE(panel->isPreviewing());
+}
+
+// What cannot be shown (a FIFO, a picture whose header claims too many pixels) never blocks the board:
+// the FIFO opens no preview and closes one that shows, the picture is shown by its facts.
+TEST_F(BoardPanelModel, PreviewRefusesWhatItCannotShowWithoutWaiting) {
+    arrive("a.txt");
+    model.setBoardOpen(true);
+    turn();
+    const std::string fifo = kit.home / "Downloads/pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    const auto started = std::chrono::steady_clock::now();
+    panel->preview(fifo);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_FALSE(panel->isPreviewing());
+    EXPECT_FALSE(panel->previewWindow() && panel->previewWindow()->isVisible());
+
+    // A bitmap header announcing 60000 × 60000 pixels, and none after it.
+    QByteArray bmp("BM");
+    const auto le = [&bmp](std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            bmp.append(char((v >> (8 * i)) & 0xFF));
+    };
+    for (const auto& [value, bytes] : std::initializer_list<std::pair<std::uint32_t, int>>{
+             {54, 4}, {0, 4}, {54, 4}, {40, 4}, {60000, 4}, {60000, 4}, {1, 2}, {24, 2}, {0, 4}, {0, 4},
+             {0, 4}, {0, 4}, {0, 4}, {0, 4}})
+        le(value, bytes);
+    const std::string huge = kit.home / "Downloads/huge.bmp";
+    QFile file(QString::fromStdString(huge));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bmp);
+    file.close();
+    panel->preview(huge);
+    EXPECT_TRUE(panel->isPreviewing());
+    ASSERT_TRUE(panel->previewWindow());
+    EXPECT_TRUE(panel->previewWindow()->isVisible());
+    EXPECT_LE(panel->previewWindow()->width(), PreviewWindow::maxWidth);
+    EXPECT_TRUE(model.boardOpen());
+
+    panel->preview(fifo);
+    EXPECT_FALSE(panel->isPreviewing());
+    EXPECT_FALSE(panel->previewWindow()->isVisible());
+    EXPECT_TRUE(model.boardOpen());
 }
 
 } // namespace

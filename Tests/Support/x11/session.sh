@@ -217,3 +217,68 @@ with open(path, "w") as f:
 PY
     chmod 600 "$LUMARO_STATE_FILE"
 }
+
+# --- The board: drags, the state file, a session bus, another user ---
+
+# Drags with the left button from one root point to another in small steps, as a hand would.
+x11_drag() {
+    local x1="$1" y1="$2" x2="$3" y2="$4" steps="${5:-12}" i
+    xdotool mousemove --sync "$x1" "$y1" mousedown 1
+    for ((i = 1; i <= steps; i++)); do
+        xdotool mousemove --sync $((x1 + (x2 - x1) * i / steps)) $((y1 + (y2 - y1) * i / steps))
+    done
+    xdotool mouseup 1
+}
+
+# Prints one value of the saved state, named by a dotted path: lumaro_state settings.boardPosition.edge
+lumaro_state() {
+    python3 - "$LUMARO_STATE_FILE" "$1" <<'PY'
+import json, sys
+value = json.load(open(sys.argv[1]))
+for key in sys.argv[2].split("."):
+    value = value[int(key)] if isinstance(value, list) else value[key]
+print(json.dumps(value) if isinstance(value, (dict, list, bool)) or value is None else value)
+PY
+}
+
+# A session bus of the virtual screen's own, for what goes between two copies of the program.
+x11_session_bus() {
+    x11_require dbus-daemon
+    dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$X11_TMP/bus" >/dev/null 2>&1 &
+    x11_pids+=($!)
+    wait_until 10 test -s "$X11_TMP/bus" || fail "the session bus did not start"
+    DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$X11_TMP/bus")
+    export DBUS_SESSION_BUS_ADDRESS
+}
+
+# Starts the program as an unprivileged user (root ignores permissions), the temporary home made
+# theirs first: lumaro_start_as 65534 [arguments]. Skips when the switch is not possible.
+lumaro_start_as() {
+    local uid="$1"
+    shift
+    x11_require setpriv
+    [ -n "${LUMARO_HOME_DIR:-}" ] || lumaro_home
+    chmod 755 "$X11_TMP"
+    chown -R "$uid:$uid" "$LUMARO_HOME_DIR"
+    touch "$LUMARO_LOG_FILE" "$LUMARO_OUT_FILE"
+    chown "$uid:$uid" "$LUMARO_LOG_FILE"
+    setpriv --reuid="$uid" --regid="$uid" --clear-groups true 2>/dev/null ||
+        { echo "skipped: cannot switch to user $uid" >&2; exit "$X11_SKIP"; }
+    # The other user reaches neither this user's runtime folder nor their session bus.
+    env -u XDG_RUNTIME_DIR -u DBUS_SESSION_BUS_ADDRESS HOME="$LUMARO_HOME_DIR" LUMARO_HOME="$LUMARO_HOME_DIR" \
+        LUMARO_LOG="$LUMARO_LOG_FILE" QT_QPA_PLATFORM=xcb \
+        setpriv --reuid="$uid" --regid="$uid" --clear-groups "$LUMARO_PROGRAM" "$@" >>"$LUMARO_OUT_FILE" 2>&1 &
+    LUMARO_PID=$!
+    x11_pids+=("$LUMARO_PID")
+    wait_until 15 lumaro_ready || fail "Lumaro did not come up as user $uid"
+}
+
+# The board window's geometry as "x y width height", and whether it shows the open board (taller
+# than any tab).
+x11_board_geometry() { x11_geometry "$(x11_window "Lumaro Board")"; }
+x11_board_open() {
+    local x y w h
+    read -r x y w h < <(x11_board_geometry) || return 1
+    [ "${h:-0}" -gt 300 ]
+}
+x11_board_closed() { x11_has_window "Lumaro Board" && ! x11_board_open; }
