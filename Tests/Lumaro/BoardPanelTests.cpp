@@ -20,12 +20,21 @@ struct BoardPanelModel : ::testing::Test {
     QPoint pointer{640, 400};
     std::optional<BoardPanel> panel;
 
+    // The window that had the keyboard before the board, and where the board handed it back.
+    std::optional<std::uint32_t> keyboardIn = 77;
+    std::vector<std::uint32_t> handedTo;
+
     BoardPanelModel() {
         const ScreenFlip flip{800};
         const ActiveScreen::Layout layout{
             {{flip.toScreen(QRectF(0, 0, 1280, 800)), flip.toScreen(QRectF(0, 0, 1280, 770))}}, 0, flip};
-        panel.emplace(model, BoardPanel::Desktop{.layout = [layout] { return layout; },
-                                                 .pointer = [this] { return pointer; }});
+        panel.emplace(
+            model, BoardPanel::Desktop{
+                       .layout = [layout] { return layout; },
+                       .pointer = [this] { return pointer; },
+                       .keyboardWindow = [this] { return keyboardIn; },
+                       .giveKeyboard = [this](std::uint32_t window, QWidget&) { handedTo.push_back(window); },
+                   });
     }
 
     std::uint64_t arrive(const std::string& name) {
@@ -134,6 +143,24 @@ TEST_F(BoardPanelModel, OnlyUnmodifiedBoardKeysReachTheModel) {
     EXPECT_FALSE(panel->isPreviewing());
 }
 
+// Closed while it still has the keyboard, the board hands it back to the window that had it before
+// it opened.
+TEST_F(BoardPanelModel, ClosingHandsTheKeyboardBackToWhereItCameFrom) {
+    arrive("a.txt");
+    model.setBoardOpen(true);
+    turn();
+    ASSERT_EQ(QApplication::activeWindow(), &*panel);
+    EXPECT_TRUE(handedTo.empty());
+    model.setBoardOpen(false);
+    turn();
+    EXPECT_EQ(handedTo, std::vector<std::uint32_t>{77});
+    EXPECT_TRUE(panel->isVisible()); // the tab stays while the file waits
+
+    // Closed again without a new opening: nothing more to hand back.
+    panel->refresh();
+    EXPECT_EQ(handedTo, std::vector<std::uint32_t>{77});
+}
+
 // What cannot be shown (a FIFO, a picture whose header claims too many pixels) never blocks the board:
 // the FIFO opens no preview and closes one that shows, the picture is shown by its facts.
 TEST_F(BoardPanelModel, PreviewRefusesWhatItCannotShowWithoutWaiting) {
@@ -155,9 +182,20 @@ TEST_F(BoardPanelModel, PreviewRefusesWhatItCannotShowWithoutWaiting) {
         for (int i = 0; i < bytes; ++i)
             bmp.append(char((v >> (8 * i)) & 0xFF));
     };
-    for (const auto& [value, bytes] : std::initializer_list<std::pair<std::uint32_t, int>>{
-             {54, 4}, {0, 4}, {54, 4}, {40, 4}, {60000, 4}, {60000, 4}, {1, 2}, {24, 2}, {0, 4}, {0, 4},
-             {0, 4}, {0, 4}, {0, 4}, {0, 4}})
+    for (const auto& [value, bytes] : std::initializer_list<std::pair<std::uint32_t, int>>{{54, 4},
+                                                                                           {0, 4},
+                                                                                           {54, 4},
+                                                                                           {40, 4},
+                                                                                           {60000, 4},
+                                                                                           {60000, 4},
+                                                                                           {1, 2},
+                                                                                           {24, 2},
+                                                                                           {0, 4},
+                                                                                           {0, 4},
+                                                                                           {0, 4},
+                                                                                           {0, 4},
+                                                                                           {0, 4},
+                                                                                           {0, 4}})
         le(value, bytes);
     const std::string huge = kit.home / "Downloads/huge.bmp";
     QFile file(QString::fromStdString(huge));

@@ -196,6 +196,7 @@ void BoardPanel::refresh() {
     if (newShape) rebuildView();
 
     if (!shouldShow()) {
+        if (wasOpen_) handBackKeyboard();
         wasOpen_ = false;
         hide();
         return;
@@ -225,16 +226,32 @@ void BoardPanel::refresh() {
 
     const bool open = model_.boardOpen();
     if (open) {
+        if (!wasOpen_ && desktop_.keyboardWindow) {
+            keyboardWasIn_ = desktop_.keyboardWindow();
+            if (keyboardWasIn_ == std::uint32_t(winId())) keyboardWasIn_.reset();
+        }
         raise();
         activateWindow();
         if (!view_->isAncestorOf(QApplication::focusWidget())) view_->setFocus(Qt::ActiveWindowFocusReason);
         if (!wasOpen_) Q_EMIT opened();
     } else {
         raise();
-        if (wasOpen_ && view_->isAncestorOf(QApplication::focusWidget()))
-            QApplication::focusWidget()->clearFocus();
+        if (wasOpen_) {
+            handBackKeyboard();
+            if (view_->isAncestorOf(QApplication::focusWidget())) QApplication::focusWidget()->clearFocus();
+        }
     }
     wasOpen_ = open;
+    Q_EMIT raised();
+}
+
+void BoardPanel::handBackKeyboard() {
+    const std::optional<std::uint32_t> window = std::exchange(keyboardWasIn_, std::nullopt);
+    // Only while the keyboard is still ours: a click elsewhere has already taken it there.
+    const QWidget* active = QApplication::activeWindow();
+    const bool ours = active != nullptr && (active == this || active == previewWindow_);
+    if (!window || !desktop_.giveKeyboard || !ours) return;
+    desktop_.giveKeyboard(*window, *this);
 }
 
 void BoardPanel::applyInputShape() {

@@ -39,6 +39,7 @@ for way in click return; do
 done
 
 step "the next start goes straight to watching, without the welcome"
+: >"$LUMARO_LOG_FILE"
 lumaro_start
 wait_until 10 lumaro_log_has "started home=" || fail "a welcomed start did not start watching"
 ! x11_has_window "Lumaro Board" || fail "the board showed although nothing waits"
