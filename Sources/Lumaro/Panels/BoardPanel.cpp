@@ -19,6 +19,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -217,6 +218,7 @@ void BoardPanel::refresh() {
         frame = placement_.windowFrame(size, middle, screen.visible);
     }
     setGeometry(flip_.toWindowPixels(frame));
+    acceptKeyboard(model_.boardOpen());
 
     if (!isVisible()) {
         show();
@@ -243,6 +245,16 @@ void BoardPanel::refresh() {
     }
     wasOpen_ = open;
     Q_EMIT raised();
+}
+
+void BoardPanel::acceptKeyboard(bool accept) {
+    // Like the tags, the closed tab never takes the keyboard, not even when clicked or dragged.
+    if (QWindow* window = windowHandle()) {
+        if (window->flags().testFlag(Qt::WindowDoesNotAcceptFocus) == accept)
+            window->setFlag(Qt::WindowDoesNotAcceptFocus, !accept);
+    } else {
+        setWindowFlag(Qt::WindowDoesNotAcceptFocus, !accept);
+    }
 }
 
 void BoardPanel::handBackKeyboard() {

@@ -82,6 +82,7 @@ private:
     void rebuildView();
     void applyInputShape();
     void focusLost();
+    void acceptKeyboard(bool accept);
     void handBackKeyboard();
     void previewEnded();
     [[nodiscard]] bool shouldShow() const;

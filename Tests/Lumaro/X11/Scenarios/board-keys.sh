@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Files wait in Downloads: the hot key opens the board with the keyboard while the terminal had it,
 # and closes it again; Down and Space preview a file, Escape closes the preview and then the board;
-# a click into the terminal closes the open board. Each time the board lets go, the terminal has the
-# keyboard back.
+# a click into the terminal closes the open board, a click on the tab opens it. Each time the board
+# lets go, the terminal has the keyboard back.
 . "$LUMARO_SOURCE/Tests/Support/x11/session.sh"
 
 x11_start
@@ -64,6 +64,15 @@ wait_until 5 x11_terminal_has_focus || fail "the terminal did not take the keybo
 for name in notes-a.txt notes-b.txt notes-c.txt; do
     [ -f "$LUMARO_HOME_DIR/Downloads/$name" ] || fail "$name left Downloads"
 done
+
+step "a click on the tab opens the board with the keyboard; Escape gives it back to the terminal"
+read -r x y w h < <(x11_board_geometry)
+x11_click $((x + w / 2)) $((y + 44 + 22))
+wait_until 5 x11_board_open || fail "a click on the tab did not open the board"
+wait_until 5 board_has_focus || fail "the board opened by a click does not have the keyboard"
+xdotool key Escape
+wait_until 5 x11_board_closed || fail "Escape did not close the board"
+wait_until 5 x11_terminal_has_focus || fail "the terminal did not get the keyboard back"
 
 lumaro_stop
 echo "passed"

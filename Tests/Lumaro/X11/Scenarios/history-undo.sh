@@ -7,16 +7,21 @@
 x11_start
 lumaro_home
 finance="$LUMARO_HOME_DIR/Documents/Finance"
-mkdir -p "$finance"
-lumaro_write_state '{"matcher": {"ext": {"_0": "pdf"}}, "target": {"folder": {"_0": "'"$finance"'"}}, "mode": "auto", "uses": 6}'
+sheets="$LUMARO_HOME_DIR/Documents/Sheets"
+mkdir -p "$finance" "$sheets"
+# Two routes: an undone move makes its route ask again.
+lumaro_write_state \
+    '{"matcher": {"ext": {"_0": "pdf"}}, "target": {"folder": {"_0": "'"$finance"'"}}, "mode": "auto", "uses": 6}' \
+    '{"matcher": {"ext": {"_0": "csv"}}, "target": {"folder": {"_0": "'"$sheets"'"}}, "mode": "auto", "uses": 6}'
 lumaro_start
 x11_focus_terminal
 
 file_in() { test -f "$1/$2"; }
+# arrive NAME FOLDER: a file copied into Downloads and filed into FOLDER by its route.
 arrive() {
-    printf '%%PDF-1.4\n%% %s\n' "$1" >"$X11_TMP/$1"
+    printf 'contents of %s\n' "$1" >"$X11_TMP/$1"
     cp "$X11_TMP/$1" "$LUMARO_HOME_DIR/Downloads/"
-    wait_until 20 file_in "$finance" "$1" || fail "$1 was not filed into Documents/Finance"
+    wait_until 20 file_in "$2" "$1" || fail "$1 was not filed into $2"
 }
 # The board sheet within the window: the window's width less 62 on either side (bottom edge).
 sheet() {
@@ -26,7 +31,7 @@ sheet() {
 }
 
 step "a PDF is filed by the automatic route"
-arrive invoice-1.pdf
+arrive invoice-1.pdf "$finance"
 
 step "the board's history lists the move; its row's Undo puts the file back"
 xdotool key ctrl+alt+space
@@ -39,26 +44,31 @@ x11_shot history
 row_y=$((sy + 44 + 86 + 40))
 xdotool mousemove --sync $((sx + sw / 2)) "$row_y"
 x11_shot history-hover
-x11_click $((sx + sw - 22 - 30)) "$row_y"
+# The Undo button takes the status column's place.
+x11_click $((sx + sw - 108)) "$row_y"
 wait_until 10 file_in "$LUMARO_HOME_DIR/Downloads" invoice-1.pdf || fail "the row's Undo did not put the file back"
 [ ! -e "$finance/invoice-1.pdf" ] || fail "invoice-1.pdf is in both places"
 cmp -s "$X11_TMP/invoice-1.pdf" "$LUMARO_HOME_DIR/Downloads/invoice-1.pdf" || fail "the file came back changed"
 x11_shot undone
 
+step "Escape closes the board on the history tab"
+xdotool key Escape
+wait_until 5 eval '! x11_board_open' || fail "Escape did not close the board"
+
 step "on the Departures tab, Ctrl+Z undoes the latest move"
-arrive invoice-2.pdf
+arrive rates.csv "$sheets"
 xdotool key ctrl+alt+space
 wait_until 5 x11_board_open || fail "the hot key did not open the board"
 read -r sx sy sw sh < <(sheet)
 x11_click $((sx + 14 + 45)) $((sy + sh - 30))
 xdotool key ctrl+z
-wait_until 10 file_in "$LUMARO_HOME_DIR/Downloads" invoice-2.pdf || fail "Ctrl+Z did not put the file back"
-[ ! -e "$finance/invoice-2.pdf" ] || fail "invoice-2.pdf is in both places"
+wait_until 10 file_in "$LUMARO_HOME_DIR/Downloads" rates.csv || fail "Ctrl+Z did not put the file back"
+[ ! -e "$sheets/rates.csv" ] || fail "rates.csv is in both places"
 x11_shot ctrl-z
 
 step "the files stay back: the route does not take them again"
 sleep 1.5
-file_in "$LUMARO_HOME_DIR/Downloads" invoice-1.pdf && file_in "$LUMARO_HOME_DIR/Downloads" invoice-2.pdf ||
+file_in "$LUMARO_HOME_DIR/Downloads" invoice-1.pdf && file_in "$LUMARO_HOME_DIR/Downloads" rates.csv ||
     fail "an undone file was filed again"
 lumaro_stop
 echo "passed"
