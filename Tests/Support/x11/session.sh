@@ -275,7 +275,12 @@ lumaro_start_as() {
 
 # The board window's geometry as "x y width height", and whether it shows the open board (taller
 # than any tab).
-x11_board_geometry() { x11_geometry "$(x11_window "Lumaro Board")"; }
+x11_board_geometry() {
+    local board
+    board=$(x11_window "Lumaro Board")
+    # xwininfo without a window would wait for one to be clicked.
+    [ -n "$board" ] && x11_geometry "$board"
+}
 x11_board_open() {
     local x y w h
     read -r x y w h < <(x11_board_geometry) || return 1

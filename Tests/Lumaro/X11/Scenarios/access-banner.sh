@@ -14,7 +14,7 @@ x11_focus_terminal
 banner_pixel() {
     local x y w h
     read -r x y w h < <(x11_board_geometry)
-    x11_pixel $((x + 62 + 8)) $((y + 44 + 86 + 22))
+    x11_pixel $((x + 62 + 8)) $((y + 44 + 70 + 22))
 }
 open_board() {
     xdotool key ctrl+alt+space
