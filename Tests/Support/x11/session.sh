@@ -230,14 +230,17 @@ x11_drag() {
     xdotool mouseup 1
 }
 
-# Prints one value of the saved state, named by a dotted path: lumaro_state settings.boardPosition.edge
+# Prints values of the saved state, one a line, each named by a dotted path:
+#   lumaro_state settings.boardPosition.edge settings.boardPosition.offset
 lumaro_state() {
-    python3 - "$LUMARO_STATE_FILE" "$1" <<'PY'
+    python3 - "$LUMARO_STATE_FILE" "$@" <<'PY'
 import json, sys
-value = json.load(open(sys.argv[1]))
-for key in sys.argv[2].split("."):
-    value = value[int(key)] if isinstance(value, list) else value[key]
-print(json.dumps(value) if isinstance(value, (dict, list, bool)) or value is None else value)
+state = json.load(open(sys.argv[1]))
+for path in sys.argv[2:]:
+    value = state
+    for key in path.split("."):
+        value = value[int(key)] if isinstance(value, list) else value[key]
+    print(json.dumps(value) if isinstance(value, (dict, list, bool)) or value is None else value)
 PY
 }
 

@@ -28,10 +28,10 @@ x11_terminal_has_focus || fail "the drag took the keyboard from the terminal"
 
 step "quit: the saved place is the left edge"
 lumaro_stop
-[ "$(lumaro_state settings.boardPosition.edge)" = left ] ||
-    fail "the saved edge is $(lumaro_state settings.boardPosition.edge)"
-offset=$(lumaro_state settings.boardPosition.offset)
-python3 -c "import sys; o = float(sys.argv[1]); sys.exit(0 if 0.4 < o < 0.8 else 1)" "$offset" ||
+{ read -r edge; read -r offset; } < <(lumaro_state settings.boardPosition.edge settings.boardPosition.offset)
+[ "$edge" = left ] || fail "the saved edge is $edge"
+# Measured upward along the edge, from the board's centre: let go 300 pixels from the top of 800.
+awk -v o="$offset" 'BEGIN { exit !(o > 0.5 && o < 0.7) }' ||
     fail "the saved offset $offset does not match a board let go 300 pixels from the top"
 
 step "after a restart the tab is on the left edge again"
