@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
+#include <QWindow>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -99,6 +100,7 @@ TEST_F(BoardPanelModel, ADragRestsOnTheEdgeNearestTheReleaseAtTheBoardsCentre) {
     // Grabbed at the board's centre and let go near the left edge, a quarter of the way down.
     const QRect board =
         panel->view()->boardRect().translated(panel->geometry().topLeft() + panel->view()->pos());
+    (void)test::savedSinceLastLook(model, kit.home);
     pointer = board.center();
     panel->move(BoardMove::changed);
     pointer = {20, 200};
@@ -111,6 +113,7 @@ TEST_F(BoardPanelModel, ADragRestsOnTheEdgeNearestTheReleaseAtTheBoardsCentre) {
     const BoardPosition saved = model.settings().boardPosition;
     EXPECT_EQ(saved.edge, BoardEdge::left);
     EXPECT_NEAR(saved.offset, 600.0 / 800.0, 0.02); // y up: 200 pixels below the top
+    EXPECT_TRUE(test::savedSinceLastLook(model, kit.home));
     EXPECT_EQ(panel->placement().edge, BoardEdge::left);
     EXPECT_LE(panel->geometry().left(), 0);
 
@@ -118,6 +121,7 @@ TEST_F(BoardPanelModel, ADragRestsOnTheEdgeNearestTheReleaseAtTheBoardsCentre) {
     pointer = {1200, 700};
     panel->move(BoardMove::ended);
     EXPECT_EQ(model.settings().boardPosition, saved);
+    EXPECT_FALSE(test::savedSinceLastLook(model, kit.home));
 }
 
 TEST_F(BoardPanelModel, OnlyUnmodifiedBoardKeysReachTheModel) {
@@ -143,18 +147,22 @@ TEST_F(BoardPanelModel, OnlyUnmodifiedBoardKeysReachTheModel) {
     EXPECT_FALSE(panel->isPreviewing());
 }
 
-// Closed while it still has the keyboard, the board hands it back to the window that had it before
-// it opened.
+// Only the open board takes the keyboard; closed while it still has it, the board hands it back to
+// the window that had it before it opened.
 TEST_F(BoardPanelModel, ClosingHandsTheKeyboardBackToWhereItCameFrom) {
     arrive("a.txt");
+    ASSERT_TRUE(panel->windowHandle());
+    EXPECT_TRUE(panel->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus)); // the tab
     model.setBoardOpen(true);
     turn();
+    EXPECT_FALSE(panel->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
     ASSERT_EQ(QApplication::activeWindow(), &*panel);
     EXPECT_TRUE(handedTo.empty());
     model.setBoardOpen(false);
     turn();
     EXPECT_EQ(handedTo, std::vector<std::uint32_t>{77});
     EXPECT_TRUE(panel->isVisible()); // the tab stays while the file waits
+    EXPECT_TRUE(panel->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
 
     // Closed again without a new opening: nothing more to hand back.
     panel->refresh();
