@@ -254,19 +254,25 @@ x11_session_bus() {
     export DBUS_SESSION_BUS_ADDRESS
 }
 
-# Starts the program as an unprivileged user (root ignores permissions), the temporary home made
-# theirs first: lumaro_start_as 65534 [arguments]. Skips when the switch is not possible.
+# Starts the program as an unprivileged user, so that permissions count (root ignores them): run as
+# root, as user `uid` with the temporary home made theirs; run as anyone else, as that user.
+#   lumaro_start_as 65534 [arguments]
+# Skips when root cannot switch users.
 lumaro_start_as() {
     local uid="$1"
     shift
+    if [ "$(id -u)" != 0 ]; then
+        lumaro_start "$@"
+        return
+    fi
     x11_require setpriv
+    setpriv --reuid="$uid" --regid="$uid" --clear-groups test -x "$LUMARO_PROGRAM" 2>/dev/null ||
+        { echo "skipped: user $uid cannot be switched to or cannot run the program" >&2; exit "$X11_SKIP"; }
     [ -n "${LUMARO_HOME_DIR:-}" ] || lumaro_home
     chmod 755 "$X11_TMP"
     chown -R "$uid:$uid" "$LUMARO_HOME_DIR"
     touch "$LUMARO_LOG_FILE" "$LUMARO_OUT_FILE"
     chown "$uid:$uid" "$LUMARO_LOG_FILE"
-    setpriv --reuid="$uid" --regid="$uid" --clear-groups true 2>/dev/null ||
-        { echo "skipped: cannot switch to user $uid" >&2; exit "$X11_SKIP"; }
     # The other user reaches neither this user's runtime folder nor their session bus.
     env -u XDG_RUNTIME_DIR -u DBUS_SESSION_BUS_ADDRESS HOME="$LUMARO_HOME_DIR" LUMARO_HOME="$LUMARO_HOME_DIR" \
         LUMARO_LOG="$LUMARO_LOG_FILE" QT_QPA_PLATFORM=xcb \

@@ -20,6 +20,8 @@ open_board() {
     xdotool key ctrl+alt+space
     wait_until 5 x11_board_open || fail "the hot key did not open the board"
 }
+# The strip's tone is a faint amber over the board: red well above blue.
+amber() { IFS=, read -r r g b <<<"$(banner_pixel)" && [ $((r - b)) -gt 15 ]; }
 close_board() {
     xdotool key Escape
     wait_until 5 eval '! x11_board_open' || fail "Escape did not close the board"
@@ -29,13 +31,14 @@ step "every folder readable: no banner"
 open_board
 sleep 0.3
 plain=$(banner_pixel)
+! amber || fail "a banner shows while every folder can be read"
 x11_shot readable
 close_board
 
 step "Downloads unreadable: the next opening shows the banner"
 chmod 000 "$LUMARO_HOME_DIR/Downloads"
 open_board
-wait_until 5 eval '[ "$(banner_pixel)" != "$plain" ]' || fail "no banner for the unreadable Downloads"
+wait_until 5 amber || fail "no banner for the unreadable Downloads"
 x11_shot banner
 close_board
 
