@@ -1,13 +1,11 @@
 #include "Lumaro/Panels/TagPanel.h"
 
-#include "LumaroUI/Look/Metrics.h"
 #include "LumaroUI/Model/AppModel.h"
 #include "LumaroUI/Panels/TagPanelFrame.h"
 #include "LumaroUI/Tags/TagStack.h"
 
 #include <QCursor>
 #include <QEvent>
-#include <QPainterPath>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -106,22 +104,11 @@ bool TagPanel::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TagPanel::applyInputShape() {
-    if (!isVisible()) return;
+    if (!desktop_.inputShape || !isVisible()) return;
     const QRegion cards = stack_->cardsRegion().translated(stack_->pos());
     if (cards == shape_) return;
     shape_ = cards;
-    // Without a compositor the margins cannot be transparent: they would hide whatever lies below
-    // (the open board among it) behind black, so the window is cut to its cards.
-    if (!desktop_.compositor && !cards.isEmpty()) {
-        QRegion outline;
-        for (const QRect& card : cards) {
-            QPainterPath rounded;
-            rounded.addRoundedRect(QRectF(card), Metrics::radiusCard, Metrics::radiusCard);
-            outline += QRegion(rounded.toFillPolygon().toPolygon());
-        }
-        setMask(outline);
-    }
-    if (desktop_.inputShape) desktop_.inputShape(*this, cards);
+    desktop_.inputShape(*this, cards);
 }
 
 } // namespace lumaro
