@@ -40,7 +40,7 @@ public:
         std::function<void(QWidget& window)> shown;
         std::function<void(QWidget& window, const QRegion& board)> inputShape;
         // The window that has the keyboard, and asking for it to go to another window. The board
-        // opened by the hot key hands the keyboard back to where it came from when it closes.
+        // hands the keyboard back to where it came from when it closes.
         std::function<std::optional<std::uint32_t>()> keyboardWindow;
         std::function<void(std::uint32_t window, QWidget& from)> giveKeyboard;
         bool compositor = true;
