@@ -4,8 +4,12 @@
 #include "Support/ModelKit/ModelKit.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
+#include <QWindow>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace lumaro {
 namespace {
@@ -17,12 +21,21 @@ struct BoardPanelModel : ::testing::Test {
     QPoint pointer{640, 400};
     std::optional<BoardPanel> panel;
 
+    // The window that had the keyboard before the board, and where the board handed it back.
+    std::optional<std::uint32_t> keyboardIn = 77;
+    std::vector<std::uint32_t> handedTo;
+
     BoardPanelModel() {
         const ScreenFlip flip{800};
         const ActiveScreen::Layout layout{
             {{flip.toScreen(QRectF(0, 0, 1280, 800)), flip.toScreen(QRectF(0, 0, 1280, 770))}}, 0, flip};
-        panel.emplace(model, BoardPanel::Desktop{.layout = [layout] { return layout; },
-                                                 .pointer = [this] { return pointer; }});
+        panel.emplace(
+            model, BoardPanel::Desktop{
+                       .layout = [layout] { return layout; },
+                       .pointer = [this] { return pointer; },
+                       .keyboardWindow = [this] { return keyboardIn; },
+                       .giveKeyboard = [this](std::uint32_t window, QWidget&) { handedTo.push_back(window); },
+                   });
     }
 
     std::uint64_t arrive(const std::string& name) {
@@ -87,6 +100,7 @@ TEST_F(BoardPanelModel, ADragRestsOnTheEdgeNearestTheReleaseAtTheBoardsCentre) {
     // Grabbed at the board's centre and let go near the left edge, a quarter of the way down.
     const QRect board =
         panel->view()->boardRect().translated(panel->geometry().topLeft() + panel->view()->pos());
+    (void)test::savedSinceLastLook(model, kit.home);
     pointer = board.center();
     panel->move(BoardMove::changed);
     pointer = {20, 200};
@@ -99,6 +113,7 @@ TEST_F(BoardPanelModel, ADragRestsOnTheEdgeNearestTheReleaseAtTheBoardsCentre) {
     const BoardPosition saved = model.settings().boardPosition;
     EXPECT_EQ(saved.edge, BoardEdge::left);
     EXPECT_NEAR(saved.offset, 600.0 / 800.0, 0.02); // y up: 200 pixels below the top
+    EXPECT_TRUE(test::savedSinceLastLook(model, kit.home));
     EXPECT_EQ(panel->placement().edge, BoardEdge::left);
     EXPECT_LE(panel->geometry().left(), 0);
 
@@ -106,6 +121,106 @@ TEST_F(BoardPanelModel, ADragRestsOnTheEdgeNearestTheReleaseAtTheBoardsCentre) {
     pointer = {1200, 700};
     panel->move(BoardMove::ended);
     EXPECT_EQ(model.settings().boardPosition, saved);
+    EXPECT_FALSE(test::savedSinceLastLook(model, kit.home));
+}
+
+TEST_F(BoardPanelModel, OnlyUnmodifiedBoardKeysReachTheModel) {
+    arrive("a.txt");
+    arrive("b.txt");
+    model.setBoardOpen(true);
+    turn();
+    ASSERT_FALSE(model.focused());
+    // The keypad's flag is no modifier: its arrows are the board's too.
+    for (const Qt::KeyboardModifier modifier :
+         {Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier, Qt::MetaModifier}) {
+        press(*panel, Qt::Key_Down, modifier);
+        EXPECT_FALSE(model.focused()) << "modifier " << modifier;
+    }
+    press(*panel, Qt::Key_Down, Qt::KeypadModifier);
+    EXPECT_TRUE(model.focused());
+
+    // A held Space on a focused file is swallowed, not forwarded again and again.
+    QWidget* target = panel->focusWidget() ? panel->focusWidget() : panel.operator->();
+    QKeyEvent held(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+    QApplication::sendEvent(target, &held);
+    EXPECT_TRUE(held.isAccepted());
+    EXPECT_FALSE(panel->isPreviewing());
+}
+
+// Only the open board takes the keyboard; closed while it still has it, the board hands it back to
+// the window that had it before it opened.
+TEST_F(BoardPanelModel, ClosingHandsTheKeyboardBackToWhereItCameFrom) {
+    arrive("a.txt");
+    ASSERT_TRUE(panel->windowHandle());
+    EXPECT_TRUE(panel->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus)); // the tab
+    model.setBoardOpen(true);
+    turn();
+    EXPECT_FALSE(panel->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    ASSERT_EQ(QApplication::activeWindow(), &*panel);
+    EXPECT_TRUE(handedTo.empty());
+    model.setBoardOpen(false);
+    turn();
+    EXPECT_EQ(handedTo, std::vector<std::uint32_t>{77});
+    EXPECT_TRUE(panel->isVisible()); // the tab stays while the file waits
+    EXPECT_TRUE(panel->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
+
+    // Closed again without a new opening: nothing more to hand back.
+    panel->refresh();
+    EXPECT_EQ(handedTo, std::vector<std::uint32_t>{77});
+}
+
+// What cannot be shown (a FIFO, a picture whose header claims too many pixels) never blocks the board:
+// the FIFO opens no preview and closes one that shows, the picture is shown by its facts.
+TEST_F(BoardPanelModel, PreviewRefusesWhatItCannotShowWithoutWaiting) {
+    arrive("a.txt");
+    model.setBoardOpen(true);
+    turn();
+    const std::string fifo = kit.home / "Downloads/pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    const auto started = std::chrono::steady_clock::now();
+    panel->preview(fifo);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_FALSE(panel->isPreviewing());
+    EXPECT_FALSE(panel->previewWindow() && panel->previewWindow()->isVisible());
+
+    // A bitmap header announcing 60000 × 60000 pixels, and none after it.
+    QByteArray bmp("BM");
+    const auto le = [&bmp](std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            bmp.append(char((v >> (8 * i)) & 0xFF));
+    };
+    for (const auto& [value, bytes] : std::initializer_list<std::pair<std::uint32_t, int>>{{54, 4},
+                                                                                           {0, 4},
+                                                                                           {54, 4},
+                                                                                           {40, 4},
+                                                                                           {60000, 4},
+                                                                                           {60000, 4},
+                                                                                           {1, 2},
+                                                                                           {24, 2},
+                                                                                           {0, 4},
+                                                                                           {0, 4},
+                                                                                           {0, 4},
+                                                                                           {0, 4},
+                                                                                           {0, 4},
+                                                                                           {0, 4}})
+        le(value, bytes);
+    const std::string huge = kit.home / "Downloads/huge.bmp";
+    QFile file(QString::fromStdString(huge));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bmp);
+    file.close();
+    panel->preview(huge);
+    EXPECT_TRUE(panel->isPreviewing());
+    ASSERT_TRUE(panel->previewWindow());
+    EXPECT_TRUE(panel->previewWindow()->isVisible());
+    EXPECT_LE(panel->previewWindow()->width(), PreviewWindow::maxWidth);
+    EXPECT_TRUE(model.boardOpen());
+
+    panel->preview(fifo);
+    EXPECT_FALSE(panel->isPreviewing());
+    EXPECT_FALSE(panel->previewWindow()->isVisible());
+    EXPECT_TRUE(model.boardOpen());
 }
 
 } // namespace

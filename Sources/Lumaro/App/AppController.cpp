@@ -280,10 +280,21 @@ void AppController::createWindows() {
         });
     }
 
-    board_ = std::make_unique<BoardPanel>(*model_, panelDesktop<BoardPanel::Desktop>(session, compositor));
+    auto boardDesktop = panelDesktop<BoardPanel::Desktop>(session, compositor);
+    if (session) {
+        boardDesktop.keyboardWindow = [session] { return session->activeWindowId(); };
+        boardDesktop.giveKeyboard = [session](std::uint32_t window, QWidget& from) {
+            (void)session->activate(window, static_cast<std::uint32_t>(from.winId()));
+        };
+    }
+    board_ = std::make_unique<BoardPanel>(*model_, std::move(boardDesktop));
     board_->setScheme(appearance_.scheme);
     if (!tray_->isShown()) board_->setTabMenu(tray_->menu());
     connect(board_.get(), &BoardPanel::opened, this, [this] { windowShown(); });
+    // Both float at the same height; the tags are short-lived and must not be hidden under the board.
+    connect(board_.get(), &BoardPanel::raised, this, [this] {
+        if (tags_->isVisible()) tags_->raise();
+    });
     windows_.boardChoosing = [this](bool choosing) { board_->setChoosing(choosing); };
     windows_.preview = [this](const std::optional<std::string>& path) { board_->preview(path); };
     windows_.isPreviewing = [this] { return board_->isPreviewing(); };

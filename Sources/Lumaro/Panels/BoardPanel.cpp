@@ -19,6 +19,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -196,6 +197,7 @@ void BoardPanel::refresh() {
     if (newShape) rebuildView();
 
     if (!shouldShow()) {
+        if (wasOpen_) handBackKeyboard();
         wasOpen_ = false;
         hide();
         return;
@@ -216,6 +218,7 @@ void BoardPanel::refresh() {
         frame = placement_.windowFrame(size, middle, screen.visible);
     }
     setGeometry(flip_.toWindowPixels(frame));
+    acceptKeyboard(model_.boardOpen());
 
     if (!isVisible()) {
         show();
@@ -225,16 +228,42 @@ void BoardPanel::refresh() {
 
     const bool open = model_.boardOpen();
     if (open) {
+        if (!wasOpen_ && desktop_.keyboardWindow) {
+            keyboardWasIn_ = desktop_.keyboardWindow();
+            if (keyboardWasIn_ == std::uint32_t(winId())) keyboardWasIn_.reset();
+        }
         raise();
         activateWindow();
         if (!view_->isAncestorOf(QApplication::focusWidget())) view_->setFocus(Qt::ActiveWindowFocusReason);
         if (!wasOpen_) Q_EMIT opened();
     } else {
         raise();
-        if (wasOpen_ && view_->isAncestorOf(QApplication::focusWidget()))
-            QApplication::focusWidget()->clearFocus();
+        if (wasOpen_) {
+            handBackKeyboard();
+            if (view_->isAncestorOf(QApplication::focusWidget())) QApplication::focusWidget()->clearFocus();
+        }
     }
     wasOpen_ = open;
+    Q_EMIT raised();
+}
+
+void BoardPanel::acceptKeyboard(bool accept) {
+    // Like the tags, the closed tab never takes the keyboard, not even when clicked or dragged.
+    if (QWindow* window = windowHandle()) {
+        if (window->flags().testFlag(Qt::WindowDoesNotAcceptFocus) == accept)
+            window->setFlag(Qt::WindowDoesNotAcceptFocus, !accept);
+    } else {
+        setWindowFlag(Qt::WindowDoesNotAcceptFocus, !accept);
+    }
+}
+
+void BoardPanel::handBackKeyboard() {
+    const std::optional<std::uint32_t> window = std::exchange(keyboardWasIn_, std::nullopt);
+    // Only while the keyboard is still ours: a click elsewhere has already taken it there.
+    const QWidget* active = QApplication::activeWindow();
+    const bool ours = active != nullptr && (active == this || active == previewWindow_);
+    if (!window || !desktop_.giveKeyboard || !ours) return;
+    desktop_.giveKeyboard(*window, *this);
 }
 
 void BoardPanel::applyInputShape() {

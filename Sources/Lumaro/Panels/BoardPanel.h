@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QRegion>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -38,6 +39,10 @@ public:
         // Asked after each show and each new board rectangle; the X session's by default.
         std::function<void(QWidget& window)> shown;
         std::function<void(QWidget& window, const QRegion& board)> inputShape;
+        // The window that has the keyboard, and asking for it to go to another window. The board
+        // hands the keyboard back to where it came from when it closes.
+        std::function<std::optional<std::uint32_t>()> keyboardWindow;
+        std::function<void(std::uint32_t window, QWidget& from)> giveKeyboard;
         bool compositor = true;
     };
 
@@ -65,6 +70,8 @@ public:
 Q_SIGNALS:
     // The board opened and took the keyboard.
     void opened();
+    // The board came to the front; what must stay above it (the tags) follows.
+    void raised();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -75,6 +82,8 @@ private:
     void rebuildView();
     void applyInputShape();
     void focusLost();
+    void acceptKeyboard(bool accept);
+    void handBackKeyboard();
     void previewEnded();
     [[nodiscard]] bool shouldShow() const;
     [[nodiscard]] bool handleKey(QWidget& receiver, QKeyEvent& event);
@@ -93,6 +102,7 @@ private:
     bool choosing_ = false;
     bool refreshQueued_ = false;
     bool wasOpen_ = false;
+    std::optional<std::uint32_t> keyboardWasIn_;
     std::optional<ScreenOffset> grab_;
     ScreenFlip flip_;
     QRegion shape_;

@@ -273,4 +273,18 @@ std::optional<std::string> frontApplicationName(const X11Session& session, const
     return name;
 }
 
+std::optional<std::uint32_t> X11Session::activeWindowId() const {
+    return activeWindow(connection_, screen_);
+}
+
+bool X11Session::activate(std::uint32_t window, std::uint32_t requestor) const {
+    const xcb_atom_t active = xcb::atom(connection_, "_NET_ACTIVE_WINDOW");
+    const xcb_window_t root = xcb::rootWindow(connection_, screen_);
+    if (active == XCB_ATOM_NONE || root == XCB_WINDOW_NONE || window == XCB_WINDOW_NONE) {
+        return false;
+    }
+    return sendToWindowManager(connection_, root, window, active,
+                               {sourceApplication, XCB_CURRENT_TIME, requestor, 0});
+}
+
 } // namespace lumaro::desktop

@@ -41,6 +41,13 @@ public:
     // Whether the active window is one of the desktop's own docks or desktop backgrounds.
     [[nodiscard]] bool activeWindowIsDesktopShell() const;
 
+    // The window the window manager calls active; nothing when none is or the window manager does
+    // not say.
+    [[nodiscard]] std::optional<std::uint32_t> activeWindowId() const;
+    // Asks the window manager to give `window` the keyboard, on behalf of `requestor` (the window of
+    // ours that has it now).
+    bool activate(std::uint32_t window, std::uint32_t requestor) const;
+
 private:
     xcb_connection_t* connection_;
     int screen_;

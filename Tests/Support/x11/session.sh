@@ -39,12 +39,12 @@ fail() {
 
 step() { echo "== $*"; }
 
-# Polls a command every tenth of a second until it succeeds or the seconds run out.
+# Polls a command every tenth of a second until it succeeds or the seconds run out (by the clock,
+# so a loaded machine does not stretch the wait).
 wait_until() {
-    local seconds="$1"
+    local deadline=$((SECONDS + $1))
     shift
-    local rounds=$((seconds * 10)) i
-    for ((i = 0; i < rounds; i++)); do
+    while ((SECONDS < deadline)); do
         "$@" >/dev/null 2>&1 && return 0
         sleep 0.1
     done
@@ -130,6 +130,8 @@ x11_has_window() { [ -n "$(x11_window "$1")" ]; }
 # Prints "x y width height" of a window, in root coordinates.
 x11_geometry() {
     local info
+    # xwininfo without a window waits for a click.
+    [ -n "${1:-}" ] || return 1
     info=$(xwininfo -id "$1" 2>/dev/null) || return 1
     awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
          /^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print x, y, w, h}' <<<"$info"
@@ -282,3 +284,81 @@ x11_tray_pick_from_bottom() {
     wait_until 5 x11_lumaro_window_added || fail "the tray menu did not open"
     xdotool key --delay 50 $(printf 'Up %.0s' $(seq 1 "$1")) Return
 }
+# --- The board: drags, the state file, a session bus, another user ---
+
+# Drags with the left button from one root point to another in small steps, as a hand would.
+x11_drag() {
+    local x1="$1" y1="$2" x2="$3" y2="$4" steps="${5:-12}" i
+    xdotool mousemove --sync "$x1" "$y1" mousedown 1
+    for ((i = 1; i <= steps; i++)); do
+        xdotool mousemove --sync $((x1 + (x2 - x1) * i / steps)) $((y1 + (y2 - y1) * i / steps))
+    done
+    xdotool mouseup 1
+}
+
+# Prints values of the saved state, one a line, each named by a dotted path:
+#   lumaro_state settings.boardPosition.edge settings.boardPosition.offset
+lumaro_state() {
+    python3 - "$LUMARO_STATE_FILE" "$@" <<'PY'
+import json, sys
+state = json.load(open(sys.argv[1]))
+for path in sys.argv[2:]:
+    value = state
+    for key in path.split("."):
+        value = value[int(key)] if isinstance(value, list) else value[key]
+    print(json.dumps(value) if isinstance(value, (dict, list, bool)) or value is None else value)
+PY
+}
+
+# A session bus of the virtual screen's own, for what goes between two copies of the program.
+x11_session_bus() {
+    x11_require dbus-daemon
+    dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$X11_TMP/bus" >/dev/null 2>&1 &
+    x11_pids+=($!)
+    wait_until 10 test -s "$X11_TMP/bus" || fail "the session bus did not start"
+    DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$X11_TMP/bus")
+    export DBUS_SESSION_BUS_ADDRESS
+}
+
+# Starts the program as an unprivileged user, so that permissions count (root ignores them): run as
+# root, as user `uid` with the temporary home made theirs; run as anyone else, as that user.
+#   lumaro_start_as 65534 [arguments]
+# Skips when root cannot switch users.
+lumaro_start_as() {
+    local uid="$1"
+    shift
+    if [ "$(id -u)" != 0 ]; then
+        lumaro_start "$@"
+        return
+    fi
+    x11_require setpriv
+    setpriv --reuid="$uid" --regid="$uid" --clear-groups test -x "$LUMARO_PROGRAM" 2>/dev/null ||
+        { echo "skipped: user $uid cannot be switched to or cannot run the program" >&2; exit "$X11_SKIP"; }
+    [ -n "${LUMARO_HOME_DIR:-}" ] || lumaro_home
+    chmod 755 "$X11_TMP"
+    chown -R "$uid:$uid" "$LUMARO_HOME_DIR"
+    touch "$LUMARO_LOG_FILE" "$LUMARO_OUT_FILE"
+    chown "$uid:$uid" "$LUMARO_LOG_FILE"
+    # The other user reaches neither this user's runtime folder nor their session bus.
+    env -u XDG_RUNTIME_DIR -u DBUS_SESSION_BUS_ADDRESS HOME="$LUMARO_HOME_DIR" LUMARO_HOME="$LUMARO_HOME_DIR" \
+        LUMARO_LOG="$LUMARO_LOG_FILE" QT_QPA_PLATFORM=xcb \
+        setpriv --reuid="$uid" --regid="$uid" --clear-groups "$LUMARO_PROGRAM" "$@" >>"$LUMARO_OUT_FILE" 2>&1 &
+    LUMARO_PID=$!
+    x11_pids+=("$LUMARO_PID")
+    wait_until 15 lumaro_ready || fail "Lumaro did not come up as user $uid"
+}
+
+# The board window's geometry as "x y width height", and whether it shows the open board (taller
+# than any tab).
+x11_board_geometry() {
+    local board
+    board=$(x11_window "Lumaro Board")
+    # xwininfo without a window would wait for one to be clicked.
+    [ -n "$board" ] && x11_geometry "$board"
+}
+x11_board_open() {
+    local x y w h
+    read -r x y w h < <(x11_board_geometry) || return 1
+    [ "${h:-0}" -gt 300 ]
+}
+x11_board_closed() { x11_has_window "Lumaro Board" && ! x11_board_open; }
