@@ -273,14 +273,17 @@ x11_board_sheet() {
 # fifth (tesseract on a copy enlarged four times), upper-cased. For words X cannot tell: the
 # split-flap counts and the cards' lines. Reading takes seconds on a busy machine, so a card that
 # counts down is best photographed first and read from the picture. X11_READ_PSM=6 reads a block
-# of several lines.
+# of several lines; X11_READ_TRIM=1 reads a card narrower than the rectangle, such as the learned
+# banner, which is as wide as its text.
 x11_read_text() {
     x11_require tesseract
-    local file="$X11_TMP/read-$RANDOM.png" source="${5:-}"
+    local file="$X11_TMP/read-$RANDOM.png" source="${5:-}" trim=()
+    # A card smaller than the rectangle: the background around it cut away, and its rounded ends.
+    [ -n "${X11_READ_TRIM:-}" ] && trim=(-fuzz 15% -trim +repage -shave 12x4 +repage)
     if [ -n "$source" ]; then
-        convert "$source" -crop "$3x$4+$1+$2" +repage -resize 400% -colorspace Gray "$file" 2>/dev/null
+        convert "$source" -crop "$3x$4+$1+$2" +repage "${trim[@]}" -resize 400% -colorspace Gray "$file" 2>/dev/null
     else
-        import -display "$DISPLAY" -window root -crop "$3x$4+$1+$2" +repage -resize 400% \
+        import -display "$DISPLAY" -window root -crop "$3x$4+$1+$2" +repage "${trim[@]}" -resize 400% \
             -colorspace Gray "$file" 2>/dev/null
     fi || return 1
     OMP_THREAD_LIMIT=1 tesseract "$file" - --psm "${X11_READ_PSM:-7}" 2>/dev/null | tr '[:lower:]' '[:upper:]' | tr -s ' \n' ' '
