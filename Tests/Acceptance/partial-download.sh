@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A download as a browser writes it: "report.pdf.part" written in pieces, left still for a while,
 # then renamed to "report.pdf". Nothing is shown for the unfinished file; the finished one gets
-# exactly one tag, only after the rename.
+# exactly one tag, only after the rename. Then the same with the name reserved first by an empty
+# "invoice.pdf", as some browsers do, the download renamed over it at the end.
 . "$LUMARO_SOURCE/Tests/Support/x11/session.sh"
 
 x11_start --tray --compositor
@@ -54,6 +55,26 @@ lines=$(x11_read_tag "$X11_SHOTS/tag.png" "$panel" $((panel_height - 28)))
 echo "$lines"
 [[ "$(sed -n 1p <<<"$lines")" == *REPORT.PDF* && "$(sed -n 1p <<<"$lines")" != *PART* ]] ||
     fail "the tag does not name report.pdf"
+
+step "a name reserved by an empty file while the download runs beside it: no tag"
+: >"$downloads/invoice.pdf"
+{
+    printf '%%PDF-1.4\n'
+    head -c 40000 /dev/zero | tr '\0' 'x'
+} >"$downloads/invoice.pdf.part"
+for ((i = 0; i < 40; i++)); do
+    x11_has_window "Lumaro Tags" && fail "a tag came up for the empty file holding the download's name"
+    sleep 0.1
+done
+! lumaro_log_has "invoice.pdf" || fail "the empty file holding the download's name arrived"
+mv "$downloads/invoice.pdf.part" "$downloads/invoice.pdf"
+wait_until 15 x11_has_window "Lumaro Tags" || fail "no tag for the finished download"
+x11_shot reserved
+wait_until 15 eval '! x11_tag_shown' || fail "the tag did not leave"
+[ "$(lumaro_log_count "arrive invoice.pdf")" = 1 ] || fail "invoice.pdf arrived more than once"
+read -r x y _ _ <<<"$(x11_geometry "$(x11_window "Lumaro Board")")"
+count=$(x11_read_text $((x + 62 + 160)) $((y + 44 + 10)) 110 24)
+[[ "$count" == *"2 WAITING"* ]] || fail "the tab's count reads \"$count\", not 2 WAITING"
 
 lumaro_stop
 echo "passed"
