@@ -17,7 +17,7 @@ xdotool mousemove --sync 20 450
 step "report.pdf.part is written in pieces: no tag"
 {
     printf '%%PDF-1.4\n'
-    for piece in 1 2 3; do
+    for _ in 1 2 3; do
         head -c 40000 /dev/zero | tr '\0' 'x'
         sleep 0.3
     done
