@@ -91,7 +91,6 @@ x11_shot history
 # 6 comes the newest move's row, 53 high. Its UNDO button ends where the status column does,
 # 22 + 44 + 16 in from the sheet's right (780 wide).
 row=$((bottom - 52 - 372 + 23 + 6 + 26))
-xdotool mousemove --sync $((left + 300)) "$row"
 x11_click $((left + 780 - 82 - 25)) "$row"
 wait_until 10 test -f "$downloads/invoice.pdf" || fail "Undo did not put the PDF back into Downloads"
 [ ! -e "$finance/invoice.pdf" ] || fail "the PDF is still in Documents/Finance"
