@@ -103,6 +103,31 @@ TEST_F(WatchEvents, ARenamedDownloadIsFollowedAndAFileGoneLeavesTheBoard) {
     EXPECT_TRUE(model.tagIDs().empty());
 }
 
+TEST_F(WatchEvents, AnEmptyNameReservedForADownloadWaitsForTheDownloadRenamedOverIt) {
+    // As a browser does it: the name taken by an empty file, the download written beside it.
+    const std::string reserved = test::land(kit.home, "Downloads/report.pdf", "");
+    const std::string part = test::land(kit.home, "Downloads/report.pdf.part", "%PDF-1.4");
+    model.handle({created(reserved), created(part)});
+    for (int i = 0; i < 130; ++i)
+        kit.time.advance(900ms); // longer than a file that never settles is waited for
+    EXPECT_TRUE(model.departures().empty()) << "the empty file is not the download";
+    EXPECT_TRUE(model.tagIDs().empty());
+
+    fs::rename(part, reserved);
+    model.handle({renamed(part), renamed(reserved)});
+    kit.time.advance(2700ms);
+    ASSERT_EQ(model.departures().size(), 1u);
+    EXPECT_EQ(model.departures().front().id(), idOf(reserved));
+    EXPECT_EQ(model.departures().front().facts.size, 8);
+    EXPECT_EQ(model.tagIDs(), std::vector<std::uint64_t>{idOf(reserved)});
+
+    // An empty file with nothing being downloaded beside it is a file like any other.
+    const std::string empty = test::land(kit.home, "Downloads/empty.txt", "");
+    model.handle({created(empty)});
+    kit.time.advance(2700ms);
+    EXPECT_TRUE(model.departure(idOf(empty)));
+}
+
 TEST_F(WatchEvents, AWaitingFileMovedByHandTeachesARouteAndShowsTheBanner) {
     const std::uint64_t id = arrived("Downloads/invoice.pdf");
     ASSERT_TRUE(model.departure(id));

@@ -1,6 +1,9 @@
+#include "LumaroCore/Facts/PartialDownloads.h"
 #include "LumaroCore/Facts/Paths.h"
 #include "LumaroUI/Model/AppModel.h"
 #include "Platform/System/FileStat.h"
+
+#include <algorithm>
 
 namespace lumaro {
 
@@ -16,6 +19,15 @@ constexpr int kMaxRounds = 119;
 Date dateOf(const timespec& t) {
     return Date(std::chrono::duration_cast<Duration>(std::chrono::seconds(t.tv_sec) +
                                                      std::chrono::nanoseconds(t.tv_nsec)));
+}
+
+// Some browsers reserve a download's name with an empty file and write the download beside it under
+// an unfinished name ("report.pdf.part"), renamed over the empty file at the end: until then the
+// empty file is not the download.
+bool reservedForDownload(const std::string& path) {
+    return std::ranges::any_of(PartialDownloads::extensions(), [&](const std::string& extension) {
+        return sys::statPath(path + "." + extension, false).has_value();
+    });
 }
 
 } // namespace
@@ -48,6 +60,12 @@ void AppModel::settleReading(const std::string& path) {
         return;
     }
     const std::pair<std::int64_t, Date> reading{stat->size, dateOf(stat->modified)};
+    if (stat->size == 0 && reservedForDownload(path)) {
+        // However long the download takes, the file that replaces this one settles afresh.
+        file.stable = 0;
+        file.previous = reading;
+        return;
+    }
     file.stable = file.previous == reading ? file.stable + 1 : 0;
     file.previous = reading;
     if (file.stable < kStableReadings && file.rounds < kMaxRounds) {

@@ -362,3 +362,126 @@ x11_board_open() {
     [ "${h:-0}" -gt 300 ]
 }
 x11_board_closed() { x11_has_window "Lumaro Board" && ! x11_board_open; }
+
+# ---- Acceptance: settings before a start, counting log lines, where the tags and the board put
+# their controls, and reading a text the program draws.
+
+# Changes saved settings before the program starts, e.g. lumaro_edit_settings '{"tagSeconds": 4}'.
+lumaro_edit_settings() {
+    x11_require python3
+    python3 - "$LUMARO_STATE_FILE" "$1" <<'PY'
+import json, sys
+path, change = sys.argv[1], json.loads(sys.argv[2])
+with open(path) as f:
+    state = json.load(f)
+state["settings"].update(change)
+with open(path, "w") as f:
+    json.dump(state, f)
+PY
+}
+
+# How many lines of the model's log contain the text.
+lumaro_log_count() { grep -cF -- "$1" "$LUMARO_LOG_FILE" 2>/dev/null || true; }
+
+# Waits until a window holds still (the panels animate when they grow or shrink) and prints its
+# geometry, "x y width height".
+x11_settled_geometry() {
+    local id="$1" before="" now i
+    for ((i = 0; i < 50; i++)); do
+        now=$(x11_geometry "$id") || return 1
+        [ -n "$before" ] && [ "$now" = "$before" ] && { echo "$now"; return 0; }
+        before="$now"
+        sleep 0.15
+    done
+    echo "$now"
+}
+
+# The tag panel is a column 388 wide whose children sit 14 in from its edges; the newest tag is the
+# lowest, a card 360 wide whose action button (eight split-flap cells of 12, 59.5 wide, padded 6 on
+# each side) ends 12 in from the card's right edge, centred on the card's height. Given the panel's
+# geometry and a tag's height, prints the middle of the newest tag's action button.
+x11_tag_button() {
+    local x y w h tag="$5"
+    x="$1" y="$2" w="$3" h="$4"
+    echo "$((x + w - 14 - 12 - 36)) $((y + h - 14 - tag / 2))"
+}
+
+# The open board attached to the bottom edge: the window keeps 44 for its shadow on the three other
+# sides and the sheet, 780 wide, sits 18 further in for the feet. Prints the sheet's "left right bottom".
+x11_board_sheet() {
+    local x y w h
+    read -r x y w h <<<"$1"
+    echo "$((x + 44 + 18)) $((x + w - 44 - 18)) $((y + h))"
+}
+
+# Reads one line of text the program draws in a rectangle of the screen, or of a screenshot given
+# fifth (tesseract on a copy enlarged four times), upper-cased. For words X cannot tell: the
+# split-flap counts and the cards' lines. Reading takes seconds on a busy machine, so a card that
+# counts down is best photographed first and read from the picture. X11_READ_PSM=6 reads a block
+# of several lines; X11_READ_TRIM=1 reads a card narrower than the rectangle, such as the learned
+# banner, which is as wide as its text.
+x11_read_text() {
+    x11_require tesseract
+    local file="$X11_TMP/read-$RANDOM.png" source="${5:-}" trim=()
+    # A card smaller than the rectangle: the background around it cut away, and its rounded ends.
+    [ -n "${X11_READ_TRIM:-}" ] && trim=(-fuzz 15% -trim +repage -shave 12x4 +repage)
+    if [ -n "$source" ]; then
+        convert "$source" -crop "$3x$4+$1+$2" +repage "${trim[@]}" -resize 400% -colorspace Gray "$file" 2>/dev/null
+    else
+        import -display "$DISPLAY" -window root -crop "$3x$4+$1+$2" +repage "${trim[@]}" -resize 400% \
+            -colorspace Gray "$file" 2>/dev/null
+    fi || return 1
+    OMP_THREAD_LIMIT=1 tesseract "$file" - --psm "${X11_READ_PSM:-7}" 2>/dev/null | tr '[:lower:]' '[:upper:]' | tr -s ' \n' ' '
+}
+
+# Reads the newest tag in a screenshot, given the tag panel's geometry and the tag's height: prints
+# its name line, its destination line and its action word, one to a line. The text column starts
+# right of the icon tile (12 padding, 34 tile, 11 spacing) and is 193 wide; the two lines sit on
+# either side of the card's middle; the action word ends 12 in from the card's right edge.
+x11_read_tag() {
+    local picture="$1" x y w h tag="$3" left middle
+    read -r x y w h <<<"$2"
+    left=$((x + w - 14 - 360))
+    middle=$((y + h - 14 - tag / 2))
+    x11_read_text $((left + 57)) $((middle - 21)) 200 21 "$picture"
+    echo
+    x11_read_text $((left + 57)) "$middle" 200 20 "$picture"
+    echo
+    x11_read_text $((left + 360 - 12 - 72)) $((middle - 11)) 72 22 "$picture"
+    echo
+}
+
+# The program's icon in the tray: the window the tray host embedded.
+x11_tray_icon() { xwininfo -root -tree 2>/dev/null | awk '/"panel"/ {p = 1} p && /"lumaro"\)/ {print $1; exit}'; }
+
+# The status the tray icon's tooltip shows: the pointer rests on the icon until the tooltip opens,
+# its text is read, and the pointer goes back where it was.
+x11_tray_status() {
+    local icon ix iy iw ih tip="" x y w h pointer
+    icon=$(x11_tray_icon)
+    [ -n "$icon" ] || return 1
+    icon=$(printf '%d' "$icon")
+    read -r ix iy iw ih <<<"$(x11_geometry "$icon")"
+    pointer=$(xdotool getmouselocation --shell | sed -n 's/^[XY]=//p' | tr '\n' ' ')
+    # Entering is not enough: a tooltip waits for the pointer to move over the icon, once the icon
+    # has seen it come in.
+    xdotool mousemove --sync $((ix + iw / 2 - 1)) $((iy + ih / 2 - 1))
+    sleep 0.3
+    xdotool mousemove --sync $((ix + iw / 2)) $((iy + ih / 2))
+    # The tooltip: a window of the program that is neither the icon nor one of its panels.
+    x11_tooltip() {
+        xdotool search --onlyvisible --class '^lumaro$' 2>/dev/null |
+            grep -vxF -e "$icon" -e "$(x11_window "Lumaro Board")" -e "$(x11_window "Lumaro Tags")" |
+            head -n 1
+    }
+    x11_tooltip_shown() { [ -n "$(x11_tooltip)" ]; }
+    wait_until 5 x11_tooltip_shown && tip=$(x11_tooltip)
+    if [ -n "$tip" ]; then
+        read -r x y w h <<<"$(x11_geometry "$tip")"
+        X11_READ_PSM=6 x11_read_text "$x" "$y" "$w" "$h"
+    fi
+    # shellcheck disable=SC2086
+    xdotool mousemove --sync $pointer
+    [ -z "$tip" ] || wait_until 5 eval '! x11_tooltip_shown'
+    [ -n "$tip" ]
+}
