@@ -268,8 +268,6 @@ x11_text() {
 }
 
 # The tray icon's window, once the tray host has embedded it.
-x11_tray_icon() { xwininfo -root -tree 2>/dev/null | grep -A200 '"panel"' | grep '"Lumaro"' | awk 'NR == 1 {print $1}'; }
-
 x11_lumaro_windows() { xdotool search --onlyvisible --class lumaro 2>/dev/null | wc -l; }
 x11_lumaro_window_added() { [ "$(x11_lumaro_windows)" -gt "$X11_SHOWN_BEFORE" ]; }
 
