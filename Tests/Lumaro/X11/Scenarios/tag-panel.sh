@@ -24,8 +24,7 @@ step "a file without a route copied into Downloads shows a tag in the bottom-rig
 printf 'draft\n' >"$LUMARO_HOME_DIR/Downloads/report.odt"
 wait_until 15 x11_has_window "Lumaro Tags" || fail "no tag showed"
 tags=$(x11_window "Lumaro Tags")
-# The card slides in; the window has its size at once.
-read -r x y w h < <(x11_geometry "$tags")
+read -r x y w h < <(x11_settled_geometry "$tags")
 [ $((x + w)) = "$screen_w" ] && [ $((y + h)) = "$screen_h" ] ||
     fail "the tags are not in the bottom-right corner: $x $y $w $h on ${screen_w}x$screen_h"
 # One column of cards, 360 wide, inside the stack's own 14-pixel margin.
@@ -48,9 +47,12 @@ x11_focus_terminal
 
 step "a second tag with a route: the panel grows upwards, still in the corner"
 printf 'hello\n' >"$LUMARO_HOME_DIR/Downloads/notes.txt"
+wait_until 15 lumaro_log_has "arrive notes.txt" || fail "notes.txt did not arrive"
 taller_than() { [ "$(x11_geometry "$tags" | cut -d' ' -f4)" -gt "$1" ]; }
 wait_until 15 taller_than "$h"
-read -r x y w h2 < <(x11_geometry "$tags")
+# The new card springs in: click only once the panel holds still and has drawn it.
+read -r x y w h2 < <(x11_settled_geometry "$tags")
+sleep 0.5
 [ "$h2" -gt "$h" ] || fail "the panel did not grow for the second tag ($h → $h2)"
 [ $((x + w)) = "$screen_w" ] && [ $((y + h2)) = "$screen_h" ] || fail "the grown panel left the corner: $x $y $w $h2"
 h="$h2"
