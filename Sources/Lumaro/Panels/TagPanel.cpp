@@ -1,5 +1,6 @@
 #include "Lumaro/Panels/TagPanel.h"
 
+#include "Lumaro/Launch/ShellLog.h"
 #include "LumaroUI/Model/AppModel.h"
 #include "LumaroUI/Panels/TagPanelFrame.h"
 #include "LumaroUI/Tags/TagStack.h"
@@ -8,6 +9,7 @@
 #include <QEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace lumaro {
 
@@ -100,7 +102,16 @@ void TagPanel::place() {
 bool TagPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == stack_ && (event->type() == QEvent::Paint || event->type() == QEvent::Resize))
         applyInputShape();
+    if (watched == stack_ && event->type() == QEvent::Paint && ShellLog::tracesDrawing()) traceDrawnTags();
     return QWidget::eventFilter(watched, event);
+}
+
+void TagPanel::traceDrawnTags() {
+    std::vector<std::uint64_t> shown = stack_->shownTags();
+    for (const std::uint64_t id : shown) {
+        if (std::ranges::find(drawnTags_, id) == drawnTags_.end()) ShellLog::tagDrawn(id);
+    }
+    drawnTags_ = std::move(shown);
 }
 
 void TagPanel::applyInputShape() {

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace lumaro {
 
@@ -57,6 +58,7 @@ private:
     void update();
     void place();
     void applyInputShape();
+    void traceDrawnTags();
 
     AppModel& model_;
     Scheduler& scheduler_;
@@ -66,6 +68,7 @@ private:
     ScheduledTask shrink_;
     bool updateQueued_ = false;
     QRegion shape_;
+    std::vector<std::uint64_t> drawnTags_;
 };
 
 } // namespace lumaro
