@@ -204,7 +204,7 @@ part_tags() {
                     print drawn[f] - at[f] - settle, arrive[i] - at[f] - settle, drawn[f] - arrive[i]
             }
         }' "$written" "$err" >"$work/tags.delays"
-    [[ -n ${KEEP:-} ]] && cp "$work/tags.delays" "$err" /tmp/bb/
+    [[ -z ${KEEP:-} ]] || cp "$work/tags.delays" "$err" "$KEEP"/
     [[ -s $work/tags.delays ]] || { echo "  no tag was timed"; return 1; }
     summary() { cut -d' ' -f"$1" "$work/tags.delays" | sort -n | awk '{ a[NR] = $1 } END {
         printf "median %.0f ms, worst %.0f ms", a[int((NR + 1) / 2)], a[NR] }'; }
@@ -230,7 +230,7 @@ part_burst() {
     sleep 5
     after=$(rss_kb "$pid")
     finish "$pid"
-    [[ -n ${KEEP:-} ]] && cp "$err" "$written" /tmp/bb/
+    [[ -z ${KEEP:-} ]] || cp "$err" "$written" "$KEEP"/
     awk -v start="$start" -v end="$end" -v n="$burst_files" -v before="$before" -v after="$after" '
         / arrive bench-/ { arrived++; if ($0 !~ /→ no route$/) proposed++; last = $1 * 1000 }
         / move bench-.* automatic=true/ { moved++ }

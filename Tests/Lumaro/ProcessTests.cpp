@@ -51,7 +51,7 @@ struct Program : ::testing::Test {
     Program() {
         kit.build(test::ModelOptions().alreadyWelcomed());
         kit.model().save();
-        kit.store()->flush();
+        kit.model().flush();
         kit.destroyModel();
     }
 
@@ -64,7 +64,7 @@ TEST_F(Program, ATerminationSignalQuitsTheNormalWayAndSavesWhereWatchingStood) {
         std::remove(kit.home.stateFile().c_str());
         kit.build(test::ModelOptions().alreadyWelcomed());
         kit.model().save();
-        kit.store()->flush();
+        kit.model().flush();
         kit.destroyModel();
         std::ofstream(logFile, std::ios::trunc).close();
 

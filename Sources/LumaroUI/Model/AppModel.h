@@ -178,7 +178,10 @@ public:
     [[nodiscard]] const std::shared_ptr<InflightJournal>& journal() const { return journal_; }
 
     // ---- Saving and the welcome
-    // Records the watcher's resume point (unless a catch-up runs), then hands the state to the store.
+    // Records the watcher's resume point (unless a catch-up runs), then hands the state to the store at
+    // the end of the turn: the state is copied for the store once per turn of the main loop, not once
+    // for each of the hundreds of moves a burst of files may finish in one turn. flush() hands it over
+    // at once.
     void save();
     // The welcome card's start: welcomed, board kept open, saved, then watching asked for.
     void beginWatching();
@@ -359,6 +362,8 @@ private:
     void setTagIDs(std::vector<std::uint64_t> ids, Animation animation = Animation::none());
     void setNotice(std::optional<std::string> text, std::optional<UndoTarget> undo);
     void log(const std::string& line) const;
+    // The save waiting for the end of the turn, handed to the store now.
+    void handOverQueuedSave();
 
     // ---- Background work: `work` runs on the executor, `done` on the main thread, and only while
     // the model still exists.
@@ -495,6 +500,7 @@ private:
     std::map<std::string, std::string> canonicalThisTurn_;
     std::optional<std::optional<std::string>> frontThisTurn_;
     ScheduledTask turnExpiry_;
+    ScheduledTask saveTask_;
 
     // Catch-up
     std::optional<CatchUp> catchUp_;
