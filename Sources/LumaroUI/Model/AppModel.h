@@ -384,6 +384,9 @@ private:
         int stable = 0;
         int rounds = 0;
         ScheduledTask task;
+        // Read for the last time and waiting its turn to arrive; `settled` says how the readings ended.
+        bool ready = false;
+        bool settled = false;
 
         Settling() = default;
         explicit Settling(Date added) : added(added) {}
@@ -404,6 +407,12 @@ private:
 
     void settle(const std::string& path, bool missed);
     void settleReading(const std::string& path);
+    // Files done settling arrive at once while this turn of the main loop has time left, else in
+    // later turns, a few milliseconds' worth each: hundreds of files landing together must not hold
+    // the main thread for the whole lot.
+    [[nodiscard]] bool turnHasTime();
+    void arriveReady(const std::string& path);
+    void arriveQueued();
     void syncScope();
     void syncScopeNow();
     // The canonical form of a folder and the application in front, each found once per turn of the
@@ -500,6 +509,9 @@ private:
     std::map<std::string, std::string> canonicalThisTurn_;
     std::optional<std::optional<std::string>> frontThisTurn_;
     ScheduledTask turnExpiry_;
+    std::optional<std::chrono::steady_clock::time_point> turnEnds_;
+    std::deque<std::string> readyToArrive_;
+    ScheduledTask arrivalDrain_;
     ScheduledTask saveTask_;
 
     // Catch-up
