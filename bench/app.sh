@@ -1,27 +1,42 @@
 #!/usr/bin/env bash
-# Start-up to the tray icon, memory and wake-ups of a tray program, under a virtual X screen with a
-# window manager and a tray host. With no arguments it measures the minimal Qt tray program and, once
-# it is built, Lumaro started from a saved state of 200 routes and 2,000 moves, side by side:
-#   bench/app.sh                    reference and Lumaro (bench/run app does the same)
-#   bench/app.sh <command> [args]   one command of your own
-#   RUNS=5 IDLE_SECONDS=60          start-ups timed per program; length of the idle spell
-# Figures: the median time from starting the process to its icon sitting mapped in the tray; resident
-# memory (VmRSS) after the idle spell; wake-ups per second during it (context switches of all its
-# threads, voluntary and not, from /proc).
+# The application measured from outside, under a virtual X screen with a window manager and a tray
+# host, Lumaro started from a saved state of 200 routes and 2,000 moves (bench/app_state):
+#   bench/app.sh [startup] [tags] [burst]   the parts named, or all three (bench/run app does the same)
+#   bench/app.sh -- <command> [args]        start-up, memory and wake-ups of a tray program of your own
+# startup  Start-up to the tray icon, Lumaro and the minimal Qt tray program (bench/tray_minimal) taking
+#          turns, RUNS times each (median); then both sit idle side by side for IDLE_SECONDS: resident
+#          memory (VmRSS) at the end, and wake-ups per second, counted as the context switches of all
+#          their threads, voluntary and not (/proc/<pid>/task/*/status).
+#          The time to the icon is from starting the process to one of its windows sitting viewable
+#          inside the tray host's panel (bench/tray_wait asks the X server every millisecond).
+# tags     TAG_FILES files (default 50) written into Downloads one a second. For each, from just after
+#          it was closed to the first drawing of its tag (Lumaro's debug line "tag drawn", stamped with
+#          the monotonic clock), less the settling the model waits on purpose: its first reading 900 ms
+#          after the file appears and two more equal ones 900 ms apart (AppModelSettling.cpp). What is
+#          left is Lumaro's own delay; it is split at the model's "arrive" line into the way to the
+#          model's decision and the way from there to the screen.
+# burst    BURST_FILES files (default 1000) written into Downloads within a second, across all routes (a
+#          quarter of them move on their own): that every one arrives with a proposal, how long the
+#          main thread was held at most meanwhile (bench/libloop_probe.so, preloaded: a 5 ms precise
+#          timer whose late ticks give the held stretches), and resident memory before and after.
+# Figures depend on the machine's load; the load average is printed with them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-runs=${RUNS:-5}
+build=$root/build/release
+runs=${RUNS:-9}
 idle=${IDLE_SECONDS:-60}
-build=build/release
+tag_files=${TAG_FILES:-50}
+burst_files=${BURST_FILES:-1000}
+# Three readings 900 ms apart, the first 900 ms after the file appears: kept in step with the model.
+settling_ms=2700
 
 if [[ -z "${BENCH_APP_INNER:-}" ]]; then
-    for tool in xvfb-run xwininfo xdotool trayer openbox; do
+    for tool in xvfb-run trayer openbox; do
         command -v "$tool" >/dev/null || { echo "app: $tool is missing (scripts/setup installs it)"; exit 1; }
     done
-    if (($# == 0)); then
-        cmake --build --preset release --target tray_minimal app_state >/dev/null
-    fi
+    cmake --build --preset release --target lumaro tray_minimal tray_wait app_state app_files loop_probe \
+        >/dev/null
     bus=()
     command -v dbus-run-session >/dev/null && bus=(dbus-run-session --)
     export BENCH_APP_INNER=1
@@ -29,9 +44,16 @@ if [[ -z "${BENCH_APP_INNER:-}" ]]; then
 fi
 
 export QT_QPA_PLATFORM=xcb
-unset LUMARO_DEMO LUMARO_LOG LUMARO_PANEL_SNAPSHOT
+unset LUMARO_DEMO LUMARO_LOG LUMARO_PANEL_SNAPSHOT QT_LOGGING_RULES QT_MESSAGE_PATTERN
+lumaro=$build/Sources/Lumaro/lumaro
+mkdir -p "$build/bench-run"
+work=$(mktemp -d "$build/bench-run/app.XXXXXX")
 helpers=()
-cleanup() { for pid in "${helpers[@]}"; do kill "$pid" 2>/dev/null || true; done; }
+running=()
+cleanup() {
+    for pid in "${running[@]}" "${helpers[@]}"; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
 trap cleanup EXIT
 
 openbox >/dev/null 2>&1 &
@@ -43,89 +65,196 @@ for _ in $(seq 100); do
     sleep 0.05
 done
 
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-
-# The icon of process $1 is shown when one of its windows sits inside the tray host's panel, mapped.
-icon_shown() {
-    local pid=$1 ids tree id
-    ids=$(xdotool search --pid "$pid" 2>/dev/null) || return 1
-    tree=$(xwininfo -root -tree 2>/dev/null | awk '
-        /\("panel" "trayer"\)/ { depth = match($0, /[^ ]/); inside = 1; next }
-        inside { if (match($0, /[^ ]/) <= depth) inside = 0; else print $1 }')
-    for id in $ids; do
-        if grep -qix "$(printf '0x%x' "$id")" <<<"$tree" &&
-            xwininfo -id "$id" 2>/dev/null | grep -q 'IsViewable'; then
-            return 0
-        fi
-    done
-    return 1
+# launch <stderr file> <command...>: starts it, waits for its tray icon; sets $pid and $ms.
+launch() {
+    local err=$1 answer
+    shift
+    answer=$("$build/bench/tray_wait" 20000 "$@" 2>"$err") || { cat "$err" >&2; return 1; }
+    read -r pid ms <<<"$answer"
+    running+=("$pid")
 }
 
-# Starts "$@" and waits for its icon: sets $started (its pid, left running) and $elapsed (milliseconds).
-start_and_wait() {
-    local t0 deadline
-    t0=$(now_ms)
-    "$@" >/dev/null 2>&1 &
-    started=$!
-    deadline=$((t0 + 20000))
-    until icon_shown "$started"; do
-        kill -0 "$started" 2>/dev/null || { echo "app: $1 ended before its tray icon was shown" >&2; return 1; }
-        (($(now_ms) < deadline)) || { echo "app: no tray icon from $1 within 20 s" >&2; return 1; }
-        sleep 0.005
-    done
-    elapsed=$(($(now_ms) - t0))
-}
-
-stop() {
+# Ends a program launched above (not our child: tray_wait started it) and waits for it to go.
+finish() {
     kill "$1" 2>/dev/null || true
-    wait "$1" 2>/dev/null || true
+    for _ in $(seq 400); do
+        kill -0 "$1" 2>/dev/null || return 0
+        sleep 0.025
+    done
+    kill -9 "$1" 2>/dev/null || true
 }
 
 switches() {
     cat /proc/"$1"/task/*/status 2>/dev/null |
         awk '/^(voluntary|nonvoluntary)_ctxt_switches/ { n += $2 } END { print n + 0 }'
 }
+rss_kb() { awk '/^VmRSS/ { print $2 }' /proc/"$1"/status; }
+median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+load() { cut -d' ' -f1-3 /proc/loadavg; }
 
-# measure <label> <command...>: prints "<label> <median ms> <rss kB> <wake-ups/s>"
-measure() {
-    local label=$1 times=() ms pid before after rss i
-    shift
-    for ((i = 0; i < runs; i++)); do
-        start_and_wait "$@" || return 1
-        stop "$started"
-        times+=("$elapsed")
-    done
-    ms=$(printf '%s\n' "${times[@]}" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')
-    start_and_wait "$@" || return 1
-    pid=$started
-    sleep 2 # let start-up work settle before the idle spell
-    before=$(switches "$pid")
-    sleep "$idle"
-    after=$(switches "$pid")
-    rss=$(awk '/^VmRSS/ { print $2 }' /proc/"$pid"/status)
-    stop "$pid"
-    printf '%-14s start-up to tray icon %5d ms (median of %d: %s)   RSS after %ds idle %7d kB   wake-ups %.2f/s\n' \
-        "$label" "$ms" "$runs" "${times[*]}" "$idle" "$rss" "$(awk -v d=$((after - before)) -v s="$idle" 'BEGIN { print d / s }')"
-    results+=("$label $ms $rss")
+# A stand-in home holding the saved state.
+new_home() {
+    local home
+    home=$(mktemp -d "$work/home.XXXXXX")
+    "$build/bench/app_state" "$home" >/dev/null
+    echo "$home"
 }
 
-results=()
-if (($# > 0)); then
-    measure "$(basename "$1")" "$@"
+# idle <label> <pid> ...: pairs of label and pid sitting idle together.
+idle_side_by_side() {
+    local -a labels pids before
+    local i
+    while (($#)); do
+        labels+=("$1")
+        pids+=("$2")
+        shift 2
+    done
+    sleep 2 # start-up work settles first
+    for i in "${!pids[@]}"; do before+=("$(switches "${pids[$i]}")"); done
+    sleep "$idle"
+    for i in "${!pids[@]}"; do
+        local after rss
+        after=$(switches "${pids[$i]}")
+        rss=$(rss_kb "${pids[$i]}")
+        printf '  %-10s idle %ds: resident %6.1f MB, wake-ups %.2f/s (%d context switches)\n' "${labels[$i]}" \
+            "$idle" "$(awk -v k="$rss" 'BEGIN { print k / 1024 }')" \
+            "$(awk -v d=$((after - ${before[$i]})) -v s="$idle" 'BEGIN { print d / s }')" $((after - ${before[$i]}))
+        idle_rss[${labels[$i]}]=$rss
+    done
+}
+declare -A idle_rss
+
+part_startup() {
+    local home ref_times=() app_times=() i ref app
+    echo "== start-up to the tray icon (load $(load))"
+    home=$(new_home)
+    for ((i = 0; i < runs; i++)); do
+        launch "$work/ref.err" "$build/bench/tray_minimal"
+        finish "$pid"
+        ref_times+=("$ms")
+        launch "$work/app.err" env LUMARO_HOME="$home" "$lumaro"
+        finish "$pid"
+        app_times+=("$ms")
+    done
+    ref=$(printf '%s\n' "${ref_times[@]}" | median)
+    app=$(printf '%s\n' "${app_times[@]}" | median)
+    echo "  reference  median $ref ms of $runs: ${ref_times[*]}"
+    echo "  lumaro     median $app ms of $runs: ${app_times[*]}"
+    awk -v a="$app" -v r="$ref" 'BEGIN { printf "  lumaro/reference %.2fx (goal: at most 1.5x)\n", a / r }'
+
+    echo "== idle, side by side (load $(load))"
+    launch "$work/ref.err" "$build/bench/tray_minimal"
+    local ref_pid=$pid
+    launch "$work/app.err" env LUMARO_HOME="$home" "$lumaro"
+    local app_pid=$pid
+    idle_side_by_side reference "$ref_pid" lumaro "$app_pid"
+    finish "$ref_pid"
+    finish "$app_pid"
+    awk -v m="${idle_rss[lumaro]}" -v r="${idle_rss[reference]}" 'BEGIN {
+        printf "  lumaro resident %.1f MB, %.2fx the reference (goal: under 80 MB); wake-ups goal: under 1/s\n",
+            m / 1024, m / r }'
+}
+
+# Lumaro with its debug lines on its error stream, stamped with the monotonic clock in seconds.
+launch_traced() {
+    local home=$1 err=$2
+    shift 2
+    launch "$err" env LUMARO_HOME="$home" QT_LOGGING_RULES="app.lumaro.Lumaro.app.debug=true" \
+        QT_MESSAGE_PATTERN="%{time boot} %{message}" "$@" "$lumaro"
+}
+
+# Route extensions of the saved state: x000 to x195; every fourth (x000, x004, ...) moves on its own.
+extensions() {
+    local which=$1 i
+    for ((i = 0; i < 196; i++)); do
+        if [[ $which == all ]] || ((i % 4 != 0)); then printf 'x%03d ' "$i"; fi
+    done
+}
+
+wait_for_lines() {
+    local file=$1 pattern=$2 count=$3 seconds=$4 i
+    for ((i = 0; i < seconds * 20; i++)); do
+        (($(grep -c -- "$pattern" "$file" || true) >= count)) && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+part_tags() {
+    local home err=$work/tags.err written=$work/tags.written
+    echo "== last write to the tag on screen, $tag_files files one a second (load $(load))"
+    home=$(new_home)
+    launch_traced "$home" "$err"
+    sleep 1
+    # shellcheck disable=SC2046
+    "$build/bench/app_files" "$home/Downloads" "$tag_files" 1000 $(extensions ask) >"$written"
+    wait_for_lines "$err" "tag drawn for file" "$tag_files" 20 ||
+        echo "  only $(grep -c 'tag drawn' "$err") of $tag_files tags were drawn"
+    finish "$pid"
+    # Joined by file number (drawn) and by name (arrive, in the order written): per file, Lumaro's own
+    # delay, the part to the model's decision and the part from there to the screen.
+    awk -v settle="$settling_ms" -v n="$tag_files" '
+        FNR == NR { id[FNR - 1] = $1; at[$1] = $2; next }
+        / arrive bench-/ { split($3, part, /[-.]/); arrive[part[2]] = $1 * 1000 }
+        / tag drawn for file / { if (!($6 in drawn)) drawn[$6] = $1 * 1000 }
+        END {
+            for (i = 0; i < n; i++) {
+                f = id[i]
+                if ((f in drawn) && (i in arrive))
+                    print drawn[f] - at[f] - settle, arrive[i] - at[f] - settle, drawn[f] - arrive[i]
+            }
+        }' "$written" "$err" >"$work/tags.delays"
+    [[ -z ${KEEP:-} ]] || cp "$work/tags.delays" "$err" "$KEEP"/
+    [[ -s $work/tags.delays ]] || { echo "  no tag was timed"; return 1; }
+    summary() { cut -d' ' -f"$1" "$work/tags.delays" | sort -n | awk '{ a[NR] = $1 } END {
+        printf "median %.0f ms, worst %.0f ms", a[int((NR + 1) / 2)], a[NR] }'; }
+    echo "  $(wc -l <"$work/tags.delays") tags; after the $settling_ms ms of settling, Lumaro took $(summary 1) (goal: under 50 ms each)"
+    echo "    to the decision (event, settling timers, reading, proposal): $(summary 2)"
+    echo "    from the decision to the tag drawn: $(summary 3)"
+}
+
+part_burst() {
+    local home err=$work/burst.err written=$work/burst.written before after start end
+    echo "== $burst_files files landing in Downloads within a second (load $(load))"
+    home=$(new_home)
+    launch_traced "$home" "$err" LD_PRELOAD="$build/bench/libloop_probe.so"
+    sleep 2
+    before=$(rss_kb "$pid")
+    # shellcheck disable=SC2046
+    "$build/bench/app_files" "$home/Downloads" "$burst_files" "$(awk -v n="$burst_files" 'BEGIN { print 1000 / n }')" \
+        $(extensions all) >"$written"
+    start=$(head -1 "$written" | cut -d' ' -f2)
+    end=$(tail -1 "$written" | cut -d' ' -f2)
+    wait_for_lines "$err" " arrive bench-" "$burst_files" 60 || true
+    # The automatic moves and the save that follows them settle before memory is read.
+    sleep 5
+    after=$(rss_kb "$pid")
+    finish "$pid"
+    [[ -z ${KEEP:-} ]] || cp "$err" "$written" "$KEEP"/
+    awk -v start="$start" -v end="$end" -v n="$burst_files" -v before="$before" -v after="$after" '
+        / arrive bench-/ { arrived++; if ($0 !~ /→ no route$/) proposed++; last = $1 * 1000 }
+        / move bench-.* automatic=true/ { moved++ }
+        /^loop-probe: held / { if ($6 >= start) { h++; if ($3 > worst) { worst = $3; worstAt = $6 } } }
+        END {
+            printf "  written in %.0f ms; %d of %d arrived, %d with a proposal, %d moved on their own; last arrival %.0f ms after the last write\n", end - start, arrived, n, proposed, moved, last - end
+            printf "  main thread held at most %.1f ms (%.0f ms after the first write); %d stretches over 20 ms (goal: none over 50 ms)\n", worst, worstAt - start, h
+            printf "  resident %.1f MB before, %.1f MB after\n", before / 1024, after / 1024
+        }' "$err"
+    grep '^loop-probe' "$err" | awk -v s="$start" '$6 >= s { printf "    held %s ms at +%.0f ms\n", $3, $6 - s }' | sort -k2 -n -r | head -5
+}
+
+if (($# > 0)) && [[ $1 == -- ]]; then
+    shift
+    launch "$work/own.err" "$@"
+    echo "== $(basename "$1"): start-up to the tray icon $ms ms"
+    idle_side_by_side "$(basename "$1")" "$pid"
     exit
 fi
-
-measure reference "$root/$build/bench/tray_minimal"
-lumaro=$root/$build/Sources/Lumaro/lumaro
-if [[ ! -x $lumaro ]]; then
-    echo "app: Lumaro is not built yet ($lumaro); only the reference was measured."
-    exit 0
-fi
-home=$(mktemp -d "$root/$build/bench-run/app-home.XXXXXX")
-"$root/$build/bench/app_state" "$home" >/dev/null
-measure lumaro env LUMARO_HOME="$home" "$lumaro"
-rm -rf "$home"
-read -r _ ref_ms ref_rss <<<"${results[0]}"
-read -r _ app_ms app_rss <<<"${results[1]}"
-awk -v a="$app_ms" -v r="$ref_ms" -v m="$app_rss" 'BEGIN {
-    printf "lumaro/reference start-up %.2fx (goal: at most 1.5x); Lumaro resident %.1f MB (goal: under 80 MB)\n", a / r, m / 1024 }'
+parts=("$@")
+((${#parts[@]})) || parts=(startup tags burst)
+for part in "${parts[@]}"; do
+    case $part in
+    startup | tags | burst) "part_$part" ;;
+    *) echo "app: no part named $part (startup, tags, burst)" >&2; exit 2 ;;
+    esac
+done

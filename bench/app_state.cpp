@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
         const std::string number = std::to_string(i);
         const std::string ext = "x" + std::string(3 - std::min<std::size_t>(3, number.size()), '0') + number;
         folders.push_back(home + "/Documents/Sorted/" + ext);
+        std::filesystem::create_directories(folders.back());
         // Every fourth route moves on its own, as a settled user's would.
         Route route{.id = Uuid::random(),
                     .matcher = Matcher::ext(ext),
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
     }
     for (std::size_t i = 0; i < LumaroState::historyLimit; ++i) {
         const std::size_t r = i % learned;
-        const std::string name = "file-" + std::to_string(i) + ".x" + std::to_string(r);
+        const std::string name = "file-" + std::to_string(i) + "." + Paths::lastComponent(folders[r]);
         MoveRecord record;
         record.id = Uuid::random();
         record.name = name;

@@ -57,7 +57,7 @@ struct Program : ::testing::Test {
     Program() {
         kit.build(test::ModelOptions().alreadyWelcomed());
         kit.model().save();
-        kit.store()->flush();
+        kit.model().flush();
         kit.destroyModel();
     }
 
@@ -70,7 +70,7 @@ TEST_F(Program, ATerminationSignalQuitsTheNormalWayAndSavesWhereWatchingStood) {
         std::remove(kit.home.stateFile().c_str());
         kit.build(test::ModelOptions().alreadyWelcomed());
         kit.model().save();
-        kit.store()->flush();
+        kit.model().flush();
         kit.destroyModel();
         std::ofstream(logFile, std::ios::trunc).close();
 

@@ -122,6 +122,23 @@ TEST_F(ManyFiles, ABatchReportsOnceWithWhatMovedAndWhatDidNot) {
     }
 }
 
+// Files done settling in the same turn arrive over several turns once one turn has had its share of
+// time: none may be lost or overtaken on the way.
+TEST_F(ManyFiles, HundredsOfFilesSettlingTogetherAllArriveInTheOrderTheyLanded) {
+    std::vector<std::uint64_t> landed;
+    for (int i = 0; i < 600; ++i) {
+        const std::string path = test::land(kit.home, "Downloads/f" + std::to_string(i) + ".pdf");
+        landed.push_back(fileNumber(path));
+        AppModelTestAccess::settle(*model, path);
+    }
+    kit.time.advance(2700ms);
+    std::vector<std::uint64_t> arrived;
+    for (const Departure& d : model->departures())
+        arrived.push_back(d.id());
+    EXPECT_EQ(arrived, landed);
+    EXPECT_TRUE(AppModelTestAccess::settling(*model).empty());
+}
+
 TEST_F(ManyFiles, OneFileInBulkHasABatchOfItsOwnAndNoReport) {
     AppModelTestAccess::editState(*model, [&](LumaroState& s) { s.settings.clashes = ClashPolicy::skip; });
     test::writeFile(finance + "/solo.pdf", "older");

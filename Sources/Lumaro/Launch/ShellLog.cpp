@@ -27,4 +27,12 @@ void watchingRefused(int error) {
     qCWarning(lumaroAppLog, "Watching failed: %s", std::strerror(error));
 }
 
+bool tracesDrawing() {
+    return lumaroAppLog().isDebugEnabled();
+}
+
+void tagDrawn(std::uint64_t fileID) {
+    qCDebug(lumaroAppLog, "tag drawn for file %llu", static_cast<unsigned long long>(fileID));
+}
+
 } // namespace lumaro::ShellLog

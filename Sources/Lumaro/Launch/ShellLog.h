@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 
 // The shell's own lines, at info level in the app's category: they name no file, so they are kept in
 // the log by default.
@@ -15,5 +16,10 @@ void openAtLoginFailed(const QString& reason);
 void noSystemTray();
 // The system refused an event stream (no inotify instance or watch left): new files go unnoticed.
 void watchingRefused(int error);
+
+// At debug level only: whether anyone listens, and the first drawing of a file's tag (by its file
+// number), which times a file's way from its last write to the screen (bench/app.sh tags).
+[[nodiscard]] bool tracesDrawing();
+void tagDrawn(std::uint64_t fileID);
 
 } // namespace lumaro::ShellLog

@@ -1,5 +1,6 @@
 #include "Lumaro/Panels/TagPanel.h"
 
+#include "Lumaro/Launch/ShellLog.h"
 #include "LumaroUI/Look/Metrics.h"
 #include "LumaroUI/Model/AppModel.h"
 #include "LumaroUI/Panels/TagPanelFrame.h"
@@ -10,6 +11,7 @@
 #include <QPainterPath>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace lumaro {
 
@@ -103,6 +105,7 @@ void TagPanel::place() {
 bool TagPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == stack_ && (event->type() == QEvent::Paint || event->type() == QEvent::Resize))
         applyInputShape();
+    if (watched == stack_ && event->type() == QEvent::Paint && ShellLog::tracesDrawing()) traceDrawnTags();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -115,6 +118,14 @@ QRegion TagPanel::outline(const QRegion& cards) {
     }
     // An empty mask would show the whole window; a region beside it shows none of it.
     return out.isEmpty() ? QRegion(-1, -1, 1, 1) : out;
+}
+
+void TagPanel::traceDrawnTags() {
+    std::vector<std::uint64_t> shown = stack_->shownTags();
+    for (const std::uint64_t id : shown) {
+        if (std::ranges::find(drawnTags_, id) == drawnTags_.end()) ShellLog::tagDrawn(id);
+    }
+    drawnTags_ = std::move(shown);
 }
 
 void TagPanel::applyInputShape() {

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace lumaro {
 
@@ -60,6 +61,7 @@ private:
     void update();
     void place();
     void applyInputShape();
+    void traceDrawnTags();
 
     AppModel& model_;
     Scheduler& scheduler_;
@@ -69,6 +71,7 @@ private:
     ScheduledTask shrink_;
     bool updateQueued_ = false;
     QRegion shape_;
+    std::vector<std::uint64_t> drawnTags_;
 };
 
 } // namespace lumaro

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 namespace lumaro {
 
@@ -35,7 +36,7 @@ Tray::Tray(Setup setup, QObject* parent)
     AppModel& model = setup_.model;
     for (auto signal :
          {&AppModel::stateChanged, &AppModel::departuresChanged, &AppModel::inaccessibleChanged})
-        connect(&model, signal, this, [this] { refresh(); });
+        connect(&model, signal, this, [this] { refreshSoon(); });
     refresh();
 
     shown_ = QSystemTrayIcon::isSystemTrayAvailable();
@@ -51,7 +52,14 @@ bool Tray::isShown() const {
     return shown_;
 }
 
+void Tray::refreshSoon() {
+    if (refreshQueued_) return;
+    refreshQueued_ = true;
+    QTimer::singleShot(0, this, [this] { refresh(); });
+}
+
 void Tray::refresh() {
+    refreshQueued_ = false;
     const AppModel& model = setup_.model;
     const MenuInput input = menuInput(model, setup_.clock.now());
     const double ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
@@ -61,8 +69,11 @@ void Tray::refresh() {
                                .boardingCount = model.boardingCount()};
     const ColorScheme scheme = setup_.scheme ? setup_.scheme() : ColorScheme::light;
     // A tray host scales the picture to its own size; drawing it large keeps it sharp there.
-    QImage image = MenuBarMark::icon(trayLabel(label, scheme, 22, std::max(ratio, 2.0)));
-    icon_->setIcon(QIcon(QPixmap::fromImage(image)));
+    MenuBarMark::IconRequest request = trayLabel(label, scheme, 22, std::max(ratio, 2.0));
+    if (request != drawn_) {
+        icon_->setIcon(QIcon(QPixmap::fromImage(MenuBarMark::icon(request))));
+        drawn_ = std::move(request);
+    }
     icon_->setToolTip(ShownText::toolTip(input.status));
     if (menu_->isVisible()) return;
     rebuildMenu();

@@ -5,10 +5,12 @@
 #include "Lumaro/Menu/MenuDispatch.h"
 #endif
 #include "LumaroUI/Look/ColorScheme.h"
+#include "LumaroUI/Look/MenuBarMark.h"
 
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QMenu;
 class QSystemTrayIcon;
@@ -44,12 +46,18 @@ public:
     void refresh();
 
 private:
+    // Once per turn of the main loop however often the model changed in it: a thousand files
+    // arriving together redraw the picture and rebuild the menu once, not a thousand times.
+    void refreshSoon();
     void rebuildMenu();
 
     Setup setup_;
     std::unique_ptr<QMenu> menu_;
     QSystemTrayIcon* icon_ = nullptr;
     bool shown_ = false;
+    bool refreshQueued_ = false;
+    // What the picture shows now: it is drawn again only when that changes.
+    std::optional<MenuBarMark::IconRequest> drawn_;
 };
 
 } // namespace lumaro

@@ -41,6 +41,8 @@ struct IconRequest {
     QColor color;  // the colour scheme's text colour
     int side = 22; // logical pixels of the square icon
     double devicePixelRatio = 1;
+
+    bool operator==(const IconRequest&) const = default;
 };
 
 [[nodiscard]] QImage icon(const IconRequest& request);

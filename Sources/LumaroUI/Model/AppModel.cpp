@@ -59,6 +59,7 @@ AppModel::AppModel(ModelSeams seams, AppModelSetup setup, QObject* parent)
 }
 
 AppModel::~AppModel() {
+    handOverQueuedSave();
     mailbox_->close();
     if (store_) {
         store_->onWriteFailure(nullptr);
@@ -120,7 +121,17 @@ void AppModel::save() {
             editState([&](LumaroState& state) { state.resume = std::move(*point); });
         }
     }
-    if (store_) store_->save(state_);
+    if (!store_ || saveTask_.holds()) return;
+    saveTask_ = ScheduledTask(scheduler_, scheduler_.after(Duration::zero(), [this] {
+        saveTask_.release();
+        store_->save(state_);
+    }));
+}
+
+void AppModel::handOverQueuedSave() {
+    if (!saveTask_.holds()) return;
+    saveTask_.cancel();
+    store_->save(state_);
 }
 
 Date AppModel::resumeTime(Date pointTakenAt) const {

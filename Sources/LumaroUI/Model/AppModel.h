@@ -178,7 +178,10 @@ public:
     [[nodiscard]] const std::shared_ptr<InflightJournal>& journal() const { return journal_; }
 
     // ---- Saving and the welcome
-    // Records the watcher's resume point (unless a catch-up runs), then hands the state to the store.
+    // Records the watcher's resume point (unless a catch-up runs), then hands the state to the store at
+    // the end of the turn: the state is copied for the store once per turn of the main loop, not once
+    // for each of the hundreds of moves a burst of files may finish in one turn. flush() hands it over
+    // at once.
     void save();
     // The welcome card's start: welcomed, board kept open, saved, then watching asked for.
     void beginWatching();
@@ -359,6 +362,8 @@ private:
     void setTagIDs(std::vector<std::uint64_t> ids, Animation animation = Animation::none());
     void setNotice(std::optional<std::string> text, std::optional<UndoTarget> undo);
     void log(const std::string& line) const;
+    // The save waiting for the end of the turn, handed to the store now.
+    void handOverQueuedSave();
 
     // ---- Background work: `work` runs on the executor, `done` on the main thread, and only while
     // the model still exists.
@@ -379,6 +384,9 @@ private:
         int stable = 0;
         int rounds = 0;
         ScheduledTask task;
+        // Read for the last time and waiting its turn to arrive; `settled` says how the readings ended.
+        bool ready = false;
+        bool settled = false;
 
         Settling() = default;
         explicit Settling(Date added) : added(added) {}
@@ -399,6 +407,12 @@ private:
 
     void settle(const std::string& path, bool missed);
     void settleReading(const std::string& path);
+    // Files done settling arrive at once while this turn of the main loop has time left, else in
+    // later turns, a few milliseconds' worth each: hundreds of files landing together must not hold
+    // the main thread for the whole lot.
+    [[nodiscard]] bool turnHasTime();
+    void arriveReady(const std::string& path);
+    void arriveQueued();
     void syncScope();
     void syncScopeNow();
     // The canonical form of a folder and the application in front, each found once per turn of the
@@ -495,6 +509,10 @@ private:
     std::map<std::string, std::string> canonicalThisTurn_;
     std::optional<std::optional<std::string>> frontThisTurn_;
     ScheduledTask turnExpiry_;
+    std::optional<std::chrono::steady_clock::time_point> turnEnds_;
+    std::deque<std::string> readyToArrive_;
+    ScheduledTask arrivalDrain_;
+    ScheduledTask saveTask_;
 
     // Catch-up
     std::optional<CatchUp> catchUp_;

@@ -17,8 +17,9 @@ std::string counted(std::int64_t count, std::string_view noun) {
 } // namespace
 
 std::int64_t AppModel::movableCount() const {
-    const std::vector<Departure> waiting = boarding();
-    return std::ranges::count_if(waiting, movable);
+    return std::ranges::count_if(departures_, [](const Departure& d) {
+        return d.status == Departure::Status::boarding && movable(d);
+    });
 }
 
 std::int64_t AppModel::selectedMovable() const {

@@ -15,6 +15,8 @@ constexpr Duration kSettleInterval = std::chrono::milliseconds(900);
 constexpr int kStableReadings = 2;
 // After this many readings the file arrives anyway, but never moves on its own.
 constexpr int kMaxRounds = 119;
+// How long files may keep arriving in one turn of the main loop before the rest wait for the next.
+constexpr auto kArrivalsPerTurn = std::chrono::milliseconds(8);
 
 Date dateOf(const timespec& t) {
     return Date(std::chrono::duration_cast<Duration>(std::chrono::seconds(t.tv_sec) +
@@ -72,12 +74,53 @@ void AppModel::settleReading(const std::string& path) {
         ++file.rounds;
         return;
     }
-    const bool settled = file.stable >= kStableReadings;
-    const std::optional<std::string> front = file.front;
+    file.settled = file.stable >= kStableReadings;
+    file.ready = true;
     file.task.cancel();
+    // In order: once one waits, the ones after it wait too.
+    if (readyToArrive_.empty() && turnHasTime()) {
+        arriveReady(path);
+        return;
+    }
+    readyToArrive_.push_back(path);
+    if (!arrivalDrain_.holds()) {
+        arrivalDrain_ = ScheduledTask(scheduler_, scheduler_.after(Duration::zero(), [this] {
+            arrivalDrain_.release();
+            arriveQueued();
+        }));
+    }
+}
+
+bool AppModel::turnHasTime() {
+    forgetAtEndOfTurn();
+    const auto now = std::chrono::steady_clock::now();
+    if (!turnEnds_) turnEnds_ = now + kArrivalsPerTurn;
+    return now < *turnEnds_;
+}
+
+void AppModel::arriveReady(const std::string& path) {
+    const auto found = settling_.find(path);
+    if (found == settling_.end() || !found->second.ready) return;
+    const std::optional<std::string> front = found->second.front;
+    const bool settled = found->second.settled;
+    // Kept among the settling until now, so a save in between still resumes from before it.
+    settling_.erase(found);
     const auto facts = FileFacts::read(path, clock_.now());
     if (facts) arrive(*facts, front, settled);
-    settling_.erase(path);
+}
+
+void AppModel::arriveQueued() {
+    do {
+        const std::string path = std::move(readyToArrive_.front());
+        readyToArrive_.pop_front();
+        arriveReady(path);
+    } while (!readyToArrive_.empty() && turnHasTime());
+    if (!readyToArrive_.empty() && !arrivalDrain_.holds()) {
+        arrivalDrain_ = ScheduledTask(scheduler_, scheduler_.after(Duration::zero(), [this] {
+            arrivalDrain_.release();
+            arriveQueued();
+        }));
+    }
 }
 
 void AppModel::syncScope() {
@@ -96,6 +139,7 @@ void AppModel::forgetAtEndOfTurn() {
         turnExpiry_.release();
         canonicalThisTurn_.clear();
         frontThisTurn_.reset();
+        turnEnds_.reset();
     }));
 }
 

@@ -71,6 +71,7 @@ void AppModel::rememberWatchPosition() {
 }
 
 void AppModel::flush() {
+    handOverQueuedSave();
     if (store_) store_->flush();
 }
 

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
@@ -106,6 +107,8 @@ struct TagStack::Item {
     double fromOpacity = 1;
     double opacity = 1;
     QPointer<QVariantAnimation> animation;
+    // Made in this turn of the main loop, so never on screen yet.
+    bool fresh = false;
 };
 
 // A child that has left: a picture of it as it last was, drawn while its transition runs.
@@ -308,7 +311,16 @@ void TagStack::evaluate(Cause cause, const Animation& animation) {
         item->opacity = curve ? 0 : 1;
         item->fromOpacity = item->opacity;
         item->bottom = -1; // placed by the layout below
+        item->fresh = true;
         ordered.push_back(std::move(item));
+        if (!freshQueued_) {
+            freshQueued_ = true;
+            QTimer::singleShot(0, this, [this] {
+                freshQueued_ = false;
+                for (const auto& shown : items_)
+                    shown->fresh = false;
+            });
+        }
     }
     items_ = std::move(ordered);
     // Only now: a child's new content may ask for a layout of the whole column.
@@ -400,7 +412,9 @@ void TagStack::leave(Item& item, const std::optional<Motion::Curve>& curve) {
     QWidget* widget = item.widget;
     if (!widget) return;
     if (auto* tag = qobject_cast<TagView*>(widget)) tag->stopCountdown();
-    if (curve && isVisible()) {
+    // A tag that comes and goes within one turn (hundreds of files arriving together) was never seen:
+    // its picture is not taken, which would cost a rendering and its memory for each of them.
+    if (curve && isVisible() && !item.fresh) {
         auto ghost = std::make_unique<Ghost>();
         ghost->rect = QRectF(widget->geometry());
         ghost->kind = kind;

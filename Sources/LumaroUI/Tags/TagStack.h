@@ -116,6 +116,7 @@ private:
     std::vector<std::unique_ptr<Ghost>> ghosts_;
     std::vector<Transition> transitions_;
     int lastHintHeight_ = 0;
+    bool freshQueued_ = false;
 };
 
 } // namespace lumaro
