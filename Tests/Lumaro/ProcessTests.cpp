@@ -134,7 +134,7 @@ TEST(Demonstration, SnapshotsItsPanelsOnAScreenAndQuitsWithoutWritingToTheHome) 
     test::ModelKit kit;
     kit.build(test::ModelOptions().alreadyWelcomed());
     kit.model().save();
-    kit.store()->flush();
+    kit.model().flush();
     kit.destroyModel();
     const auto before = listing(kit.home.path());
     ASSERT_FALSE(before.empty());
