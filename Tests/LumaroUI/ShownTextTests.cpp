@@ -1,6 +1,8 @@
 #include "LumaroUI/Look/ShownText.h"
 
 #include <QAction>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMenu>
 #include <QTextDocument>
 #include <gtest/gtest.h>
@@ -45,6 +47,20 @@ TEST(ShownText, NamesStayDataInMenusLabelsAndTooltips) {
         EXPECT_EQ(document.toPlainText(), raw) << raw.toStdString();
     }
     EXPECT_TRUE(ShownText::toolTip({}).isEmpty());
+}
+
+// Tooltips show in a word-wrapping label sized by its own hint: a short status stays on one line, a
+// long sentence wraps instead of running across the screen.
+TEST(ShownText, ShortTooltipsKeepToOneLineAndLongOnesWrap) {
+    const auto linesShown = [](const QString& text) {
+        QLabel label;
+        label.setWordWrap(true);
+        label.setText(ShownText::toolTip(text));
+        return label.sizeHint().height() / QFontMetrics(label.font()).lineSpacing();
+    };
+    EXPECT_EQ(linesShown(QString::fromUtf8("Watching · All Clear")), 1);
+    EXPECT_EQ(linesShown(QString::fromUtf8("Paused until 08:00 · 3 Waiting")), 1);
+    EXPECT_GT(linesShown(QString(30, u'w').append(u' ').repeated(6)), 1);
 }
 
 } // namespace

@@ -44,6 +44,9 @@ QString menuTitle(const QString& text) {
     return title;
 }
 
+// Lines up to this many characters are kept on one line in a tooltip.
+constexpr qsizetype kUnwrappedToolTip = 80;
+
 QString toolTip(const QString& text) {
     if (text.isEmpty()) {
         return {};
@@ -52,11 +55,16 @@ QString toolTip(const QString& text) {
     QString kept = text;
     kept.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QStringList lines;
+    bool longLine = false;
     for (const QString& line : kept.split(u'\n')) {
+        longLine = longLine || line.size() > kUnwrappedToolTip;
         lines.append(name(line).toHtmlEscaped());
     }
-    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + lines.join(QStringLiteral("<br>")) +
-           QStringLiteral("</p>");
+    // A rich-text tooltip is word-wrapped to a narrow box, which broke even "Watching · All Clear" in
+    // two; only long sentences may wrap.
+    const QString style = longLine ? QStringLiteral("pre-wrap") : QStringLiteral("pre");
+    return QStringLiteral("<p style=\"white-space:") + style + QStringLiteral("\">") +
+           lines.join(QStringLiteral("<br>")) + QStringLiteral("</p>");
 }
 
 } // namespace lumaro::ShownText
