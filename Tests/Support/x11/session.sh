@@ -228,14 +228,14 @@ x11_read_lines() {
     local region="${1:-}" shot="${2:-}" crop=""
     [ -n "$region" ] && crop="-crop $(awk '{print $3 "x" $4 "+" $1 "+" $2}' <<<"$region")"
     local picture="$X11_TMP/read-$$.png"
-    if [ -n "$shot" ]; then
-        # shellcheck disable=SC2086
-        convert "$shot" $crop +repage -resize 300% -colorspace Gray "$picture" 2>/dev/null || return 1
-    else
-        # shellcheck disable=SC2086
-        import -display "$DISPLAY" -window root $crop +repage -resize 300% -colorspace Gray "$picture" \
-            2>/dev/null || return 1
+    # A white frame: text near the edge of a grey desktop is read far more reliably.
+    local frame="-bordercolor white -border 20"
+    if [ -z "$shot" ]; then
+        shot="$X11_TMP/screen-$$.png"
+        import -display "$DISPLAY" -window root "$shot" 2>/dev/null || return 1
     fi
+    # shellcheck disable=SC2086
+    convert "$shot" $crop +repage -resize 300% -colorspace Gray $frame "$picture" 2>/dev/null || return 1
     OMP_THREAD_LIMIT=1 tesseract "$picture" - --psm 11 tsv 2>/dev/null | python3 -c '
 import signal, sys
 signal.signal(signal.SIGPIPE, signal.SIG_DFL)
@@ -247,6 +247,7 @@ for row in sys.stdin.read().splitlines()[1:]:
         continue
     key = tuple(cells[1:5])
     left, top, width, height = (int(v) for v in cells[6:10])
+    left, top = left - 20, top - 20
     lines.setdefault(key, []).append((left, top, width, height, cells[11].strip()))
 for words in lines.values():
     x0 = min(w[0] for w in words); y0 = min(w[1] for w in words)
@@ -254,7 +255,7 @@ for words in lines.values():
     text = " ".join(w[4] for w in words)
     print(ox + x0 // 3, oy + y0 // 3, (x1 - x0) // 3, (y1 - y0) // 3, text)
 ' $(awk '{print $1+0, $2+0}' <<<"${region:-0 0}")
-    rm -f "$picture"
+    rm -f "$picture" "$X11_TMP/screen-$$.png"
 }
 
 # Prints "x y" of the middle of the first words read on screen that hold `text` (exact words, case
@@ -266,8 +267,10 @@ x11_text_in_lines() {
     python3 -c '
 import sys
 wanted = sys.argv[1]
-for line in sys.stdin:
-    x, y, w, h, text = line.rstrip("\n").split(" ", 4)
+lines = [line.rstrip("\n").split(" ", 4) for line in sys.stdin if line.count(" ") >= 4]
+# A line that is just the text comes first ("Pause" before "Pause Folder").
+lines.sort(key=lambda line: line[4] != wanted)
+for x, y, w, h, text in lines:
     words = text.split(" ")
     for i in range(len(words)):
         if " ".join(words[i:i + len(wanted.split(" "))]) == wanted:
@@ -346,4 +349,29 @@ lumaro_slow_copies() {
     x11_pids+=($!)
     wait_until 10 grep -Eq '^TracerPid:[[:space:]]*[1-9]' "/proc/$LUMARO_PID/status" ||
         fail "the copies could not be slowed down"
+}
+
+# The menus of the program open on screen (popup windows named "Lumaro", the tray icon left out),
+# each as "id x y w h", the last opened last.
+x11_menus() {
+    local icon window
+    icon=$(x11_tray_icon 2>/dev/null | xargs printf '%d\n' 2>/dev/null)
+    for window in $(xdotool search --onlyvisible --class '^lumaro$' 2>/dev/null); do
+        [ "$window" = "$icon" ] && continue
+        [ "$(xdotool getwindowname "$window" 2>/dev/null)" = Lumaro ] || continue
+        echo "$window $(x11_geometry "$window")"
+    done
+}
+
+# Clicks the item `title` in an open menu of the program: the first (level 1, by default), or the
+# submenu opened from it (level 2), waiting up to 5 seconds for that menu to show.
+x11_click_menu_item() {
+    local title="$1" level="${2:-1}" menu="" i
+    for ((i = 0; i < 50; i++)); do
+        menu=$(x11_menus | sed -n "${level}p")
+        [ -n "$menu" ] && break
+        sleep 0.1
+    done
+    [ -n "$menu" ] || return 1
+    x11_click_text "$title" "$(cut -d' ' -f2- <<<"$menu")"
 }
