@@ -345,7 +345,7 @@ lumaro_slow_copies() {
     x11_require strace
     local ms="${1:-60}"
     strace -f -qq -o /dev/null -p "$LUMARO_PID" -e trace=copy_file_range,pwrite64 \
-        -e inject=copy_file_range:delay_exit=$((ms * 1000)) -e inject=pwrite64:delay_exit=$((ms * 125)) &
+        -e inject=copy_file_range:delay_exit=$((ms * 1000)) -e inject=pwrite64:delay_exit=$((ms * 125)) 2>/dev/null &
     x11_pids+=($!)
     wait_until 10 grep -Eq '^TracerPid:[[:space:]]*[1-9]' "/proc/$LUMARO_PID/status" ||
         fail "the copies could not be slowed down"
