@@ -3,6 +3,7 @@
 # background: the tag shows how far the copy has got and offers Cancel, and Cancel leaves the video
 # untouched in Downloads, with nothing of the copy on the drive and nothing in the crash journal.
 . "$LUMARO_SOURCE/Tests/Support/x11/session.sh"
+x11_require tesseract python3 strace
 
 x11_start --compositor --tray
 lumaro_home

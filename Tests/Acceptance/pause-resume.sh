@@ -2,6 +2,7 @@
 # Paused for an hour from the tray menu, Lumaro shows no tag and moves nothing for new files: they
 # wait on the board. Resumed from the same menu, a new file gets its tag again.
 . "$LUMARO_SOURCE/Tests/Support/x11/session.sh"
+x11_require tesseract python3
 
 x11_start --compositor --tray
 lumaro_home

@@ -4,6 +4,7 @@
 # is left, and the next start finds an empty crash journal and the history of every move. Killed
 # outright mid-copy instead, the next start clears what the copy left (and says so) and nothing is lost.
 . "$LUMARO_SOURCE/Tests/Support/x11/session.sh"
+x11_require tesseract python3 strace
 
 x11_start --compositor --tray
 lumaro_home
@@ -64,25 +65,21 @@ step "the large video arrives and its copy onto the drive begins; the board show
 lumaro_slow_copies 400
 mv "$incoming/holiday.mkv" "$downloads/"
 wait_until 20 copying || fail "no copy started on the drive"
+board_open() { x11_has_window "Lumaro Board" && (($(x11_geometry "$(x11_window "Lumaro Board")" | awk '{print $4}') > 200)); }
 xdotool key ctrl+alt+space
-shown=""
-for ((i = 0; i < 20; i++)); do
-    x11_shot copying >/dev/null
-    board=$(x11_window "Lumaro Board")
-    [ -n "$board" ] && rows=$(x11_read_lines "$(x11_geometry "$board")" "$X11_SHOTS/copying.png")
-    if grep -q 'holiday.mkv' <<<"${rows:-}" && grep -Eq '(^| )[0-9]{1,3} ?%' <<<"${rows:-}"; then
-        shown=yes
-        break
-    fi
-    copying || break
-done
-[ -n "$shown" ] || fail "the board showed no percentage for the copy; it read: $(tr '\n' '|' <<<"${rows:-}")"
+wait_until 10 board_open || fail "Ctrl+Alt+Space did not open the board"
+x11_shot copying
+board_region=$(x11_geometry "$(x11_window "Lumaro Board")")
 copying || fail "the copy ended before Lumaro could be told to quit"
 
 step "SIGTERM while copying: Lumaro waits for the copy, then ends cleanly"
 kill -TERM "$LUMARO_PID"
 wait_until 10 grep -qF "Waiting for 1 move(s) to finish before quitting" "$LUMARO_OUT_FILE" ||
     fail "Lumaro did not say that it waits for the running copy"
+# Meanwhile: the board showed the copy's share.
+rows=$(x11_read_lines "$board_region" "$X11_SHOTS/copying.png")
+grep -q 'holiday.mkv' <<<"$rows" && grep -Eq '(^| )[0-9]{1,3} ?%' <<<"$rows" ||
+    fail "the board showed no percentage for the copy; it read: $(tr '\n' '|' <<<"$rows")"
 wait "$LUMARO_PID"
 status=$?
 [ "$status" = 0 ] || fail "Lumaro ended with status $status"

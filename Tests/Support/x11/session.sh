@@ -326,6 +326,9 @@ x11_mount_other_drive() {
     x11_drives+=("$folder")
     # Lazily, before the temporary folder goes: the program may still hold the drive a moment.
     trap 'for drive in "${x11_drives[@]}"; do umount -l "$drive" 2>/dev/null; done; x11_cleanup' EXIT
+    # A test stopped from outside (a time-out) goes the same way, so no mount outlives it.
+    trap 'exit 143' TERM
+    trap 'exit 130' INT
     [ "$(stat -c %d "$folder")" != "$(stat -c %d "$(dirname "$folder")")" ] || fail "$folder is no other drive"
 }
 
