@@ -4,6 +4,7 @@
 # untouched in Downloads, with nothing of the copy on the drive and nothing in the crash journal.
 . "$LUMARO_SOURCE/Tests/Support/x11/session.sh"
 x11_require tesseract python3 strace
+x11_own_mounts "$@"
 
 x11_start --compositor --tray
 lumaro_home

@@ -5,6 +5,7 @@
 # outright mid-copy instead, the next start clears what the copy left (and says so) and nothing is lost.
 . "$LUMARO_SOURCE/Tests/Support/x11/session.sh"
 x11_require tesseract python3 strace
+x11_own_mounts "$@"
 
 x11_start --compositor --tray
 lumaro_home

@@ -313,6 +313,16 @@ x11_click_tray_icon() {
     x11_click $((x + w / 2)) $((y + h / 2)) "${1:-1}"
 }
 
+# Runs the script again in a mount namespace of its own (as root, where unshare exists), so that
+# the drives it mounts vanish with it even when it is killed outright (a CTest time-out). Call it
+# first thing, before x11_start.
+x11_own_mounts() {
+    [ -z "${X11_OWN_MOUNTS:-}" ] || return 0
+    [ "$(id -u)" = 0 ] && command -v unshare >/dev/null 2>&1 || return 0
+    unshare --mount --propagation private true 2>/dev/null || return 0
+    X11_OWN_MOUNTS=1 exec unshare --mount --propagation private bash "$0" "$@"
+}
+
 # Mounts a fresh file system of its own (tmpfs, at most `size`) at `folder`, so moves into it copy
 # across drives; exits 77 (skipped) where no file system can be mounted. It is let go at the end.
 x11_drives=()
