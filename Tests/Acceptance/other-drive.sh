@@ -65,7 +65,7 @@ x11_click $cancel_at
 wait_until 15 lumaro_log_has "move cancelled holiday.mkv" || fail "the copy was not cancelled"
 lumaro_log_has "cancel move holiday.mkv" || fail "the cancel is missing from the log"
 x11_shot cancelled
-x11_read_lines "$tag" "$X11_SHOTS/tag.png" | grep -q 'holiday.mkv' || fail "the first tag did not name the video"
+x11_read_lines "$tag" "$X11_SHOTS/tag.png" | grep 'holiday.mkv' >/dev/null || fail "the first tag did not name the video"
 
 step "the video is untouched in Downloads; nothing is left on the drive or in the journal"
 [ -f "$video" ] || fail "the video is gone from Downloads"

@@ -53,7 +53,7 @@ wait_until 5 x11_has_window "Lumaro Board" || fail "the board does not show the 
 x11_shot paused
 [ -f "$LUMARO_HOME_DIR/Downloads/todo.txt" ] || fail "the text file was moved while paused"
 [ -f "$LUMARO_HOME_DIR/Downloads/invoice-march.pdf" ] || fail "the PDF was moved while paused"
-x11_read_lines "$(x11_geometry "$(x11_window "Lumaro Board")")" "$X11_SHOTS/paused.png" | grep -q 'PAUSED' ||
+x11_read_lines "$(x11_geometry "$(x11_window "Lumaro Board")")" "$X11_SHOTS/paused.png" | grep 'PAUSED' >/dev/null ||
     fail "the board's tab does not say PAUSED"
 
 step "the board, opened with Ctrl+Alt+Space, lists both files"
@@ -86,7 +86,7 @@ wait_until 5 x11_has_window "Lumaro Tags" || fail "no tag showed after Resume"
 ! lumaro_log_has "paused receipt-april.pdf" || fail "the PDF arriving after Resume was held back"
 x11_shot resumed
 read -r x y w h < <(x11_geometry "$(x11_window "Lumaro Tags")")
-x11_read_lines "$x $y $w $h" "$X11_SHOTS/resumed.png" | grep -q 'receipt-april' || fail "the tag does not name the new PDF"
+x11_read_lines "$x $y $w $h" "$X11_SHOTS/resumed.png" | grep 'receipt-april' >/dev/null || fail "the tag does not name the new PDF"
 x11_terminal_has_focus || fail "the terminal lost the keyboard"
 
 lumaro_stop

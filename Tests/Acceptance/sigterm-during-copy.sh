@@ -33,7 +33,8 @@ for entry in json.load(open(sys.argv[1])).get("history", []):
     print(os.path.basename(entry["from"]), "→", os.path.dirname(entry["to"]))
 PY
 }
-history_has() { saved_history 2>/dev/null | grep -qxF "$1"; }
+# grep reads to the end: one that stops at the first match would break the pipe under pipefail.
+history_has() { saved_history 2>/dev/null | grep -xF "$1" >/dev/null; }
 copying() { [ -n "$(lumaro_temporaries "$videos")" ]; }
 # The video whole in exactly one of Downloads and the drive, and nothing else of it anywhere.
 whole_once() {
@@ -44,6 +45,8 @@ whole_once() {
     cmp -s "$X11_TMP/holiday.mkv" "${found[0]}" || fail "$name at ${found[0]} is not the video that arrived"
     echo "${found[0]}"
 }
+# The log says "started" once per start; a restart is up once it has said so again.
+started() { (($(grep -c 'started home=' "$LUMARO_LOG_FILE" 2>/dev/null) >= $1)); }
 no_leftovers() {
     local left
     left=$(lumaro_temporaries "$LUMARO_HOME_DIR")
@@ -91,6 +94,7 @@ history_has "holiday.mkv → $videos" || fail "the large video's move is missing
 
 step "the next start: an empty journal, nothing swept, the history intact"
 lumaro_start
+wait_until 15 started 2 || fail "Lumaro did not start watching again"
 x11_focus_terminal
 lumaro_journal_empty || fail "the crash journal lists: $(cat "$LUMARO_DATA_DIR/inflight.json")"
 ! grep -q "unfinished copies" "$LUMARO_OUT_FILE" || fail "the start swept copies although none was left"
@@ -112,6 +116,7 @@ lumaro_journal_empty && fail "the crash journal does not list the killed copy's 
 cmp -s "$X11_TMP/holiday.mkv" "$downloads/concert.mkv" || fail "the second video in Downloads was harmed"
 
 lumaro_start
+wait_until 15 started 3 || fail "Lumaro did not start watching again"
 wait_until 10 grep -qF "Removed 1 unfinished copies from an interrupted move" "$LUMARO_OUT_FILE" ||
     fail "the start did not say that it removed the unfinished copy"
 [ ! -e "$left" ] || fail "the killed copy's temporary is still there: $left"
