@@ -157,6 +157,15 @@ AppController::AppController(LaunchEnvironment environment, QObject* parent)
         .scheduler = *scheduler_,
         .moving = [this] { return model_->movingCount(); },
         .waiting = [](std::int64_t count) { ShellLog::waitingForMoves(static_cast<long>(count)); },
+        .stopMoves =
+            [this] {
+                // A stopped copy takes its temporary away and leaves the file where it was.
+                std::vector<std::uint64_t> moving;
+                for (const Departure& d : model_->departures())
+                    if (d.status == Departure::Status::moving) moving.push_back(d.id());
+                for (const std::uint64_t id : moving)
+                    model_->cancelMove(id);
+            },
         .quit = [] { QCoreApplication::quit(); },
     });
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { finish(); });

@@ -21,6 +21,7 @@ void QuitWait::pass() {
         task_ = ScheduledTask(setup_.scheduler, setup_.scheduler.after(wait, [this] { pass(); }));
         return;
     }
+    if (setup_.moving() > 0 && setup_.stopMoves) setup_.stopMoves();
     setup_.quit();
 }
 

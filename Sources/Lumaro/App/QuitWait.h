@@ -8,7 +8,9 @@
 namespace lumaro {
 
 // A quit that lets running moves finish: it goes ahead as soon as no move runs, and at the latest
-// after `mostWaits` waits of `wait` each, even while one still runs. It is never called off.
+// after `mostWaits` waits of `wait` each, even while one still runs: those are stopped first, since a
+// copy left to finish after the model is gone would move the file with no record of the move. It is
+// never called off.
 class QuitWait final {
 public:
     static constexpr int mostWaits = 600;
@@ -18,6 +20,7 @@ public:
         Scheduler& scheduler;
         std::function<std::int64_t()> moving;
         std::function<void(std::int64_t count)> waiting; // told once, when a quit has to wait
+        std::function<void()> stopMoves;                 // once, when the waits run out first
         std::function<void()> quit;
     };
 

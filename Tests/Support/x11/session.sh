@@ -10,7 +10,8 @@
 #
 # Tools missing: the script exits 77, which CTest reports as skipped.
 
-set -uo pipefail
+# No pipefail: "… | grep -q" would fail at random when grep stops reading before the writer ends.
+set -u
 
 X11_SKIP=77
 x11_pids=()
@@ -166,6 +167,7 @@ lumaro_home() {
 lumaro_start() {
     [ -n "${LUMARO_HOME_DIR:-}" ] || lumaro_home
     [ -x "${LUMARO_PROGRAM:-}" ] || fail "LUMARO_PROGRAM does not name the program"
+    LUMARO_STARTS_BEFORE=$(grep -cF -- "started home=" "$LUMARO_LOG_FILE" 2>/dev/null)
     LUMARO_HOME="$LUMARO_HOME_DIR" LUMARO_LOG="$LUMARO_LOG_FILE" QT_QPA_PLATFORM=xcb \
         "$LUMARO_PROGRAM" "$@" >>"$LUMARO_OUT_FILE" 2>&1 &
     LUMARO_PID=$!
@@ -174,7 +176,10 @@ lumaro_start() {
 }
 
 # Up: the board shows (first start, files waiting) or watching has started.
-lumaro_ready() { x11_has_window "Lumaro Board" || lumaro_log_has "started home="; }
+lumaro_ready() {
+    x11_has_window "Lumaro Board" ||
+        [ "$(grep -cF -- "started home=" "$LUMARO_LOG_FILE" 2>/dev/null)" -gt "${LUMARO_STARTS_BEFORE:-0}" ]
+}
 
 # Quits the program the way a logout does and checks that it ended cleanly.
 lumaro_stop() {
@@ -450,7 +455,6 @@ x11_read_tag() {
 }
 
 # The program's icon in the tray: the window the tray host embedded.
-x11_tray_icon() { xwininfo -root -tree 2>/dev/null | awk '/"panel"/ {p = 1} p && /"lumaro"\)/ {print $1; exit}'; }
 
 # The status the tray icon's tooltip shows: the pointer rests on the icon until the tooltip opens,
 # its text is read, and the pointer goes back where it was.
@@ -482,4 +486,175 @@ x11_tray_status() {
     xdotool mousemove --sync $pointer
     [ -z "$tip" ] || wait_until 5 eval '! x11_tooltip_shown'
     [ -n "$tip" ]
+}
+
+# --- Reading the screen, the tray icon and a second drive (acceptance scenarios) ---
+
+# Prints "x y w h text" in root coordinates for each line of words read on screen inside the region
+# "x y w h" (the whole screen when none is given), or read in a screenshot of the whole screen taken
+# earlier (x11_shot's PNG). The region is enlarged before reading, since menu and tag type is small.
+x11_read_lines() {
+    x11_require tesseract python3
+    local region="${1:-}" shot="${2:-}" crop=""
+    [ -n "$region" ] && crop="-crop $(awk '{print $3 "x" $4 "+" $1 "+" $2}' <<<"$region")"
+    local picture="$X11_TMP/read-$$.png"
+    # A white frame: text near the edge of a grey desktop is read far more reliably.
+    local frame="-bordercolor white -border 20"
+    if [ -z "$shot" ]; then
+        shot="$X11_TMP/screen-$$.png"
+        import -display "$DISPLAY" -window root "$shot" 2>/dev/null || return 1
+    fi
+    # shellcheck disable=SC2086
+    convert "$shot" $crop +repage -resize 300% -colorspace Gray $frame "$picture" 2>/dev/null || return 1
+    OMP_THREAD_LIMIT=1 tesseract "$picture" - --psm 11 tsv 2>/dev/null | python3 -c '
+import signal, sys
+signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+ox, oy = (int(v) for v in sys.argv[1:3])
+lines = {}
+for row in sys.stdin.read().splitlines()[1:]:
+    cells = row.split("\t")
+    if len(cells) < 12 or not cells[11].strip():
+        continue
+    key = tuple(cells[1:5])
+    left, top, width, height = (int(v) for v in cells[6:10])
+    left, top = left - 20, top - 20
+    lines.setdefault(key, []).append((left, top, width, height, cells[11].strip()))
+for words in lines.values():
+    x0 = min(w[0] for w in words); y0 = min(w[1] for w in words)
+    x1 = max(w[0] + w[2] for w in words); y1 = max(w[1] + w[3] for w in words)
+    text = " ".join(w[4] for w in words)
+    print(ox + x0 // 3, oy + y0 // 3, (x1 - x0) // 3, (y1 - y0) // 3, text)
+' $(awk '{print $1+0, $2+0}' <<<"${region:-0 0}")
+    rm -f "$picture" "$X11_TMP/screen-$$.png"
+}
+
+# Prints "x y" of the middle of the first words read on screen that hold `text` (exact words, case
+# kept), in the optional region (of the optional screenshot, as x11_read_lines); fails when none do.
+x11_find_text() { x11_read_lines "${2:-}" "${3:-}" | x11_text_in_lines "$1"; }
+
+# The same for lines x11_read_lines printed earlier, given on standard input.
+x11_text_in_lines() {
+    python3 -c '
+import sys
+wanted = sys.argv[1]
+lines = [line.rstrip("\n").split(" ", 4) for line in sys.stdin if line.count(" ") >= 4]
+# A line that is just the text comes first ("Pause" before "Pause Folder").
+lines.sort(key=lambda line: line[4] != wanted)
+for x, y, w, h, text in lines:
+    words = text.split(" ")
+    for i in range(len(words)):
+        if " ".join(words[i:i + len(wanted.split(" "))]) == wanted:
+            # The line box is shared; aim at the words by their share of the characters.
+            before = len(" ".join(words[:i])) + (1 if i else 0)
+            share = len(wanted) / max(1, len(text))
+            start = int(x) + int(int(w) * before / max(1, len(text)))
+            print(start + int(int(w) * share / 2), int(y) + int(h) // 2)
+            sys.exit(0)
+sys.exit(1)
+' "$1"
+}
+
+# Clicks the middle of the first words read on screen that hold `text`, waiting up to `seconds`
+# for them to show: x11_click_text "For 1 Hour" [region] [seconds].
+x11_click_text() {
+    local text="$1" region="${2:-}" seconds="${3:-5}" at="" i
+    for ((i = 0; i < seconds * 2; i++)); do
+        at=$(x11_find_text "$text" "$region") && break
+        sleep 0.5
+    done
+    [ -n "$at" ] || return 1
+    # shellcheck disable=SC2086
+    xdotool mousemove --sync $at sleep 0.15 click 1
+}
+
+# The window of Lumaro's icon in the tray host's panel (started with x11_start --tray).
+x11_tray_icon() {
+    local panel
+    panel=$(xwininfo -root -tree 2>/dev/null | awk '/"panel"/ {print $1; exit}')
+    [ -n "$panel" ] || return 1
+    xwininfo -id "$panel" -tree 2>/dev/null | awk 'tolower($0) ~ /lumaro/ {print $1; exit}' | grep .
+}
+
+# Clicks the middle of the tray icon with the given button (1 by default).
+x11_click_tray_icon() {
+    local icon
+    icon=$(x11_tray_icon) || return 1
+    read -r x y w h < <(x11_geometry "$icon")
+    x11_click $((x + w / 2)) $((y + h / 2)) "${1:-1}"
+}
+
+# Runs the script again in a mount namespace of its own (as root, where unshare exists), so that
+# the drives it mounts vanish with it even when it is killed outright (a CTest time-out). Call it
+# first thing, before x11_start.
+x11_own_mounts() {
+    [ -z "${X11_OWN_MOUNTS:-}" ] || return 0
+    [ "$(id -u)" = 0 ] && command -v unshare >/dev/null 2>&1 || return 0
+    unshare --mount --propagation private true 2>/dev/null || return 0
+    X11_OWN_MOUNTS=1 exec unshare --mount --propagation private bash "$0" "$@"
+}
+
+# Mounts a fresh file system of its own (tmpfs, at most `size`) at `folder`, so moves into it copy
+# across drives; exits 77 (skipped) where no file system can be mounted. It is let go at the end.
+x11_drives=()
+x11_mount_other_drive() {
+    local folder="$1" size="${2:-256m}"
+    mkdir -p "$folder"
+    if [ "$(id -u)" != 0 ] || ! mount -t tmpfs -o "size=$size,mode=0755" lumaro-test "$folder" 2>/dev/null; then
+        echo "skipped: no second drive can be mounted here (needs root)" >&2
+        exit "$X11_SKIP"
+    fi
+    x11_drives+=("$folder")
+    # Lazily, before the temporary folder goes: the program may still hold the drive a moment.
+    trap 'for drive in "${x11_drives[@]}"; do umount -l "$drive" 2>/dev/null; done; x11_cleanup' EXIT
+    # A test stopped from outside (a time-out) goes the same way, so no mount outlives it.
+    trap 'exit 143' TERM
+    trap 'exit 130' INT
+    [ "$(stat -c %d "$folder")" != "$(stat -c %d "$(dirname "$folder")")" ] || fail "$folder is no other drive"
+}
+
+# Files Lumaro's copies leave while they run: hidden temporaries and placeholders, in `folder`.
+lumaro_temporaries() { find "$1" -name '.lumaro-*' 2>/dev/null; }
+
+# The crash journal holds no unfinished move (absent or an empty list).
+lumaro_journal_empty() {
+    local journal="$LUMARO_DATA_DIR/inflight.json"
+    [ ! -e "$journal" ] || python3 -c 'import json, sys; sys.exit(0 if json.load(open(sys.argv[1])) == [] else 1)' "$journal"
+}
+
+# Slows the copies of the running program down, as a slow drive would: every chunk a copy moves
+# (copy_file_range, else pwrite) waits `ms` milliseconds more (8 times less for the smaller pwrite
+# chunks). Copies still move every byte; they just last long enough to be watched and stopped.
+lumaro_slow_copies() {
+    x11_require strace
+    local ms="${1:-60}"
+    strace -f -qq -o /dev/null -p "$LUMARO_PID" -e trace=copy_file_range,pwrite64 \
+        -e inject=copy_file_range:delay_exit=$((ms * 1000)) -e inject=pwrite64:delay_exit=$((ms * 125)) 2>/dev/null &
+    x11_pids+=($!)
+    wait_until 10 grep -Eq '^TracerPid:[[:space:]]*[1-9]' "/proc/$LUMARO_PID/status" ||
+        fail "the copies could not be slowed down"
+}
+
+# The menus of the program open on screen (popup windows named "Lumaro", the tray icon left out),
+# each as "id x y w h", the last opened last.
+x11_menus() {
+    local icon window
+    icon=$(x11_tray_icon 2>/dev/null | xargs printf '%d\n' 2>/dev/null)
+    for window in $(xdotool search --onlyvisible --class '^lumaro$' 2>/dev/null); do
+        [ "$window" = "$icon" ] && continue
+        [ "$(xdotool getwindowname "$window" 2>/dev/null)" = Lumaro ] || continue
+        echo "$window $(x11_geometry "$window")"
+    done
+}
+
+# Clicks the item `title` in an open menu of the program: the first (level 1, by default), or the
+# submenu opened from it (level 2), waiting up to 5 seconds for that menu to show.
+x11_click_menu_item() {
+    local title="$1" level="${2:-1}" menu="" i
+    for ((i = 0; i < 50; i++)); do
+        menu=$(x11_menus | sed -n "${level}p")
+        [ -n "$menu" ] && break
+        sleep 0.1
+    done
+    [ -n "$menu" ] || return 1
+    x11_click_text "$title" "$(cut -d' ' -f2- <<<"$menu")"
 }
