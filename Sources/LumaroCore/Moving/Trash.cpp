@@ -48,8 +48,10 @@ std::string infoText(const std::string& original, const Location& at) {
     if (at.top && Paths::isInside(original, *at.top)) {
         field = original.substr(*at.top == "/" ? 1 : at.top->size() + 1);
     }
-    return std::string(kHeader) + "\nPath=" + escaped(field) +
-           "\nDeletionDate=" + formatLocal(now(), "yyyy-MM-dd'T'HH:mm:ss") + "\n";
+    std::string text(kHeader);
+    text.append("\nPath=").append(escaped(field));
+    text.append("\nDeletionDate=").append(formatLocal(now(), "yyyy-MM-dd'T'HH:mm:ss")).append("\n");
+    return text;
 }
 
 Attempt tryIn(const Location& at, const std::string& path, const std::string& original, std::string* placed) {
