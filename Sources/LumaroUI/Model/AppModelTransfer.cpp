@@ -17,7 +17,7 @@ std::string routes(std::int64_t count) {
     return std::to_string(count) + (count == 1 ? " route" : " routes");
 }
 
-std::string quoted(std::string_view name) {
+std::string inQuotes(std::string_view name) {
     return "“" + std::string(name) + "”";
 }
 
@@ -59,10 +59,10 @@ std::optional<AppModel::TransferReport> AppModel::exportRoutes() {
         written = false;
     }
     if (!written)
-        return TransferReport{"Lumaro couldn't save " + quoted(name) + ". Try another folder.", true};
+        return TransferReport{"Lumaro couldn't save " + inQuotes(name) + ". Try another folder.", true};
     const auto learned = std::ranges::count_if(state_.routes, [](const Route& r) { return !r.builtIn; });
     return TransferReport{"Exported " + std::to_string(learned) + " learned " +
-                              (learned == 1 ? "route" : "routes") + " to " + quoted(name) + ".",
+                              (learned == 1 ? "route" : "routes") + " to " + inQuotes(name) + ".",
                           false};
 }
 
