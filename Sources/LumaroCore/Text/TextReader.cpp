@@ -11,9 +11,6 @@ namespace lumaro {
 namespace {
 
 int thumbnailThreads() {
-    // The recognition engines' shared state must outlive the threads that use it; making it before
-    // any of ours is what orders the two.
-    sys::TextRecognition::prepare();
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 

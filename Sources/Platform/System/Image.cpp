@@ -1,27 +1,35 @@
 #include "Platform/System/Image.h"
 
-#include <leptonica/allheaders.h>
+#include "Platform/System/RecognitionLibraries.h"
 
 namespace lumaro::sys {
+namespace {
+
+// An image exists only once the library that made it is loaded.
+const RecognitionLibraries::Leptonica& library() {
+    return *RecognitionLibraries::leptonica();
+}
+
+} // namespace
 
 Image Image::adopt(Pix* pix) {
     return Image(pix);
 }
 
 int Image::width() const {
-    return pixGetWidth(pix_.get());
+    return library().pixGetWidth(pix_.get());
 }
 
 int Image::height() const {
-    return pixGetHeight(pix_.get());
+    return library().pixGetHeight(pix_.get());
 }
 
 int Image::depth() const {
-    return pixGetDepth(pix_.get());
+    return library().pixGetDepth(pix_.get());
 }
 
 void Image::Destroy::operator()(Pix* pix) const {
-    pixDestroy(&pix);
+    library().pixDestroy(&pix);
 }
 
 } // namespace lumaro::sys

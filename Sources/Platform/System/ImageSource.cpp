@@ -1,6 +1,7 @@
 #include "Platform/System/ImageSource.h"
 
 #include "Platform/System/FileStat.h"
+#include "Platform/System/RecognitionLibraries.h"
 #include "Platform/System/Sys.h"
 #include "Platform/System/UniqueFd.h"
 
@@ -9,8 +10,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <leptonica/allheaders.h>
-#include <mutex>
 #include <span>
 #include <utility>
 #include <vector>
@@ -29,8 +28,11 @@ struct Header {
     int orientation = 1;
 };
 
+using Leptonica = RecognitionLibraries::Leptonica;
+
+// Only images decoded by the loaded library are ever held.
 struct FreePix {
-    void operator()(Pix* pix) const { pixDestroy(&pix); }
+    void operator()(Pix* pix) const { RecognitionLibraries::leptonica()->pixDestroy(&pix); }
 };
 using PixPtr = std::unique_ptr<Pix, FreePix>;
 
@@ -234,28 +236,28 @@ std::optional<Header> readHeader(int fd) {
 }
 
 // Turns `pix` the way an EXIF orientation says it should be seen.
-PixPtr oriented(PixPtr pix, int orientation) {
+PixPtr oriented(const Leptonica& l, PixPtr pix, int orientation) {
     switch (orientation) {
     case 2:
-        return PixPtr(pixFlipLR(nullptr, pix.get()));
+        return PixPtr(l.pixFlipLR(nullptr, pix.get()));
     case 3:
-        return PixPtr(pixRotate180(nullptr, pix.get()));
+        return PixPtr(l.pixRotate180(nullptr, pix.get()));
     case 4:
-        return PixPtr(pixFlipTB(nullptr, pix.get()));
+        return PixPtr(l.pixFlipTB(nullptr, pix.get()));
     case 5: {
-        PixPtr turned(pixRotate90(pix.get(), 1));
-        if (turned) pixFlipLR(turned.get(), turned.get());
+        PixPtr turned(l.pixRotate90(pix.get(), 1));
+        if (turned) l.pixFlipLR(turned.get(), turned.get());
         return turned;
     }
     case 6:
-        return PixPtr(pixRotate90(pix.get(), 1));
+        return PixPtr(l.pixRotate90(pix.get(), 1));
     case 7: {
-        PixPtr turned(pixRotate90(pix.get(), -1));
-        if (turned) pixFlipLR(turned.get(), turned.get());
+        PixPtr turned(l.pixRotate90(pix.get(), -1));
+        if (turned) l.pixFlipLR(turned.get(), turned.get());
         return turned;
     }
     case 8:
-        return PixPtr(pixRotate90(pix.get(), -1));
+        return PixPtr(l.pixRotate90(pix.get(), -1));
     default:
         return pix;
     }
@@ -268,10 +270,6 @@ void ImageSource::CloseFile::operator()(std::FILE* file) const {
 }
 
 std::optional<ImageSource> ImageSource::open(const std::string& path) {
-    // The decoders would print every complaint about a damaged file to the terminal.
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { setMsgSeverity(L_SEVERITY_NONE); });
-
     // Non-blocking, so that a FIFO given as an image cannot hold the thread at open.
     UniqueFd fd(calls().open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0));
     if (!fd) return std::nullopt;
@@ -290,28 +288,31 @@ std::optional<ImageSource> ImageSource::open(const std::string& path) {
 
 std::optional<Image> ImageSource::thumbnail(int maxPixelSize) {
     if (maxPixelSize < 1) return std::nullopt;
+    const Leptonica* library = RecognitionLibraries::leptonica();
+    if (!library) return std::nullopt;
+    const Leptonica& l = *library;
     std::FILE* file = file_.get();
     std::rewind(file);
     PixPtr decoded;
     switch (format_) {
     case Format::png:
-        decoded.reset(pixReadStreamPng(file));
+        decoded.reset(l.pixReadStreamPng(file));
         break;
     case Format::jpeg:
-        decoded.reset(pixReadStreamJpeg(file, 0, 1, nullptr, 0));
+        decoded.reset(l.pixReadStreamJpeg(file, 0, 1, nullptr, 0));
         break;
     case Format::webp:
-        decoded.reset(pixReadStreamWebP(file));
+        decoded.reset(l.pixReadStreamWebP(file));
         break;
     }
-    if (!decoded || pixGetWidth(decoded.get()) != width_ || pixGetHeight(decoded.get()) != height_)
+    if (!decoded || l.pixGetWidth(decoded.get()) != width_ || l.pixGetHeight(decoded.get()) != height_)
         return std::nullopt;
 
-    if (pixGetDepth(decoded.get()) == 32 && pixGetSpp(decoded.get()) == 4) {
-        decoded.reset(pixAlphaBlendUniform(decoded.get(), 0xffffff00));
+    if (l.pixGetDepth(decoded.get()) == 32 && l.pixGetSpp(decoded.get()) == 4) {
+        decoded.reset(l.pixAlphaBlendUniform(decoded.get(), 0xffffff00));
         if (!decoded) return std::nullopt;
     }
-    PixPtr grey(pixConvertTo8(decoded.get(), 0));
+    PixPtr grey(l.pixConvertTo8(decoded.get(), 0));
     decoded.reset();
     if (!grey) return std::nullopt;
 
@@ -322,10 +323,10 @@ std::optional<Image> ImageSource::thumbnail(int maxPixelSize) {
             return length == longer ? maxPixelSize
                                     : std::max(1, static_cast<int>(std::lround(length * scale)));
         };
-        grey.reset(pixScaleToSize(grey.get(), side(width_), side(height_)));
+        grey.reset(l.pixScaleToSize(grey.get(), side(width_), side(height_)));
         if (!grey) return std::nullopt;
     }
-    PixPtr result = oriented(std::move(grey), orientation_);
+    PixPtr result = oriented(l, std::move(grey), orientation_);
     if (!result) return std::nullopt;
     return Image::adopt(result.release());
 }

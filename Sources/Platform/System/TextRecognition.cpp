@@ -1,76 +1,100 @@
 #include "Platform/System/TextRecognition.h"
 
+#include "Platform/System/RecognitionLibraries.h"
+
+#include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
-#include <tesseract/baseapi.h>
-#include <tesseract/ocrclass.h>
-#include <tesseract/resultiterator.h>
 
 namespace lumaro::sys::TextRecognition {
 namespace {
 
+namespace libs = RecognitionLibraries;
+
 std::mutex loading;
 bool quieted = false;
+// Set once the process has begun to exit and the library's own state may already be gone.
+std::atomic<bool> exiting = false;
 
-std::unique_ptr<tesseract::TessBaseAPI> loadEngine() {
+struct DeleteEngine {
+    const libs::Tesseract* api;
+    void operator()(TessBaseAPI* engine) const {
+        // An engine hands its dictionaries back to the library's cache, which is destroyed at exit
+        // before any reader whose threads outlive main: such an engine is left to the exit.
+        if (!exiting.load()) api->destroy(engine);
+    }
+};
+using Engine = std::unique_ptr<TessBaseAPI, DeleteEngine>;
+
+Engine loadEngine(const libs::Tesseract& api) {
     // The engine's debug output target is shared by every engine in the process; set it once, before
     // any engine runs, so that its chatter about each page never reaches the terminal.
     std::lock_guard lock(loading);
-    const std::vector<std::string> names{"debug_file"};
-    const std::vector<std::string> values{"/dev/null"};
-    auto engine = std::make_unique<tesseract::TessBaseAPI>();
-    if (engine->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY, nullptr, 0, quieted ? nullptr : &names,
-                     quieted ? nullptr : &values, false) != 0)
+    char name[] = "debug_file";
+    char value[] = "/dev/null";
+    char* names[] = {name};
+    char* values[] = {value};
+    Engine engine(api.create(), DeleteEngine{&api});
+    if (!engine) return engine;
+    if (api.init(engine.get(), nullptr, "eng", tesseract::OEM_LSTM_ONLY, nullptr, 0,
+                 quieted ? nullptr : names, quieted ? nullptr : values, quieted ? 0 : 1, false) != 0)
         return nullptr;
     quieted = true;
+    // Registered after the library's state that the engine just made, so that it runs first at exit.
+    std::atexit([] { exiting.store(true); });
     // Screenshots hold windows, panels and columns: let the engine find the blocks of text itself.
-    engine->SetPageSegMode(tesseract::PSM_AUTO);
+    api.setPageSegMode(engine.get(), tesseract::PSM_AUTO);
     return engine;
 }
 
-tesseract::TessBaseAPI* threadEngine() {
-    thread_local std::unique_ptr<tesseract::TessBaseAPI> engine;
-    if (!engine) engine = loadEngine();
+TessBaseAPI* threadEngine(const libs::Tesseract& api) {
+    thread_local Engine engine;
+    if (!engine) engine = loadEngine(api);
     return engine.get();
+}
+
+bool askCancelled(void* asked, int) {
+    return (*static_cast<const Cancelled*>(asked))();
 }
 
 } // namespace
 
 std::optional<std::vector<std::string>> lines(const Image& image, const Cancelled& cancelled) {
     if (cancelled && cancelled()) return std::nullopt;
-    tesseract::TessBaseAPI* engine = threadEngine();
+    const libs::Tesseract* api = libs::tesseract();
+    if (!api) return std::nullopt;
+    TessBaseAPI* engine = threadEngine(*api);
     if (!engine) return std::nullopt;
-    engine->SetImage(image.pix());
     // The engine asks between words, so a reading of a page full of text stops within moments.
-    tesseract::ETEXT_DESC monitor;
+    const std::unique_ptr<ETEXT_DESC, decltype(api->deleteMonitor)> monitor(api->createMonitor(),
+                                                                            api->deleteMonitor);
+    if (!monitor) return std::nullopt;
     if (cancelled) {
-        monitor.cancel_this = const_cast<Cancelled*>(&cancelled);
-        monitor.cancel = [](void* asked, int) { return (*static_cast<const Cancelled*>(asked))(); };
+        api->setCancelThis(monitor.get(), const_cast<Cancelled*>(&cancelled));
+        api->setCancelFunc(monitor.get(), askCancelled);
     }
-    if (engine->Recognize(&monitor) != 0 || (cancelled && cancelled())) {
-        engine->Clear();
+    api->setImage(engine, image.pix());
+    if (api->recognize(engine, monitor.get()) != 0 || (cancelled && cancelled())) {
+        api->clear(engine);
         return std::nullopt;
     }
     std::vector<std::string> found;
-    std::unique_ptr<tesseract::ResultIterator> it(engine->GetIterator());
-    if (it && !it->Empty(tesseract::RIL_TEXTLINE)) {
+    // An iterator over a page without text gives no line and stops at once.
+    if (const std::unique_ptr<TessResultIterator, decltype(api->deleteIterator)> it(api->iterator(engine),
+                                                                                    api->deleteIterator);
+        it) {
         do {
-            const std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
+            const std::unique_ptr<char, decltype(api->deleteText)> text(
+                api->utf8Text(it.get(), tesseract::RIL_TEXTLINE), api->deleteText);
             if (!text) continue;
             std::string line(text.get());
             if (!line.empty() && line.back() == '\n') line.pop_back();
             found.push_back(std::move(line));
-        } while (it->Next(tesseract::RIL_TEXTLINE));
+        } while (api->next(it.get(), tesseract::RIL_TEXTLINE));
     }
-    it.reset();
-    engine->Clear();
+    api->clear(engine);
     return found;
-}
-
-void prepare() {
-    // Creates the library's dictionary cache, which engines hand their dictionaries back to when
-    // they are destroyed.
-    tesseract::TessBaseAPI::ClearPersistentCache();
 }
 
 } // namespace lumaro::sys::TextRecognition
