@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QWindow>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -57,6 +58,17 @@ struct BoardPanelModel : ::testing::Test {
         return event.isAccepted();
     }
 };
+
+// Where no tray shows, the tab is the way to the menu: it stays up with nothing waiting.
+TEST_F(BoardPanelModel, WithoutATrayTheTabStaysWithNothingWaiting) {
+    turn();
+    EXPECT_FALSE(panel->isVisible()) << "with a tray, nothing waiting shows no tab";
+    QMenu trayMenu;
+    panel->setTabMenu(&trayMenu);
+    turn();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(model.boardOpen());
+}
 
 TEST_F(BoardPanelModel, EscapeClosesThePreviewThenTheSelectionThenTheBoard) {
     turn();

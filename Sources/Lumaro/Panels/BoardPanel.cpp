@@ -116,7 +116,8 @@ QPoint BoardPanel::pointer() const {
 }
 
 bool BoardPanel::shouldShow() const {
-    return model_.boardOpen() || model_.boardingCount() > 0;
+    // Without a tray the tab carries the tray's menu, so it stays on screen with nothing waiting.
+    return model_.boardOpen() || model_.boardingCount() > 0 || tabMenu_ != nullptr;
 }
 
 void BoardPanel::setScheme(ColorScheme scheme) {
@@ -129,6 +130,7 @@ void BoardPanel::setScheme(ColorScheme scheme) {
 void BoardPanel::setTabMenu(QMenu* menu) {
     tabMenu_ = menu;
     if (view_) view_->setTabMenu(menu);
+    scheduleRefresh();
 }
 
 void BoardPanel::rebuildView() {

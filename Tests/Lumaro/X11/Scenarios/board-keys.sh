@@ -5,7 +5,7 @@
 # lets go, the terminal has the keyboard back.
 . "$LUMARO_SOURCE/Tests/Support/x11/session.sh"
 
-x11_start
+x11_start --tray
 lumaro_home
 lumaro_write_state
 lumaro_start

@@ -4,7 +4,7 @@
 # welcome is done for good: the state file says so and the next start goes straight to watching.
 . "$LUMARO_SOURCE/Tests/Support/x11/session.sh"
 
-x11_start
+x11_start --tray
 
 # Where the welcome card's button lies: at the board's bottom right, inside the card's padding.
 start_button() {

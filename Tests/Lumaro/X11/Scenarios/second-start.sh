@@ -3,7 +3,7 @@
 # asked over the session bus.
 . "$LUMARO_SOURCE/Tests/Support/x11/session.sh"
 
-x11_start
+x11_start --tray
 x11_session_bus
 lumaro_home
 lumaro_write_state
