@@ -9,7 +9,7 @@ x11_start --tray --compositor
 lumaro_home
 downloads="$LUMARO_HOME_DIR/Downloads"
 lumaro_write_state
-lumaro_edit_settings '{"tagSeconds": 4}'
+lumaro_set_settings '{"tagSeconds": 4}'
 lumaro_start
 x11_focus_terminal
 xdotool mousemove --sync 20 450

@@ -7,7 +7,7 @@
 x11_start --tray --compositor
 lumaro_home
 lumaro_write_state
-lumaro_edit_settings '{"tagSeconds": 4}'
+lumaro_set_settings '{"tagSeconds": 4}'
 lumaro_start
 x11_focus_terminal
 # The pointer rests away from the corner: over a tag it would hold the countdown.

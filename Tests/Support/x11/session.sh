@@ -231,6 +231,7 @@ PY
 # Merges JSON into the saved state's settings, e.g. lumaro_set_settings '{"tagSeconds": 60}'.
 # Call it after lumaro_write_state and before lumaro_start.
 lumaro_set_settings() {
+    x11_require python3
     python3 - "$LUMARO_STATE_FILE" "$1" <<'PY'
 import json, sys
 path, extra = sys.argv[1], json.loads(sys.argv[2])
@@ -366,22 +367,8 @@ x11_board_open() {
 }
 x11_board_closed() { x11_has_window "Lumaro Board" && ! x11_board_open; }
 
-# ---- Acceptance: settings before a start, counting log lines, where the tags and the board put
+# ---- Acceptance: counting log lines, where the tags and the board put
 # their controls, and reading a text the program draws.
-
-# Changes saved settings before the program starts, e.g. lumaro_edit_settings '{"tagSeconds": 4}'.
-lumaro_edit_settings() {
-    x11_require python3
-    python3 - "$LUMARO_STATE_FILE" "$1" <<'PY'
-import json, sys
-path, change = sys.argv[1], json.loads(sys.argv[2])
-with open(path) as f:
-    state = json.load(f)
-state["settings"].update(change)
-with open(path, "w") as f:
-    json.dump(state, f)
-PY
-}
 
 # How many lines of the model's log contain the text.
 lumaro_log_count() { grep -cF -- "$1" "$LUMARO_LOG_FILE" 2>/dev/null || true; }
