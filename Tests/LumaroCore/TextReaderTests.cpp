@@ -26,9 +26,15 @@ std::optional<std::string> readAndWait(const std::string& path, TextReader::Reco
     TextReader reader;
     auto answer = std::make_shared<std::promise<std::optional<std::string>>>();
     auto future = answer->get_future();
-    (void)reader.read(
+    const TextReader::Reading reading = reader.read(
         path, [answer](std::optional<std::string> text) { answer->set_value(std::move(text)); },
         std::move(recognizer));
+    // Bounded, so that a recognition that never answers fails the test instead of hanging the suite.
+    if (future.wait_for(5min) != std::future_status::ready) {
+        ADD_FAILURE() << "no answer within five minutes for " << path;
+        reading.cancel();
+        return std::nullopt;
+    }
     return future.get();
 }
 

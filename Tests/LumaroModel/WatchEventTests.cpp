@@ -7,6 +7,7 @@
 #include "Support/Inbox.h"
 #include "Support/ModelKit/ModelKit.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -237,9 +238,24 @@ struct Replay : WatchEvents {
                                             [this](std::vector<FileEvent> batch) { inbox.push(batch); });
         ASSERT_FALSE(watcher->start());
     }
+    // Hands the events to the stream and waits until the watcher has passed on the last of them: it may
+    // split them over several batches, and a check made after only the first would race the rest.
     void deliver(std::vector<sys::EventStream::Event> events) {
+        const sys::EventStream::Event last = events.back();
         service.deliver(std::move(events));
-        ASSERT_TRUE(inbox.waitFor([&](const auto& all) { return all.size() > handed; }));
+        const auto isLast = [&](const FileEvent& event) {
+            if (last.flags & Flag::historyDone)
+                return event.historyDone;
+            if (last.flags & Flag::userDropped)
+                return event.rescan;
+            return event.path == last.path;
+        };
+        ASSERT_TRUE(inbox.waitFor([&](const auto& all) {
+            for (std::size_t i = handed; i < all.size(); ++i)
+                if (std::ranges::any_of(all[i], isLast))
+                    return true;
+            return false;
+        }));
         const auto all = inbox.items();
         for (; handed < all.size(); ++handed)
             model.handle(all[handed]);
