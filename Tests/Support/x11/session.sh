@@ -9,13 +9,18 @@
 #   x11_shot step-1
 #
 # Tools missing: the script exits 77, which CTest reports as skipped.
+#
+# LUMARO_X11_DESKTOP=xfce runs the same steps on Xfce's window manager (xfwm4) with its panel, whose
+# status tray takes the icon over D-Bus (StatusNotifierItem) instead of openbox with trayer (XEmbed).
 
 # No pipefail: "… | grep -q" would fail at random when grep stops reading before the writer ends.
 set -u
 
 X11_SKIP=77
 x11_pids=()
+X11_DESKTOP="${LUMARO_X11_DESKTOP:-openbox}"
 X11_SHOTS="${LUMARO_X11_SHOTS:-${TMPDIR:-/tmp}/lumaro-x11-shots}/${X11_NAME:-$(basename "$0" .sh)}"
+[ "$X11_DESKTOP" = openbox ] || X11_SHOTS="$X11_SHOTS-$X11_DESKTOP"
 
 x11_require() {
     local tool
@@ -79,9 +84,16 @@ x11_start() {
         esac
         shift
     done
-    x11_require Xvfb openbox xdotool xwininfo import
-    [ "$tray" = 1 ] && x11_require trayer
-    [ "$compositor" = 1 ] && x11_require xcompmgr
+    x11_require Xvfb xdotool xwininfo import
+    case "$X11_DESKTOP" in
+        openbox)
+            x11_require openbox
+            [ "$tray" = 1 ] && x11_require trayer
+            [ "$compositor" = 1 ] && x11_require xcompmgr
+            ;;
+        xfce) x11_require xfwm4 xfce4-panel dbus-daemon dbus-send ;;
+        *) fail "x11_start: no desktop called $X11_DESKTOP" ;;
+    esac
     [ "$terminal" = 1 ] && x11_require xterm
 
     X11_TMP=$(mktemp -d "${TMPDIR:-/tmp}/lumaro-x11.XXXXXX")
@@ -90,13 +102,18 @@ x11_start() {
     Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp +extension RANDR \
         3>"$X11_TMP/display" >"$X11_TMP/xvfb.log" 2>&1 &
     x11_pids+=($!)
-    wait_until 10 test -s "$X11_TMP/display" || fail "the virtual screen did not start"
+    wait_until 30 test -s "$X11_TMP/display" || fail "the virtual screen did not start"
     export DISPLAY=":$(head -n 1 "$X11_TMP/display")"
     unset WAYLAND_DISPLAY
 
+    if [ "$X11_DESKTOP" = xfce ]; then
+        [ -z "$wm_config" ] || echo "x11_start: the openbox settings $wm_config do not apply to xfwm4" >&2
+        x11_start_xfce "$tray" "$compositor" "$terminal"
+        return
+    fi
     openbox --sm-disable ${wm_config:+--config-file "$wm_config"} >/dev/null 2>&1 &
     x11_pids+=($!)
-    wait_until 10 xprop -root _NET_SUPPORTING_WM_CHECK || fail "the window manager did not start"
+    wait_until 30 xprop -root _NET_SUPPORTING_WM_CHECK || fail "the window manager did not start"
     if [ "$compositor" = 1 ]; then
         xcompmgr >/dev/null 2>&1 &
         x11_pids+=($!)
@@ -105,15 +122,78 @@ x11_start() {
         trayer --edge top --align right --widthtype pixel --width 160 --heighttype pixel --height 28 \
             --SetDockType true --expand false >/dev/null 2>&1 &
         x11_pids+=($!)
-        wait_until 10 sh -c 'xwininfo -root -tree | grep -q "\"panel\""' || fail "the tray host did not start"
+        wait_until 30 sh -c 'xwininfo -root -tree | grep -q "\"panel\""' || fail "the tray host did not start"
     fi
-    if [ "$terminal" = 1 ]; then
+    x11_start_terminal "$terminal"
+}
+
+x11_start_terminal() {
+    if [ "$1" = 1 ]; then
         xterm -title terminal -geometry 90x24+40+80 -e sh -c 'while :; do sleep 60; done' &
         x11_pids+=($!)
-        wait_until 10 xdotool search --name '^terminal$' || fail "the terminal did not open"
+        wait_until 30 xdotool search --name '^terminal$' || fail "the terminal did not open"
         X11_TERMINAL=$(xdotool search --name '^terminal$' | head -n 1)
+        wait_until 10 x11_viewable "$X11_TERMINAL"
         x11_focus_terminal
     fi
+}
+
+# Xfce: xfwm4 (its own compositor for --compositor) and, for --tray, xfce4-panel along the top with
+# nothing but its status tray. The panel, its settings daemon and Lumaro share a session bus of the
+# screen's own; the panel's settings live in the temporary folder, as the bus daemon starts the
+# settings daemon with its own environment.
+x11_start_xfce() {
+    local tray="$1" compositor="$2" config="$X11_TMP/xfce-config"
+    mkdir -p "$config/xfce4/xfconf/xfce-perchannel-xml"
+    cat >"$config/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="28"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray">
+      <property name="square-icons" type="bool" value="true"/>
+      <property name="icon-size" type="uint" value="22"/>
+    </property>
+  </property>
+</channel>
+XML
+    XDG_CONFIG_HOME="$config" XDG_CACHE_HOME="$X11_TMP/xfce-cache" x11_session_bus
+    local on=off
+    [ "$compositor" = 1 ] && on=on
+    xfwm4 --compositor="$on" >"$X11_TMP/xfwm4.log" 2>&1 &
+    x11_pids+=($!)
+    wait_until 30 xprop -root _NET_SUPPORTING_WM_CHECK || fail "the window manager did not start"
+    if [ "$tray" = 1 ]; then
+        XDG_CONFIG_HOME="$config" XDG_CACHE_HOME="$X11_TMP/xfce-cache" xfce4-panel >"$X11_TMP/panel.log" 2>&1 &
+        x11_pids+=($!)
+        wait_until 30 x11_sni_watcher || fail "the panel's status tray did not start"
+    fi
+    x11_start_terminal "${3:-1}"
+}
+
+# The panel's status tray is up: it owns the StatusNotifierItem watcher's name on the session bus.
+x11_sni_watcher() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:org.kde.StatusNotifierWatcher 2>/dev/null | grep -q 'boolean true'
+}
+
+# The icons registered with the watcher, one a line (bus name and object path).
+x11_sni_items() {
+    dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+        org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
+        string:RegisteredStatusNotifierItems 2>/dev/null | sed -n 's/^ *string "\(.*\)"$/\1/p'
 }
 
 x11_focus_terminal() {
@@ -458,7 +538,12 @@ x11_tray_status() {
     sleep 0.3
     xdotool mousemove --sync $((ix + iw / 2)) $((iy + ih / 2))
     # The tooltip: a window of the program that is neither the icon nor one of its panels.
+    # On Xfce the panel shows the tooltip Lumaro's item describes, in a window of its own.
     x11_tooltip() {
+        if [ "$X11_DESKTOP" = xfce ]; then
+            x11_xfce_windows_of_type TOOLTIP | head -n 1
+            return
+        fi
         xdotool search --onlyvisible --class '^lumaro$' 2>/dev/null |
             grep -vxF -e "$icon" -e "$(x11_window "Lumaro Board")" -e "$(x11_window "Lumaro Tags")" |
             head -n 1
@@ -554,12 +639,39 @@ x11_click_text() {
     xdotool mousemove --sync $at sleep 0.15 click 1
 }
 
-# The window of Lumaro's icon in the tray host's panel (started with x11_start --tray).
+# The window of Lumaro's icon in the tray host's panel (started with x11_start --tray). On Xfce the
+# panel draws the icon itself from what Lumaro registered over D-Bus: the window is then the status
+# tray's own, which holds nothing but Lumaro's icon, and only once Lumaro's item is registered and
+# no icon of Lumaro's was embedded the old way.
 x11_tray_icon() {
     local panel
+    if [ "$X11_DESKTOP" = xfce ]; then
+        [ -n "$(x11_sni_items)" ] || return 1
+        xwininfo -root -tree 2>/dev/null | grep -qi '"lumaro"' && return 1
+        x11_xfce_tray_window
+        return
+    fi
     panel=$(xwininfo -root -tree 2>/dev/null | awk '/"panel"/ {print $1; exit}')
     [ -n "$panel" ] || return 1
     xwininfo -id "$panel" -tree 2>/dev/null | awk 'tolower($0) ~ /lumaro/ {print $1; exit}' | grep .
+}
+
+# The status tray plugin's window in Xfce's panel (its plugins run in a wrapper process of their own).
+x11_xfce_tray_window() {
+    local window
+    for window in $(xdotool search --onlyvisible --class '^wrapper-2.0$' 2>/dev/null); do
+        read -r _ _ w h <<<"$(x11_geometry "$window")"
+        [ "${w:-0}" -gt 10 ] && [ "${h:-0}" -gt 10 ] && { echo "$window"; return 0; }
+    done
+    return 1
+}
+
+# A window of the given _NET_WM_WINDOW_TYPE (TOOLTIP, POPUP_MENU, ...) of the panel's plugins.
+x11_xfce_windows_of_type() {
+    local window
+    for window in $(xdotool search --onlyvisible --class '^wrapper-2.0$' 2>/dev/null); do
+        xprop -id "$window" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q "_NET_WM_WINDOW_TYPE_$1" && echo "$window"
+    done
 }
 
 # Clicks the middle of the tray icon with the given button (1 by default).
@@ -631,6 +743,12 @@ x11_menus() {
         [ "$(xdotool getwindowname "$window" 2>/dev/null)" = Lumaro ] || continue
         echo "$window $(x11_geometry "$window")"
     done
+    # The menu the panel draws from Lumaro's exported menu (a right click on the icon on Xfce).
+    if [ "$X11_DESKTOP" = xfce ]; then
+        for window in $(x11_xfce_windows_of_type POPUP_MENU); do
+            echo "$window $(x11_geometry "$window")"
+        done
+    fi
 }
 
 # Clicks the item `title` in an open menu of the program: the first (level 1, by default), or the
