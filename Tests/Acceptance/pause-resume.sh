@@ -49,7 +49,7 @@ wait_until 20 lumaro_log_has "paused invoice-march.pdf" || fail "the PDF was not
 wait_until 20 lumaro_log_has "paused todo.txt" || fail "the text file was not held back by the pause"
 wait_until 5 x11_has_window "Lumaro Board" || fail "the board does not show the waiting files"
 # A tag would show in the same turn as the arrival; give it a moment to appear anyway.
-! wait_until 1 x11_has_window "Lumaro Tags" || fail "a tag showed while paused"
+x11_stays_false 1 x11_has_window "Lumaro Tags" || fail "a tag showed while paused"
 x11_shot paused
 [ -f "$LUMARO_HOME_DIR/Downloads/todo.txt" ] || fail "the text file was moved while paused"
 [ -f "$LUMARO_HOME_DIR/Downloads/invoice-march.pdf" ] || fail "the PDF was moved while paused"

@@ -45,10 +45,13 @@ fail() {
 
 step() { echo "== $*"; }
 
-# Polls a command every tenth of a second until it succeeds or the seconds run out (by the clock,
-# so a loaded machine does not stretch the wait).
+# Polls a command every tenth of a second until it succeeds or the seconds run out (by the clock).
+# The seconds are what an idle machine needs with room to spare; they stretch X11_PATIENCE times
+# (3 unless set), so that a machine busy with other work fails no step that is merely slow. A wait
+# that succeeds returns at once, so the stretch costs nothing unless something is wrong.
+X11_PATIENCE="${X11_PATIENCE:-3}"
 wait_until() {
-    local deadline=$((SECONDS + $1))
+    local deadline=$((SECONDS + $1 * X11_PATIENCE))
     shift
     while ((SECONDS < deadline)); do
         "$@" >/dev/null 2>&1 && return 0
@@ -395,6 +398,18 @@ PY
 }
 
 # A session bus of the virtual screen's own, for what goes between two copies of the program.
+# Whether a command stays false for the whole of the given seconds (not stretched: a check that
+# something does not happen, such as a tag while paused).
+x11_stays_false() {
+    local deadline=$((SECONDS + $1))
+    shift
+    while ((SECONDS < deadline)); do
+        "$@" >/dev/null 2>&1 && return 1
+        sleep 0.1
+    done
+    ! "$@" >/dev/null 2>&1
+}
+
 x11_session_bus() {
     x11_require dbus-daemon
     dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$X11_TMP/bus" >/dev/null 2>&1 &
@@ -629,11 +644,9 @@ sys.exit(1)
 # Clicks the middle of the first words read on screen that hold `text`, waiting up to `seconds`
 # for them to show: x11_click_text "For 1 Hour" [region] [seconds].
 x11_click_text() {
-    local text="$1" region="${2:-}" seconds="${3:-5}" at="" i
-    for ((i = 0; i < seconds * 2; i++)); do
-        at=$(x11_find_text "$text" "$region") && break
-        sleep 0.5
-    done
+    local text="$1" region="${2:-}" seconds="${3:-5}" at=""
+    x11_text_found() { at=$(x11_find_text "$text" "$region"); }
+    wait_until "$seconds" x11_text_found
     [ -n "$at" ] || return 1
     # shellcheck disable=SC2086
     xdotool mousemove --sync $at sleep 0.15 click 1
@@ -754,12 +767,9 @@ x11_menus() {
 # Clicks the item `title` in an open menu of the program: the first (level 1, by default), or the
 # submenu opened from it (level 2), waiting up to 5 seconds for that menu to show.
 x11_click_menu_item() {
-    local title="$1" level="${2:-1}" menu="" i
-    for ((i = 0; i < 50; i++)); do
-        menu=$(x11_menus | sed -n "${level}p")
-        [ -n "$menu" ] && break
-        sleep 0.1
-    done
-    [ -n "$menu" ] || return 1
+    local title="$1" level="${2:-1}" menu=""
+    x11_menu_at_level() { [ -n "$(x11_menus | sed -n "${level}p")" ]; }
+    wait_until 5 x11_menu_at_level || return 1
+    menu=$(x11_menus | sed -n "${level}p")
     x11_click_text "$title" "$(cut -d' ' -f2- <<<"$menu")"
 }
