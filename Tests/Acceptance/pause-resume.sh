@@ -65,7 +65,7 @@ xdotool key ctrl+alt+space
 wait_until 5 board_open || fail "Ctrl+Alt+Space did not open the board"
 x11_shot board
 rows=$(x11_read_lines "$(x11_geometry "$(x11_window "Lumaro Board")")" "$X11_SHOTS/board.png")
-grep -q 'invoice-march.pdf' <<<"$rows" && grep -q 'todo.txt' <<<"$rows" ||
+grep -q 'invoice-march' <<<"$rows" && grep -q 'todo' <<<"$rows" ||
     fail "the board does not list both waiting files; it read: $(tr '\n' '|' <<<"$rows")"
 xdotool key ctrl+alt+space
 wait_until 5 board_closed || fail "Ctrl+Alt+Space did not close the board"

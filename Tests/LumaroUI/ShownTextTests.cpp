@@ -63,5 +63,18 @@ TEST(ShownText, ShortTooltipsKeepToOneLineAndLongOnesWrap) {
     EXPECT_GT(linesShown(QString(30, u'w').append(u' ').repeated(6)), 1);
 }
 
+// The tray's status goes out as plain text (a D-Bus tray host shows markup as raw tags), unless Qt's
+// own tooltip would take it for markup.
+TEST(ShownText, TheTrayStatusIsPlainTextThatQtDoesNotTakeForMarkup) {
+    for (const QString& status : {QString::fromUtf8("Watching · All Clear"), QStringLiteral("Not Watching Yet"),
+                                  QString::fromUtf8("Paused until 08:00 · 3 Waiting")}) {
+        EXPECT_EQ(ShownText::trayToolTip(status), status);
+        EXPECT_FALSE(Qt::mightBeRichText(ShownText::trayToolTip(status)));
+    }
+    QTextDocument document;
+    document.setHtml(ShownText::trayToolTip("<b>Reports</b> can't be seen"));
+    EXPECT_EQ(document.toPlainText(), "<b>Reports</b> can't be seen");
+}
+
 } // namespace
 } // namespace lumaro

@@ -74,7 +74,7 @@ void Tray::refresh() {
         icon_->setIcon(QIcon(QPixmap::fromImage(MenuBarMark::icon(request))));
         drawn_ = std::move(request);
     }
-    icon_->setToolTip(ShownText::toolTip(input.status));
+    icon_->setToolTip(ShownText::trayToolTip(input.status));
     if (menu_->isVisible()) return;
     rebuildMenu();
 }

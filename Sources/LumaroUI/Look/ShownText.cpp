@@ -1,6 +1,7 @@
 #include "LumaroUI/Look/ShownText.h"
 
 #include <QList>
+#include <QTextDocument>
 
 namespace lumaro::ShownText {
 
@@ -65,6 +66,11 @@ QString toolTip(const QString& text) {
     const QString style = longLine ? QStringLiteral("pre-wrap") : QStringLiteral("pre");
     return QStringLiteral("<p style=\"white-space:") + style + QStringLiteral("\">") +
            lines.join(QStringLiteral("<br>")) + QStringLiteral("</p>");
+}
+
+QString trayToolTip(const QString& text) {
+    const QString plain = replaced(text, true);
+    return Qt::mightBeRichText(plain) ? toolTip(text) : plain;
 }
 
 } // namespace lumaro::ShownText

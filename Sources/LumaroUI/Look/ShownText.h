@@ -20,4 +20,9 @@ namespace lumaro::ShownText {
 // escaped and handed over as markup that keeps its spaces and line breaks.
 [[nodiscard]] QString toolTip(const QString& text);
 
+// The tray icon's tooltip. A panel that takes the icon over D-Bus draws the tooltip itself and shows
+// markup as its raw tags, so the status goes as plain text, on one line, which Qt's own tooltip
+// never wraps either; only a text that Qt would take for markup goes as escaped markup.
+[[nodiscard]] QString trayToolTip(const QString& text);
+
 } // namespace lumaro::ShownText

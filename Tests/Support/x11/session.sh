@@ -653,20 +653,31 @@ x11_click_text() {
 }
 
 # The window of Lumaro's icon in the tray host's panel (started with x11_start --tray). On Xfce the
-# panel draws the icon itself from what Lumaro registered over D-Bus: the window is then the status
-# tray's own, which holds nothing but Lumaro's icon, and only once Lumaro's item is registered and
-# no icon of Lumaro's was embedded the old way.
+# panel draws the icon itself from the item Lumaro's process registered over D-Bus: the window is
+# then the status tray's own, which holds nothing but Lumaro's icon.
 x11_tray_icon() {
     local panel
     if [ "$X11_DESKTOP" = xfce ]; then
-        [ -n "$(x11_sni_items)" ] || return 1
-        xwininfo -root -tree 2>/dev/null | grep -qi '"lumaro"' && return 1
+        x11_sni_item_of "${LUMARO_PID:-}" || return 1
         x11_xfce_tray_window
         return
     fi
     panel=$(xwininfo -root -tree 2>/dev/null | awk '/"panel"/ {print $1; exit}')
     [ -n "$panel" ] || return 1
     xwininfo -id "$panel" -tree 2>/dev/null | awk 'tolower($0) ~ /lumaro/ {print $1; exit}' | grep .
+}
+
+# Whether the process with this id registered a StatusNotifierItem with the panel's watcher.
+x11_sni_item_of() {
+    local item owner
+    [ -n "$1" ] || return 1
+    for item in $(x11_sni_items); do
+        owner=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+            org.freedesktop.DBus.GetConnectionUnixProcessID string:"${item%%/*}" 2>/dev/null |
+            sed -n 's/^ *uint32 //p')
+        [ "$owner" = "$1" ] && return 0
+    done
+    return 1
 }
 
 # The status tray plugin's window in Xfce's panel (its plugins run in a wrapper process of their own).
