@@ -71,8 +71,10 @@ xdotool key ctrl+alt+space
 wait_until 5 board_closed || fail "Ctrl+Alt+Space did not close the board"
 x11_focus_terminal
 
-step "the tray menu: Resume"
-x11_click_tray_icon || fail "the tray icon could not be clicked"
+step "the tray menu, from a right click: Resume"
+# A right click opens the menu the tray host shows: on Xfce the panel draws it from the menu Lumaro
+# exports over D-Bus.
+x11_click_tray_icon 3 || fail "the tray icon could not be clicked"
 x11_click_menu_item "Resume" || fail "the paused tray menu shows no Resume"
 wait_until 5 no_menu || fail "the menu stayed open"
 wait_until 5 not_paused || fail "the pause is still saved after Resume"

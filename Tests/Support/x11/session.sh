@@ -94,7 +94,10 @@ x11_start() {
             [ "$tray" = 1 ] && x11_require trayer
             [ "$compositor" = 1 ] && x11_require xcompmgr
             ;;
-        xfce) x11_require xfwm4 xfce4-panel dbus-daemon dbus-send ;;
+        xfce)
+            x11_require xfwm4 xfce4-panel dbus-daemon dbus-send
+            [ "$compositor" = 1 ] && x11_require xcompmgr
+            ;;
         *) fail "x11_start: no desktop called $X11_DESKTOP" ;;
     esac
     [ "$terminal" = 1 ] && x11_require xterm
@@ -141,7 +144,7 @@ x11_start_terminal() {
     fi
 }
 
-# Xfce: xfwm4 (its own compositor for --compositor) and, for --tray, xfce4-panel along the top with
+# Xfce: xfwm4 (with xcompmgr for --compositor) and, for --tray, xfce4-panel along the top with
 # nothing but its status tray. The panel, its settings daemon and Lumaro share a session bus of the
 # screen's own; the panel's settings live in the temporary folder, as the bus daemon starts the
 # settings daemon with its own environment.
@@ -173,11 +176,15 @@ x11_start_xfce() {
 </channel>
 XML
     XDG_CONFIG_HOME="$config" XDG_CACHE_HOME="$X11_TMP/xfce-cache" x11_session_bus
-    local on=off
-    [ "$compositor" = 1 ] && on=on
-    xfwm4 --compositor="$on" >"$X11_TMP/xfwm4.log" 2>&1 &
+    xfwm4 --compositor=off >"$X11_TMP/xfwm4.log" 2>&1 &
     x11_pids+=($!)
     wait_until 30 xprop -root _NET_SUPPORTING_WM_CHECK || fail "the window manager did not start"
+    # The same compositor as on openbox: xfwm4's own paints the desktop black, next to which text
+    # read off the screen came out garbled; this one leaves it grey.
+    if [ "$compositor" = 1 ]; then
+        xcompmgr >/dev/null 2>&1 &
+        x11_pids+=($!)
+    fi
     if [ "$tray" = 1 ]; then
         XDG_CONFIG_HOME="$config" XDG_CACHE_HOME="$X11_TMP/xfce-cache" xfce4-panel >"$X11_TMP/panel.log" 2>&1 &
         x11_pids+=($!)
