@@ -53,6 +53,29 @@ TEST(AccessBanner, ShowsTheFirstFoldersParent) {
     EXPECT_EQ(opened, std::vector<std::string>{"/home/you"});
 }
 
+TEST(WelcomeCard, SaysWhatTheDesktopVersionSaysAndNothingMore) {
+    test::BoardModel board;
+    board.model().loadPreviewState({.welcomed = false});
+    WelcomeCard card(board.model(), Palette::dark);
+    QStringList texts;
+    for (const QLabel* label : card.findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    const QStringList expected = {
+        QStringLiteral("Move a file once. Lumaro remembers where that kind of file goes."),
+        QStringLiteral("1"),
+        QStringLiteral("New downloads get a small tag in the corner saying where they belong. One click moves them."),
+        QStringLiteral("2"),
+        QStringLiteral("Move a file yourself, or pick a folder from its tag, and Lumaro learns that route. Every "
+                       "route asks first."),
+        QStringLiteral("3"),
+        QStringLiteral("Nothing is ever deleted or overwritten, and every move can be undone. Lumaro runs "
+                       "entirely on this computer."),
+        QStringLiteral("Lumaro lives in the system tray. Press Ctrl+Alt+Space to open this board any time."),
+    };
+    EXPECT_EQ(texts, expected);
+}
+
 TEST(BoardView, CountWordFollowsTheModel) {
     test::BoardModel board;
     EXPECT_EQ(BoardView::countWord(board.model()), QStringLiteral("ALL CLEAR"));

@@ -266,11 +266,7 @@ void AppController::createWindows() {
                       },
                   .about =
                       [this] {
-                          QMessageBox::about(
-                              dialogParent(), QStringLiteral("About Lumaro"),
-                              QStringLiteral("<b>Lumaro</b><br>Version %1<br>Files new downloads away, "
-                                             "always with Undo.")
-                                  .arg(Links::version().toHtmlEscaped()));
+                          QMessageBox::about(dialogParent(), QStringLiteral("About Lumaro"), Links::aboutText());
                       },
                   .quit = [this] { requestQuit(); },
                   .openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); }},
