@@ -252,8 +252,11 @@ void AppController::createWindows() {
     if (qtSession) session = &*qtSession;
 
     const bool compositor = session ? session->compositorRunning() : true;
-    tags_ = std::make_unique<TagPanel>(*model_, *scheduler_, appearance_,
-                                       panelDesktop<TagPanel::Desktop>(session, compositor));
+    auto tagDesktop = panelDesktop<TagPanel::Desktop>(session, compositor);
+    tagDesktop.openBoard = [this]() -> std::optional<QRect> {
+        return board_ ? board_->openBoardFrame() : std::nullopt;
+    };
+    tags_ = std::make_unique<TagPanel>(*model_, *scheduler_, appearance_, std::move(tagDesktop));
     hotKeys_ = std::make_unique<HotKeys>(*model_,
                                          environment_.demo ? HotKeys::Pause::never : HotKeys::Pause::follow);
 
@@ -298,6 +301,7 @@ void AppController::createWindows() {
     connect(board_.get(), &BoardPanel::opened, this, [this] { windowShown(); });
     // Both float at the same height; the tags are short-lived and must not be hidden under the board.
     connect(board_.get(), &BoardPanel::raised, this, [this] {
+        tags_->boardChanged();
         if (tags_->isVisible()) tags_->raise();
     });
     windows_.boardChoosing = [this](bool choosing) { board_->setChoosing(choosing); };

@@ -249,6 +249,11 @@ void BoardPanel::refresh() {
     Q_EMIT raised();
 }
 
+std::optional<QRect> BoardPanel::openBoardFrame() const {
+    if (!model_.boardOpen() || !isVisible() || !view_) return std::nullopt;
+    return view_->boardRect().translated(view_->pos() + geometry().topLeft());
+}
+
 void BoardPanel::acceptKeyboard(bool accept) {
     // Like the tags, the closed tab never takes the keyboard, not even when clicked or dragged.
     if (QWindow* window = windowHandle()) {

@@ -64,6 +64,8 @@ public:
     [[nodiscard]] BoardView* view() const { return view_; }
     [[nodiscard]] PreviewWindow* previewWindow() const { return previewWindow_; }
     [[nodiscard]] const BoardPlacement& placement() const { return placement_; }
+    // The drawn board in window coordinates while it is open and shown; none while closed.
+    [[nodiscard]] std::optional<QRect> openBoardFrame() const;
     // A drag step as the board view reports it.
     void move(BoardMove step);
 

@@ -16,7 +16,10 @@ FlapText::FlapText(const QString& text, const Style& style, QWidget* parent)
     style_.width = std::max<int>(style_.width, int(text_.size()));
     shown_ = padded(text_);
     flipping_.assign(shown_.size(), false);
-    setFont(Font::board(style_.size, QFont::DemiBold));
+    QFont font = Font::board(style_.size, QFont::DemiBold);
+    // The station boards' tracking: each character carries it in its cell, which keeps its width.
+    font.setLetterSpacing(QFont::AbsoluteSpacing, style_.size * 0.06);
+    setFont(font);
     setAccessibleName(capitalised(text_));
     setAttribute(Qt::WA_TranslucentBackground);
     timer_.setTimerType(Qt::PreciseTimer);
