@@ -24,6 +24,7 @@
 #include "Platform/Desktop/DesktopAppearance.h"
 #include "Platform/Desktop/FileManager.h"
 #include "Platform/Desktop/SingleInstance.h"
+#include "Platform/Desktop/StackingWatch.h"
 #include "Platform/Desktop/TerminationSignals.h"
 #include "Platform/Desktop/X11Session.h"
 
@@ -303,6 +304,16 @@ void AppController::createWindows() {
     connect(board_.get(), &BoardPanel::raised, this, [this] {
         tags_->boardChanged();
         if (tags_->isVisible()) tags_->raise();
+    });
+    // The tags float outside the window manager's layers (above full-screen windows too), so each
+    // restack by the window manager may have covered them: they rise again on the next turn.
+    stacking_ = std::make_unique<desktop::StackingWatch>([this] {
+        if (raiseQueued_) return;
+        raiseQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            raiseQueued_ = false;
+            if (tags_ && tags_->isVisible()) tags_->raise();
+        });
     });
     windows_.boardChoosing = [this](bool choosing) { board_->setChoosing(choosing); };
     windows_.preview = [this](const std::optional<std::string>& path) { board_->preview(path); };

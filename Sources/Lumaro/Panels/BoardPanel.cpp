@@ -66,6 +66,8 @@ BoardPanel::BoardPanel(AppModel& model, Desktop desktop, QWidget* parent)
       model_(model), desktop_(std::move(desktop)), placement_(startPlacement()),
       seenPosition_(model.settings().boardPosition), seenPause_(model.settings().pausedUntil) {
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // The closed tab never becomes the active window, and Qt shows tooltips only in that one.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     setAttribute(Qt::WA_TranslucentBackground, desktop_.compositor);
     setWindowTitle(QStringLiteral("Lumaro Board"));
     auto* layout = new QVBoxLayout(this);

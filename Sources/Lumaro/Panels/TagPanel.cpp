@@ -17,10 +17,15 @@ namespace lumaro {
 
 TagPanel::TagPanel(AppModel& model, Scheduler& scheduler, const Appearance& appearance, Desktop desktop,
                    QWidget* parent)
+    // Outside the window manager's care, like a notification: managed windows, however high their
+    // layer, stay under a full-screen window that has the keyboard.
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                          Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint),
+                          Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint |
+                          Qt::X11BypassWindowManagerHint),
       model_(model), scheduler_(scheduler), desktop_(std::move(desktop)) {
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // Never the active window, and Qt shows tooltips only in that one unless told otherwise.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     // Without a compositor nothing blends the margins with the desktop: the window is cut to the cards.
     setAttribute(Qt::WA_TranslucentBackground, desktop_.compositor);
     setFocusPolicy(Qt::NoFocus);

@@ -132,6 +132,22 @@ void FlapText::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
 }
 
+double FlapText::wordWidth() const {
+    const double row = cellWidth() * double(shown_.size());
+    if (style_.alignment == Alignment::leading) return row;
+    const auto blank = [this](std::size_t j) {
+        return shown_[j] == u' ' && (j >= target_.size() || target_[j] == u' ');
+    };
+    std::size_t first = 0;
+    while (first < shown_.size() && blank(first))
+        ++first;
+    if (first == shown_.size()) return 0;
+    // The letter sits centred in its cell: its own advance in this font says where it starts.
+    const QChar letter = shown_[first] == u' ' ? target_[first] : shown_[first];
+    const double advance = std::min(cellWidth(), QFontMetricsF(font()).horizontalAdvance(letter));
+    return cellWidth() * double(shown_.size() - first) - (cellWidth() - advance) / 2;
+}
+
 QSize FlapText::sizeHint() const {
     const QFontMetricsF metrics(font());
     return {int(std::ceil(cellWidth() * double(shown_.size()))), int(std::ceil(metrics.height()))};

@@ -282,11 +282,14 @@ void TagView::refresh() {
 void TagView::relayout() {
     const int inner = cardWidth - 2 * padding;
     const QSize primarySize = primary_->sizeHint();
-    int buttonsWidth = primarySize.width();
+    // The word's blank leading cells are free: the text may run under them, up to the letters.
+    double buttonsWidth = primarySize.width();
+    if (const FlapText* flap = flapText())
+        buttonsWidth -= std::max(0.0, double(flap->sizeHint().width()) - std::ceil(flap->wordWidth()));
     int buttonsHeight = primarySize.height();
     for (const QAbstractButton* extra : {cancel_, undo_}) {
         if (!extra->isVisibleTo(this)) continue;
-        buttonsWidth += extra->sizeHint().width() + spacing;
+        buttonsWidth += double(extra->sizeHint().width() + spacing);
         buttonsHeight = std::max(buttonsHeight, extra->sizeHint().height());
     }
     const double textWidth = inner - iconSide - spacing - spacing - minimumSpace - spacing - buttonsWidth;
