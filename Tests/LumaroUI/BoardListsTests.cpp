@@ -82,7 +82,18 @@ TEST(DeparturesList, EachStatusOfAWaitingFile) {
         const char* gateSub;
         bool dimmed;
         bool selectable;
+        const char* gate = nullptr; // the proposal's, unless given
     };
+    // Where two files went, by their moves' records: a folder chosen for a file without a route, and
+    // the archive.
+    MoveRecord chosen = test::moved("file10.pdf", at);
+    chosen.gate = "Receipts";
+    chosen.pathLabel = "Documents › Receipts";
+    MoveRecord archivedRecord = test::moved("file11.pdf", at);
+    archivedRecord.gate = "Archive";
+    archivedRecord.pathLabel = "Archive › 2026-12";
+    archivedRecord.archived = true;
+    board.setHistory({chosen, archivedRecord});
     auto make = [&](std::uint64_t id, std::optional<Proposal> p, auto edit) {
         Departure d = test::waitingFile(id, "file" + std::to_string(id) + ".pdf", FileKind::document,
                                         10'000'000, at, std::move(p));
@@ -122,6 +133,21 @@ TEST(DeparturesList, EachStatusOfAWaitingFile) {
                   d.archived = true;
               }),
          "ARCHIVED", pal.done(), "Documents › Finance › Invoices", true, false},
+        {"moved to a chosen folder",
+         make(10, std::nullopt,
+              [&](Departure& d) {
+                  d.status = Departure::Status::departed;
+                  d.recordID = chosen.id;
+              }),
+         "MOVED", pal.done(), "Documents › Receipts", true, false, "Receipts"},
+        {"archived from the board",
+         make(11, docs,
+              [&](Departure& d) {
+                  d.status = Departure::Status::departed;
+                  d.archived = true;
+                  d.recordID = archivedRecord.id;
+              }),
+         "ARCHIVED", pal.done(), "Archive › 2026-12", true, false, "Archive"},
     };
     for (const Case& c : cases) {
         board.setDepartures({c.file});
@@ -137,8 +163,10 @@ TEST(DeparturesList, EachStatusOfAWaitingFile) {
         EXPECT_EQ(row.selectable, c.selectable) << c.what;
         EXPECT_EQ(row.progress, c.file.status == Departure::Status::moving ? c.file.progress : std::nullopt)
             << c.what;
-        EXPECT_EQ(row.gate, c.file.proposal ? QString::fromStdString(c.file.proposal->gate) : q("—"))
-            << c.what;
+        const QString gate = c.gate                ? q(c.gate)
+                             : c.file.proposal ? QString::fromStdString(c.file.proposal->gate)
+                                               : q("—");
+        EXPECT_EQ(row.gate, gate) << c.what;
         EXPECT_EQ(row.time, q("2m")) << c.what;
     }
 }
