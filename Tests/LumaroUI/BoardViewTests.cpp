@@ -90,6 +90,24 @@ TEST(BoardView, CountWordFollowsTheModel) {
     EXPECT_EQ(BoardView::countColor(board.model(), Palette::dark), Palette::dark.meta());
 }
 
+TEST(BoardView, AClashIsAQuestionNotAFailure) {
+    test::BoardModel board;
+    Departure asked = test::waiting(1, "a.pdf", test::proposal("Invoices"));
+    asked.failure = "“a.pdf” is already in Invoices. Keep both, or leave this one in Downloads?";
+    asked.clash = Departure::Clash{};
+    board.setDepartures({asked});
+    EXPECT_EQ(board.model().failedCount(), 0);
+    EXPECT_FALSE(board.model().needsAttention());
+    EXPECT_EQ(BoardView::countWord(board.model()), QStringLiteral("1 WAITING"));
+    EXPECT_NE(BoardView::countColor(board.model(), Palette::dark), Palette::dark.alert());
+    // A failure beside it still counts.
+    Departure failed = test::waiting(2, "b.pdf", test::proposal("Invoices"));
+    failed.failure = "The disk is full.";
+    board.setDepartures({asked, failed});
+    EXPECT_EQ(board.model().failedCount(), 1);
+    EXPECT_EQ(BoardView::countWord(board.model()), QStringLiteral("1 FAILED"));
+}
+
 TEST(BoardView, CloseClearsTheSelectionFirst) {
     test::BoardModel board;
     board.setDepartures(test::sampleDepartures(board));
