@@ -16,6 +16,8 @@
 #include "LumaroUI/Look/Symbols.h"
 #include "LumaroUI/Model/AppModel.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -122,10 +124,44 @@ class TabButton final : public HoverButton {
 public:
     TabButton(const QString& title, bool current, const Palette& pal, QWidget* parent)
         : HoverButton(parent), current_(current), pal_(pal) {
+        static const bool factoryInstalled = [] {
+            QAccessible::installFactory(accessibleFactory);
+            return true;
+        }();
+        (void)factoryInstalled;
         setText(title);
         setFont(Font::system(13, current ? QFont::Medium : QFont::Normal));
         setFocusPolicy(Qt::NoFocus);
         setAccessibleName(title);
+    }
+    [[nodiscard]] bool isCurrent() const { return current_; }
+
+    // Screen readers hear the footer's tabs as page tabs, the current one selected.
+    class Accessible final : public QAccessibleWidget {
+    public:
+        explicit Accessible(TabButton* tab) : QAccessibleWidget(tab, QAccessible::PageTab) {
+            addControllingSignal(QStringLiteral("clicked(bool)"));
+        }
+        [[nodiscard]] QAccessible::State state() const override {
+            QAccessible::State state = QAccessibleWidget::state();
+            state.selectable = true;
+            state.selected = static_cast<TabButton*>(widget())->isCurrent();
+            return state;
+        }
+        [[nodiscard]] QStringList actionNames() const override {
+            return QAccessibleWidget::actionNames() << pressAction();
+        }
+        void doAction(const QString& action) override {
+            if (action == pressAction()) {
+                static_cast<TabButton*>(widget())->click();
+            } else {
+                QAccessibleWidget::doAction(action);
+            }
+        }
+    };
+    static QAccessibleInterface* accessibleFactory(const QString&, QObject* object) {
+        if (auto* tab = dynamic_cast<TabButton*>(object)) return new Accessible(tab);
+        return nullptr;
     }
     [[nodiscard]] QSize sizeHint() const override {
         const QFontMetrics metrics(font());
@@ -417,7 +453,15 @@ void BoardView::refreshNow() {
     }
     updateCount();
     updateShortcuts();
+    updateClose();
     update();
+}
+
+void BoardView::updateClose() {
+    if (!close_) return;
+    const bool selecting = !model_.selection().empty();
+    close_->setToolTip(selecting ? QStringLiteral("Clear selection (Esc)") : QStringLiteral("Close (Esc)"));
+    close_->setAccessibleName(selecting ? QStringLiteral("Clear selection") : QStringLiteral("Close board"));
 }
 
 void BoardView::updateCount() {
@@ -509,6 +553,7 @@ void BoardView::buildOpen() {
     row->addWidget(middle_);
     auto* close = new CloseButton(chevron(setup_.edge, false), pal.meta(), header);
     close->setObjectName(QStringLiteral("close"));
+    close_ = close;
     connect(close, &QAbstractButton::clicked, this, &BoardView::cancel);
     row->addWidget(close);
     column->addWidget(header);

@@ -6,6 +6,7 @@
 #include "LumaroUI/Board/ScreenGeometry.h"
 #include "LumaroUI/Look/Palette.h"
 
+#include <QAbstractButton>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -64,6 +65,7 @@ public:
     [[nodiscard]] QWidget* body() const { return body_; }
     [[nodiscard]] QWidget* footer() const { return footer_; }
     [[nodiscard]] QWidget* tab() const { return tab_; }
+    [[nodiscard]] QAbstractButton* closeButton() const { return close_; }
     [[nodiscard]] SearchField* searchField() const { return search_; }
     // Lays out anew at once what changed in the model (normally done on the next turn of the loop).
     void refreshNow();
@@ -83,6 +85,7 @@ private:
     QWidget* buildSelectionBar();
     void updateCount();
     void updateShortcuts();
+    void updateClose();
     QWidget* makeTab();
     void reportMove(std::optional<BoardMove> move);
 
@@ -92,6 +95,7 @@ private:
     EdgeInsets margins_;
     QVBoxLayout* layout_;
     QWidget* tab_ = nullptr;
+    QPointer<QAbstractButton> close_;
     QWidget* header_ = nullptr;
     QWidget* middle_ = nullptr;
     QWidget* body_ = nullptr;
