@@ -6,6 +6,7 @@
 #include "LumaroUI/Look/FooterButton.h"
 #include "LumaroUI/Tags/TagMenu.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -586,6 +587,59 @@ TEST(DepartedList, EmptyStatesAndSearch) {
     EXPECT_TRUE(list.showsEmpty());
     EXPECT_EQ(list.empty()->message(),
               q("Nothing moved matches “zebra”. Lumaro also searches the text inside screenshots."));
+}
+
+// What a screen reader finds under a list: each row's name and role, then its controls' roles and
+// names, and the row's own actions.
+QStringList spoken(QWidget& holder) {
+    auto* list = holder.findChild<BoardList*>();
+    QStringList out;
+    if (!list) return out;
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(list);
+    if (!iface) return out;
+    for (int i = 0; i < iface->childCount(); ++i) {
+        QAccessibleInterface* row = iface->child(i);
+        if (!row || list->boardModel()->kind(i) != BoardListModel::Kind::row) continue;
+        QString line = row->text(QAccessible::Name);
+        if (auto* actions = row->actionInterface()) line += QStringLiteral(" {") + actions->actionNames().join(u',') + u'}';
+        for (int j = 0; j < row->childCount(); ++j) {
+            QAccessibleInterface* part = row->child(j);
+            line += QStringLiteral(" [") + QString::number(int(part->role())) + u' ' + part->text(QAccessible::Name);
+            if (part->state().checkable) line += part->state().checked ? QStringLiteral(" checked") : QStringLiteral(" unchecked");
+            line += u']';
+            EXPECT_EQ(part->parent(), row);
+        }
+        out << line;
+    }
+    return out;
+}
+
+TEST(BoardLists, ScreenReadersReachEachRowsControls) {
+    BoardModel board;
+    const Date at = board.ago(60);
+    Departure ready = test::waitingFile(1, "a.pdf", FileKind::document, 1000, at, test::proposalTo("Documents/Tax", "tax"));
+    Departure copying = test::waitingFile(2, "b.mov", FileKind::video, 1000, at, test::proposalTo("Videos", "films"));
+    copying.status = Departure::Status::moving;
+    copying.progress = 0.5;
+    board.setDepartures({ready, copying});
+    board.model().setSelection({1});
+    DeparturesList departures(board.model(), board.now(), pal);
+    const QStringList rows = spoken(departures);
+    const QString check = QString::number(int(QAccessible::CheckBox));
+    const QString button = QString::number(int(QAccessible::Button));
+    ASSERT_EQ(rows.size(), 2) << rows.join(u'\n').toStdString();
+    EXPECT_TRUE(rows[0].startsWith(q("a.pdf, "))) << rows[0].toStdString();
+    EXPECT_TRUE(rows[0].contains(q("{Press,Quick Look}"))) << rows[0].toStdString();
+    EXPECT_TRUE(rows[0].contains(q("[") + check + q(" Deselect a.pdf checked]"))) << rows[0].toStdString();
+    EXPECT_TRUE(rows[1].contains(q("[") + button + q(" Cancel copy b.mov]"))) << rows[1].toStdString();
+
+    board.setRoutes({test::makeRoute(Matcher::ext("pdf"), Target::folder(test::home + "/Documents"),
+                                     RouteMode::ask, 3, 0, false)});
+    RoutesList routes(board.model(), pal);
+    const QStringList routeRows = spoken(routes);
+    ASSERT_FALSE(routeRows.empty());
+    EXPECT_TRUE(routeRows.front().contains(q("[") + QString::number(int(QAccessible::ButtonMenu)) + u' '))
+        << routeRows.front().toStdString();
 }
 
 // ---- Routes

@@ -284,7 +284,11 @@ void AppController::createWindows() {
         connect(desktopAppearance_.get(), &desktop::DesktopAppearance::colorSchemeChanged, this, [this] {
             appearance_ = currentAppearance();
             tags_->setAppearance(appearance_);
-            if (board_) board_->setScheme(appearance_.scheme);
+            if (board_) {
+                board_->setScheme(appearance_.scheme);
+    board_->setReduceMotion(appearance_.reduceMotion);
+                board_->setReduceMotion(appearance_.reduceMotion);
+            }
             tray_->refresh();
         });
     }

@@ -129,6 +129,12 @@ void BoardPanel::setScheme(ColorScheme scheme) {
     rebuildView();
 }
 
+void BoardPanel::setReduceMotion(bool reduce) {
+    if (reduce == reduceMotion_) return;
+    reduceMotion_ = reduce;
+    rebuildView();
+}
+
 void BoardPanel::setTabMenu(QMenu* menu) {
     tabMenu_ = menu;
     if (view_) view_->setTabMenu(menu);
@@ -154,7 +160,8 @@ void BoardPanel::rebuildView() {
                                  });
                              },
                          .pal = pal_,
-                         .shadow = desktop_.compositor};
+                         .shadow = desktop_.compositor,
+                         .reduceMotion = reduceMotion_};
     BoardCommands commands = BoardCommands::basic(model_);
     commands.selectAllWaiting = [this] { model_.selectAllWaiting(); };
     commands.undoLast = [this] { model_.undoLast(); };

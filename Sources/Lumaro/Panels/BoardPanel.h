@@ -51,6 +51,8 @@ public:
 
     // The board draws in the palette of this colour scheme; a change redraws it.
     void setScheme(ColorScheme scheme);
+    // With reduce motion on, nothing on the board fades.
+    void setReduceMotion(bool reduce);
 
     // Places, sizes and shows or hides the board now (normally done on the next turn of the loop).
     void refresh();
@@ -102,6 +104,7 @@ private:
     PreviewWindow* previewWindow_ = nullptr;
     bool previewing_ = false;
     bool choosing_ = false;
+    bool reduceMotion_ = false;
     bool refreshQueued_ = false;
     bool wasOpen_ = false;
     std::optional<std::uint32_t> keyboardWasIn_;

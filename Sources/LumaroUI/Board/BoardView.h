@@ -35,6 +35,8 @@ struct BoardViewSetup {
     bool still = false;
     // Without a compositor the board is clipped to itself and casts no shadow.
     bool shadow = true;
+    // The notice appears at once instead of fading in.
+    bool reduceMotion = false;
 };
 
 // The board: a tab on its screen edge while closed, a sheet with a header, one list and a footer while
@@ -96,6 +98,7 @@ private:
     QVBoxLayout* layout_;
     QWidget* tab_ = nullptr;
     QPointer<QAbstractButton> close_;
+    std::optional<std::string> fadedNotice_; // the notice last faded in
     QWidget* header_ = nullptr;
     QWidget* middle_ = nullptr;
     QWidget* body_ = nullptr;
