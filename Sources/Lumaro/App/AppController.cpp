@@ -286,7 +286,6 @@ void AppController::createWindows() {
             tags_->setAppearance(appearance_);
             if (board_) {
                 board_->setScheme(appearance_.scheme);
-    board_->setReduceMotion(appearance_.reduceMotion);
                 board_->setReduceMotion(appearance_.reduceMotion);
             }
             tray_->refresh();
@@ -302,6 +301,7 @@ void AppController::createWindows() {
     }
     board_ = std::make_unique<BoardPanel>(*model_, std::move(boardDesktop));
     board_->setScheme(appearance_.scheme);
+    board_->setReduceMotion(appearance_.reduceMotion);
     if (!tray_->isShown()) board_->setTabMenu(tray_->menu());
     connect(board_.get(), &BoardPanel::opened, this, [this] { windowShown(); });
     // Both float at the same height; the tags are short-lived and must not be hidden under the board.
