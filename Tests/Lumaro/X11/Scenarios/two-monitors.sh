@@ -41,11 +41,11 @@ wait_until 10 eval '! x11_board_open' || fail "Escape did not close the board"
 x11_focus_terminal
 
 step "with the pointer on the left monitor, the next tag and the board come there"
-# The first tag goes first, so the panel is placed afresh for the next file.
-wait_until 70 eval '! x11_has_window "Lumaro Tags"' || fail "the first tag stayed"
 xdotool mousemove --sync 400 300
 printf 'two\n' >"$LUMARO_HOME_DIR/Downloads/second.odt"
-wait_until 15 x11_has_window "Lumaro Tags" || fail "no tag showed for the second file"
+# The panel, still showing the first tag, is placed afresh for the second.
+on_left() { [ "$(monitor_of "$(x11_geometry "$(x11_window "Lumaro Tags")")")" = left ]; }
+wait_until 15 on_left || fail "the tags did not come to the left monitor: $(x11_geometry "$(x11_window "Lumaro Tags")")"
 geometry=$(x11_settled_geometry "$(x11_window "Lumaro Tags")")
 read -r x y w h <<<"$geometry"
 [ $((x + w)) = 1280 ] && [ $((y + h)) = 800 ] || fail "the tag is not in the left monitor's corner: $geometry"
