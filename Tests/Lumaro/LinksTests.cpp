@@ -1,6 +1,9 @@
 #include "Lumaro/Menu/Links.h"
 
 #include <QRegularExpression>
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
 #include <QTextDocument>
 #include <QUrlQuery>
 #include <filesystem>
@@ -30,6 +33,23 @@ TEST(Links, TheAboutBoxSaysWhatLumaroDoesInTwoLines) {
     EXPECT_EQ(about.toPlainText(), QStringLiteral("Lumaro\nVersion ") + Links::version() +
                                        QStringLiteral("\nSorts your downloads the way you would.\n"
                                                       "Everything stays on this computer."));
+}
+
+TEST(Snapshots, AboutBox) {
+    const QString folder = QStringLiteral(LUMARO_SNAPSHOT_DIR) + QStringLiteral("/shell");
+    QDir().mkpath(folder);
+    QPalette dark(QColor(0x35, 0x35, 0x35), QColor(0x2a, 0x2a, 0x2a));
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+    for (const auto& [name, palette] : {std::pair{"light", QApplication::palette()}, std::pair{"dark", dark}}) {
+        // The box QMessageBox::about shows, built without running it.
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("About Lumaro"), Links::aboutText(), QMessageBox::Ok);
+        box.setPalette(palette);
+        box.adjustSize();
+        const QString path = folder + QStringLiteral("/about-") + QString::fromLatin1(name) + QStringLiteral(".png");
+        EXPECT_TRUE(box.grab().save(path)) << path.toStdString();
+    }
 }
 
 TEST(Links, HelpIsTheFirstReadmeThatIsThere) {
