@@ -288,16 +288,19 @@ void TagView::refresh() {
 void TagView::relayout() {
     const int inner = cardWidth - 2 * padding;
     const QSize primarySize = primary_->sizeHint();
-    // The word's blank leading cells are free: the text may run under them, up to the letters.
     double buttonsWidth = primarySize.width();
-    if (const FlapText* flap = flapText())
-        buttonsWidth -= std::max(0.0, double(flap->sizeHint().width()) - std::ceil(flap->wordWidth()));
     int buttonsHeight = primarySize.height();
+    bool extras = false;
     for (const QAbstractButton* extra : {cancel_, undo_, leave_}) {
         if (!extra->isVisibleTo(this)) continue;
+        extras = true;
         buttonsWidth += double(extra->sizeHint().width() + spacing);
         buttonsHeight = std::max(buttonsHeight, extra->sizeHint().height());
     }
+    // The word's blank leading cells are free: beside the text, the text may run under them, up to
+    // the letters.
+    if (const FlapText* flap = flapText(); flap && !extras)
+        buttonsWidth -= std::max(0.0, double(flap->sizeHint().width()) - std::ceil(flap->wordWidth()));
     const double textWidth = inner - iconSide - spacing - spacing - minimumSpace - spacing - buttonsWidth;
 
     const QFontMetricsF nameMetrics(nameFont());
