@@ -66,6 +66,7 @@ x11_cleanup() {
 trap x11_cleanup EXIT
 
 # x11_start [--size WxH] [--tray] [--compositor] [--no-terminal] [--wm-config rc.xml] [--two-monitors]
+# X11_WM=xfwm4 starts the Xfce window manager instead of openbox.
 # --two-monitors: a real X server (Xorg with the dummy video driver) with two 1280×800 monitors side
 # by side, as RandR reports them, instead of the virtual screen.
 x11_start() {
@@ -101,7 +102,13 @@ x11_start() {
     fi
     unset WAYLAND_DISPLAY
 
-    openbox --sm-disable ${wm_config:+--config-file "$wm_config"} >/dev/null 2>&1 &
+    if [ "${X11_WM:-openbox}" = xfwm4 ]; then
+        # The Xfce window manager keeps its settings behind D-Bus: a session bus of its own.
+        x11_require xfwm4 dbus-run-session
+        dbus-run-session -- xfwm4 --compositor=off --sm-client-disable >/dev/null 2>&1 &
+    else
+        openbox --sm-disable ${wm_config:+--config-file "$wm_config"} >/dev/null 2>&1 &
+    fi
     x11_pids+=($!)
     wait_until 10 xprop -root _NET_SUPPORTING_WM_CHECK || fail "the window manager did not start"
     if [ "$compositor" = 1 ]; then
