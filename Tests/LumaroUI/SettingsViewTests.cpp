@@ -459,6 +459,17 @@ TEST(Snapshots, SettingsWindow) {
                                               .arg(scheme == ColorScheme::dark ? "dark" : "light", part);
             EXPECT_TRUE(image.save(path)) << path.toStdString();
         }
+        // A route export that worked: the green check in place of the orange triangle.
+        scene.find("bannerOK").click();
+        scene.kit.effects.savedFiles.push_back(scene.kit.home / "routes.json");
+        scene.find("exportRoutes").click();
+        QImage image(scene.view->size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        scene.view->render(&image);
+        const QString path = QStringLiteral(LUMARO_SNAPSHOT_DIR) +
+                             QStringLiteral("/settings/settings-%1-exported.png")
+                                 .arg(scheme == ColorScheme::dark ? "dark" : "light");
+        EXPECT_TRUE(image.save(path)) << path.toStdString();
     }
 }
 
