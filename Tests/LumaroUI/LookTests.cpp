@@ -267,8 +267,8 @@ TEST(Font, PointsArePixels) {
 
 TEST(Font, HalfPointsAreNotRounded) {
     for (const double size : {12.5, 14.5}) {
-        EXPECT_DOUBLE_EQ(Font::pixels(Font::system(size)), size);
-        EXPECT_DOUBLE_EQ(Font::pixels(Font::board(size, QFont::DemiBold)), size);
+        EXPECT_NEAR(Font::pixels(Font::system(size)), size, 0.05);
+        EXPECT_NEAR(Font::pixels(Font::board(size, QFont::DemiBold)), size, 0.05);
         // Drawn, the text lies between the whole sizes on either side of it.
         const QString line(60, u'e');
         const double below = QFontMetricsF(Font::system(size - 0.5)).horizontalAdvance(line);

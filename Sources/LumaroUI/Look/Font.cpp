@@ -1,29 +1,20 @@
 #include "LumaroUI/Look/Font.h"
 
 #include <QFontDatabase>
-#include <QGuiApplication>
-#include <QScreen>
+#include <algorithm>
 #include <cmath>
 
 namespace lumaro::Font {
 namespace {
 
-// The DPI Qt turns a widget's points into pixels with: the screen's logical DPI (X11 has one for
-// every screen, Xft.dpi or 96).
-double logicalDpi() {
-    const QScreen* screen = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
-    const double dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
-    return dpi > 0 ? dpi : 96.0;
-}
-
 QFont sized(QFont font, double size, QFont::Weight weight) {
     const double px = std::max(size, 1.0);
-    // setPixelSize takes whole pixels only; a half point goes in as points at the logical DPI, which
-    // Qt turns back into exactly that many pixels.
-    if (px == std::floor(px))
-        font.setPixelSize(int(px));
-    else
-        font.setPointSizeF(px * 72.0 / logicalDpi());
+    // Qt hands its font engines whole pixel sizes only, points included (it rounds them). A half
+    // point is the nearest whole pixel size, stretched across to the size asked for, so lines measure
+    // and cut where a 12.5-point line would; the height differs by half a pixel at most.
+    const int whole = int(std::floor(px + 0.5));
+    font.setPixelSize(whole);
+    if (px != double(whole)) font.setStretch(int(std::lround(100.0 * px / double(whole))));
     font.setWeight(weight);
     return font;
 }
@@ -31,8 +22,9 @@ QFont sized(QFont font, double size, QFont::Weight weight) {
 } // namespace
 
 double pixels(const QFont& font) {
-    if (font.pixelSize() > 0) return font.pixelSize();
-    return font.pointSizeF() * logicalDpi() / 72.0;
+    const int stretch = font.stretch();
+    const double across = stretch > 0 ? stretch / 100.0 : 1.0;
+    return font.pixelSize() * across;
 }
 
 QFont system(double size, QFont::Weight weight) {
