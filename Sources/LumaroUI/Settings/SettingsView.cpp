@@ -713,7 +713,10 @@ void SettingsView::refreshBanner() {
     if (!text) return;
     const char* mark = isProblem ? "exclamationmark.triangle.fill" : "checkmark.circle.fill";
     const QColor tone = isProblem ? bannerOrange(appearance_.scheme) : bannerGreen(appearance_.scheme);
-    bannerIcon_->setPixmap(QPixmap::fromImage(Symbols::image(mark, tone, 17, 2)));
+    const QPixmap drawn = QPixmap::fromImage(Symbols::image(mark, tone, 17, 2));
+    bannerIcon_->setPixmap(drawn);
+    // The wrapping sentence beside it would otherwise squeeze the mark.
+    bannerIcon_->setFixedSize(drawn.deviceIndependentSize().toSize());
     bannerIcon_->setProperty("problem", isProblem);
     bannerIcon_->setProperty("symbol", QString::fromLatin1(mark));
     bannerText_->setText(ShownText::name(fromUtf8(*text)));
