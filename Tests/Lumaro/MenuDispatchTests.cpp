@@ -89,7 +89,7 @@ TEST_F(MenuDispatchTest, ItemsReachTheBoardTheDesktopAndTheShell) {
 TEST_F(MenuDispatchTest, HelpOpensTheReadmeAndConfiguredAddresses) {
     const std::string readme = kit.home / "README.md";
     { std::ofstream(readme) << "# Lumaro\n"; }
-    dispatch.links = {.helpFiles = {kit.home / "none" / "README.md", readme},
+    dispatch.links = {.helpFiles = {kit.home / "none/README.md", readme},
                       .updatesUrl = "https://updates.test/lumaro",
                       .feedbackAddress = "mail@lumaro.test"};
     for (K kind : {K::help, K::feedback, K::whatsNew})
@@ -100,7 +100,7 @@ TEST_F(MenuDispatchTest, HelpOpensTheReadmeAndConfiguredAddresses) {
 }
 
 TEST_F(MenuDispatchTest, WithoutAddressesTheHelpMenuSaysWhereToTurn) {
-    dispatch.links = {.helpFiles = {kit.home / "none" / "README.md"}};
+    dispatch.links = {.helpFiles = {kit.home / "none/README.md"}};
     const struct {
         K kind;
         const char* said;
