@@ -5,6 +5,7 @@
 
 x11_start
 lumaro_home
+lumaro_write_state
 lumaro_set_settings '{"tagSeconds": 60}'
 # Dark cards on the terminal's white: a pixel tells which of the two is on top.
 export LUMARO_COLOR_SCHEME=dark

@@ -5,6 +5,7 @@
 
 x11_start
 lumaro_home
+lumaro_write_state
 lumaro_set_settings '{"tagSeconds": 60}'
 lumaro_start
 x11_focus_terminal
