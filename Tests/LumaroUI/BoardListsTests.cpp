@@ -628,10 +628,11 @@ TEST(BoardLists, ScreenReadersReachEachRowsControls) {
     const QString check = QString::number(int(QAccessible::CheckBox));
     const QString button = QString::number(int(QAccessible::Button));
     ASSERT_EQ(rows.size(), 2) << rows.join(u'\n').toStdString();
-    EXPECT_TRUE(rows[0].startsWith(q("a.pdf, "))) << rows[0].toStdString();
-    EXPECT_TRUE(rows[0].contains(q("{Press,Quick Look}"))) << rows[0].toStdString();
-    EXPECT_TRUE(rows[0].contains(q("[") + check + q(" Deselect a.pdf checked]"))) << rows[0].toStdString();
-    EXPECT_TRUE(rows[1].contains(q("[") + button + q(" Cancel copy b.mov]"))) << rows[1].toStdString();
+    const QString readyRow = rows.filter(q("a.pdf, ")).value(0);
+    const QString copyingRow = rows.filter(q("b.mov, ")).value(0);
+    EXPECT_TRUE(readyRow.startsWith(q("a.pdf, Tax, ready {Press,Quick Look}"))) << readyRow.toStdString();
+    EXPECT_TRUE(readyRow.contains(q("[") + check + q(" Deselect a.pdf checked]"))) << readyRow.toStdString();
+    EXPECT_TRUE(copyingRow.contains(q("[") + button + q(" Cancel copy b.mov]"))) << copyingRow.toStdString();
 
     board.setRoutes({test::makeRoute(Matcher::ext("pdf"), Target::folder(test::home + "/Documents"),
                                      RouteMode::ask, 3, 0, false)});
