@@ -1,13 +1,12 @@
 #include "Lumaro/Menu/Links.h"
+#include "Support/TempDir.h"
 
-#include <QRegularExpression>
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTextDocument>
 #include <QUrlQuery>
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 
 namespace lumaro {
@@ -53,15 +52,12 @@ TEST(Snapshots, AboutBox) {
 }
 
 TEST(Links, HelpIsTheFirstReadmeThatIsThere) {
-    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "links-help";
-    std::filesystem::create_directories(folder);
-    const std::string source = (folder / "README.md").string();
-    { std::ofstream(source) << "# Lumaro\n"; }
-    const std::string installed = (folder / "installed" / "README.md").string();
+    const test::TempDir folder;
+    const std::string source = folder.write("README.md", "# Lumaro\n");
+    const std::string installed = folder / "installed/README.md";
     EXPECT_EQ(Links::help({.helpFiles = {installed, source}}), source);
     EXPECT_EQ(Links::help({.helpFiles = {installed}}), std::nullopt);
-    std::filesystem::create_directories(folder / "installed");
-    { std::ofstream(installed) << "# Lumaro\n"; }
+    folder.write("installed/README.md", "# Lumaro\n");
     EXPECT_EQ(Links::help({.helpFiles = {installed, source}}), installed);
 }
 
