@@ -13,7 +13,7 @@
 namespace lumaro {
 namespace {
 
-enum class Part { check, button, control };
+enum class Piece { check, button, control };
 
 QString quickLook() {
     return QStringLiteral("Quick Look");
@@ -40,9 +40,9 @@ struct Place {
     }
 };
 
-class PartAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+class PieceAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
-    PartAccessible(Place place, Part part, QAccessibleInterface* row) : place_(place), part_(part), row_(row) {}
+    PieceAccessible(Place place, Piece piece, QAccessibleInterface* row) : place_(place), part_(piece), row_(row) {}
 
     [[nodiscard]] bool isValid() const override { return present(); }
     [[nodiscard]] QObject* object() const override { return nullptr; }
@@ -59,14 +59,14 @@ public:
         const auto r = place_.content();
         if (!r) return {};
         switch (part_) {
-        case Part::check:
+        case Piece::check:
             if (t == QAccessible::Name) return r->checkAccessibleName();
             if (t == QAccessible::Help) return r->checkToolTip();
             break;
-        case Part::button:
+        case Piece::button:
             if (t == QAccessible::Name && r->hoverAction) return r->hoverAction->accessibilityName;
             break;
-        case Part::control:
+        case Piece::control:
             if (t == QAccessible::Name && r->statusControl) return r->statusControl->accessibilityName;
             if (t == QAccessible::Value && r->statusControl) return r->statusControl->accessibilityValue;
             break;
@@ -79,11 +79,11 @@ public:
         if (!r) return {};
         const QRectF box = place_.itemBox();
         switch (part_) {
-        case Part::check:
+        case Piece::check:
             return place_.globalRect(RowPainter::checkRect(box));
-        case Part::button:
+        case Piece::button:
             return r->hoverAction ? place_.globalRect(RowPainter::hoverButtonRect(box, *r->hoverAction)) : QRect();
-        case Part::control:
+        case Piece::control:
             return r->statusControl ? place_.globalRect(RowPainter::statusControlRect(box, *r->statusControl))
                                     : QRect();
         }
@@ -91,11 +91,11 @@ public:
     }
     [[nodiscard]] QAccessible::Role role() const override {
         switch (part_) {
-        case Part::check:
+        case Piece::check:
             return QAccessible::CheckBox;
-        case Part::button:
+        case Piece::button:
             return QAccessible::Button;
-        case Part::control:
+        case Piece::control:
             return QAccessible::ButtonMenu;
         }
         return QAccessible::NoRole;
@@ -107,11 +107,11 @@ public:
             state.invalid = true;
             return state;
         }
-        if (part_ == Part::check) {
+        if (part_ == Piece::check) {
             state.checkable = true;
             state.checked = r->selected;
         }
-        if (part_ == Part::control) state.hasPopup = bool(r->statusControl && r->statusControl->menu);
+        if (part_ == Piece::control) state.hasPopup = bool(r->statusControl && r->statusControl->menu);
         return state;
     }
     void* interface_cast(QAccessible::InterfaceType type) override {
@@ -121,11 +121,11 @@ public:
     [[nodiscard]] QStringList actionNames() const override {
         if (!present()) return {};
         switch (part_) {
-        case Part::check:
+        case Piece::check:
             return {toggleAction()};
-        case Part::button:
+        case Piece::button:
             return {pressAction()};
-        case Part::control:
+        case Piece::control:
             return {showMenuAction()};
         }
         return {};
@@ -133,9 +133,9 @@ public:
     void doAction(const QString& action) override {
         const auto r = place_.content();
         if (!r || !actionNames().contains(action)) return;
-        if (part_ == Part::check && r->onToggle) r->onToggle();
-        if (part_ == Part::button && r->hoverAction && r->hoverAction->action) r->hoverAction->action();
-        if (part_ == Part::control && r->statusControl && r->statusControl->menu && place_.list) {
+        if (part_ == Piece::check && r->onToggle) r->onToggle();
+        if (part_ == Piece::button && r->hoverAction && r->hoverAction->action) r->hoverAction->action();
+        if (part_ == Piece::control && r->statusControl && r->statusControl->menu && place_.list) {
             QMenu menu(place_.list);
             r->statusControl->menu(menu);
             menu.exec(rect().bottomLeft());
@@ -148,18 +148,18 @@ private:
         const auto r = place_.content();
         if (!r) return false;
         switch (part_) {
-        case Part::check:
+        case Piece::check:
             return r->selectable;
-        case Part::button:
+        case Piece::button:
             return r->hoverAction.has_value();
-        case Part::control:
+        case Piece::control:
             return r->statusControl.has_value();
         }
         return false;
     }
 
     Place place_;
-    Part part_;
+    Piece part_;
     QAccessibleInterface* row_;
 };
 
@@ -240,20 +240,20 @@ public:
     [[nodiscard]] QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
-    [[nodiscard]] std::vector<Part> presentParts() const {
-        std::vector<Part> parts;
+    [[nodiscard]] std::vector<Piece> presentParts() const {
+        std::vector<Piece> parts;
         const auto r = place_.content();
         if (!r) return parts;
-        if (r->selectable) parts.push_back(Part::check);
-        if (r->hoverAction) parts.push_back(Part::button);
-        if (r->statusControl) parts.push_back(Part::control);
+        if (r->selectable) parts.push_back(Piece::check);
+        if (r->hoverAction) parts.push_back(Piece::button);
+        if (r->statusControl) parts.push_back(Piece::control);
         return parts;
     }
-    [[nodiscard]] QAccessibleInterface* partInterface(Part part) const {
-        auto found = parts_.find(int(part));
+    [[nodiscard]] QAccessibleInterface* partInterface(Piece piece) const {
+        auto found = parts_.find(int(piece));
         if (found == parts_.end()) {
-            auto* made = new PartAccessible(place_, part, const_cast<RowAccessible*>(this));
-            found = parts_.insert(int(part), QAccessible::registerAccessibleInterface(made));
+            auto* made = new PieceAccessible(place_, piece, const_cast<RowAccessible*>(this));
+            found = parts_.insert(int(piece), QAccessible::registerAccessibleInterface(made));
         }
         return QAccessible::accessibleInterface(*found);
     }
