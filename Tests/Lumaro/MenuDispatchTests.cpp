@@ -3,6 +3,7 @@
 
 #include <QUrl>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace lumaro {
@@ -79,11 +80,38 @@ TEST_F(MenuDispatchTest, ItemsReachTheBoardTheDesktopAndTheShell) {
     EXPECT_EQ(kit.effects.calls, expected);
     EXPECT_TRUE(std::filesystem::is_directory(model.archiveBase()));
 
-    for (K kind : {K::settings, K::about, K::help, K::feedback, K::whatsNew, K::quit})
+    for (K kind : {K::settings, K::about, K::quit})
         choose({.kind = kind});
-    const std::vector<std::string> shellCalls{"settings",   "about",     "url https",
-                                              "url mailto", "url https", "quit"};
+    const std::vector<std::string> shellCalls{"settings", "about", "quit"};
     EXPECT_EQ(shell, shellCalls);
+}
+
+TEST_F(MenuDispatchTest, HelpOpensTheReadmeAndConfiguredAddresses) {
+    const std::string readme = kit.home / "README.md";
+    { std::ofstream(readme) << "# Lumaro\n"; }
+    dispatch.links = {.helpFiles = {kit.home / "none/README.md", readme},
+                      .updatesUrl = "https://updates.test/lumaro",
+                      .feedbackAddress = "mail@lumaro.test"};
+    for (K kind : {K::help, K::feedback, K::whatsNew})
+        choose({.kind = kind});
+    EXPECT_EQ(kit.effects.calls, std::vector<std::string>{"open " + readme});
+    EXPECT_EQ(shell, (std::vector<std::string>{"url mailto", "url https"}));
+    EXPECT_EQ(model.notice(), std::nullopt);
+}
+
+TEST_F(MenuDispatchTest, WithoutAddressesTheHelpMenuSaysWhereToTurn) {
+    dispatch.links = {.helpFiles = {kit.home / "none/README.md"}};
+    const struct {
+        K kind;
+        const char* said;
+    } cases[] = {{K::help, Links::noHelp}, {K::feedback, Links::noFeedbackAddress}, {K::whatsNew, Links::noUpdatesPage}};
+    for (const auto& c : cases) {
+        choose({.kind = c.kind});
+        EXPECT_EQ(model.notice(), std::optional<std::string>(c.said));
+    }
+    EXPECT_TRUE(shell.empty());
+    EXPECT_TRUE(kit.effects.calls.empty());
+    EXPECT_NE(std::string(Links::noUpdatesPage).find("package manager"), std::string::npos);
 }
 
 TEST_F(MenuDispatchTest, AnUnreadableFolderIsShownInTheFileManager) {

@@ -38,6 +38,32 @@ TEST(TagPanel, ThePanelSitsBottomRightOnThePointersScreen) {
     EXPECT_EQ(TagPanel::frameFor(layout, {10, 10}, {388, 0}), QRect(1280 - 388, 770 - 1, 388, 1));
 }
 
+TEST(TagPanel, TheTagsKeepClearOfTheOpenBoardOnEveryEdge) {
+    const ScreenFlip flip{800};
+    const ActiveScreen::Layout layout{{screen({0, 0, 1280, 800}, {0, 0, 1280, 770}, flip)}, 0, flip};
+    const QSize stack{388, 200};
+    struct Case {
+        const char* edge;
+        QRect board;
+        QRect expected;
+    };
+    const Case cases[] = {
+        // The board's usual size on the bottom edge of a small screen: the tags go above it.
+        {"bottom", {188, 231, 904, 539}, {1280 - 388, 231 - 200, 388, 200}},
+        {"right", {820, 100, 460, 600}, {820 - 388, 770 - 200, 388, 200}},
+        {"left, beside the tags' corner", {0, 100, 460, 600}, {1280 - 388, 770 - 200, 388, 200}},
+        {"top, above the tags' corner", {188, 0, 904, 539}, {1280 - 388, 770 - 200, 388, 200}},
+        // Nowhere holds the whole stack: the largest strip, the stack cut to it.
+        {"almost everything", {0, 60, 1280, 710}, {1280 - 388, 0, 388, 60}},
+    };
+    for (const Case& c : cases) {
+        const auto frame = TagPanel::frameFor(layout, {10, 10}, stack, c.board);
+        ASSERT_TRUE(frame) << c.edge;
+        EXPECT_EQ(*frame, c.expected) << c.edge;
+        EXPECT_FALSE(frame->intersects(c.board)) << c.edge;
+    }
+}
+
 TEST(TagPanel, WithoutACompositorTheWindowIsCutToTheRoundedCards) {
     const QRegion cards = QRegion(14, 14, 360, 60) + QRegion(14, 82, 360, 60);
     const QRegion outline = TagPanel::outline(cards);

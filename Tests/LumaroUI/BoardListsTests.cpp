@@ -6,6 +6,7 @@
 #include "LumaroUI/Look/FooterButton.h"
 #include "LumaroUI/Tags/TagMenu.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -82,7 +83,18 @@ TEST(DeparturesList, EachStatusOfAWaitingFile) {
         const char* gateSub;
         bool dimmed;
         bool selectable;
+        const char* gate = nullptr; // the proposal's, unless given
     };
+    // Where two files went, by their moves' records: a folder chosen for a file without a route, and
+    // the archive.
+    MoveRecord chosen = test::moved("file10.pdf", at);
+    chosen.gate = "Receipts";
+    chosen.pathLabel = "Documents › Receipts";
+    MoveRecord archivedRecord = test::moved("file11.pdf", at);
+    archivedRecord.gate = "Archive";
+    archivedRecord.pathLabel = "Archive › 2026-12";
+    archivedRecord.archived = true;
+    board.setHistory({chosen, archivedRecord});
     auto make = [&](std::uint64_t id, std::optional<Proposal> p, auto edit) {
         Departure d = test::waitingFile(id, "file" + std::to_string(id) + ".pdf", FileKind::document,
                                         10'000'000, at, std::move(p));
@@ -122,6 +134,21 @@ TEST(DeparturesList, EachStatusOfAWaitingFile) {
                   d.archived = true;
               }),
          "ARCHIVED", pal.done(), "Documents › Finance › Invoices", true, false},
+        {"moved to a chosen folder",
+         make(10, std::nullopt,
+              [&](Departure& d) {
+                  d.status = Departure::Status::departed;
+                  d.recordID = chosen.id;
+              }),
+         "MOVED", pal.done(), "Documents › Receipts", true, false, "Receipts"},
+        {"archived from the board",
+         make(11, docs,
+              [&](Departure& d) {
+                  d.status = Departure::Status::departed;
+                  d.archived = true;
+                  d.recordID = archivedRecord.id;
+              }),
+         "ARCHIVED", pal.done(), "Archive › 2026-12", true, false, "Archive"},
     };
     for (const Case& c : cases) {
         board.setDepartures({c.file});
@@ -137,8 +164,10 @@ TEST(DeparturesList, EachStatusOfAWaitingFile) {
         EXPECT_EQ(row.selectable, c.selectable) << c.what;
         EXPECT_EQ(row.progress, c.file.status == Departure::Status::moving ? c.file.progress : std::nullopt)
             << c.what;
-        EXPECT_EQ(row.gate, c.file.proposal ? QString::fromStdString(c.file.proposal->gate) : q("—"))
-            << c.what;
+        const QString gate = c.gate                ? q(c.gate)
+                             : c.file.proposal ? QString::fromStdString(c.file.proposal->gate)
+                                               : q("—");
+        EXPECT_EQ(row.gate, gate) << c.what;
         EXPECT_EQ(row.time, q("2m")) << c.what;
     }
 }
@@ -558,6 +587,60 @@ TEST(DepartedList, EmptyStatesAndSearch) {
     EXPECT_TRUE(list.showsEmpty());
     EXPECT_EQ(list.empty()->message(),
               q("Nothing moved matches “zebra”. Lumaro also searches the text inside screenshots."));
+}
+
+// What a screen reader finds under a list: each row's name and role, then its controls' roles and
+// names, and the row's own actions.
+QStringList spoken(QWidget& holder) {
+    auto* list = holder.findChild<BoardList*>();
+    QStringList out;
+    if (!list) return out;
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(list);
+    if (!iface) return out;
+    for (int i = 0; i < iface->childCount(); ++i) {
+        QAccessibleInterface* row = iface->child(i);
+        if (!row || list->boardModel()->kind(i) != BoardListModel::Kind::row) continue;
+        QString line = row->text(QAccessible::Name);
+        if (auto* actions = row->actionInterface()) line += QStringLiteral(" {") + actions->actionNames().join(u',') + u'}';
+        for (int j = 0; j < row->childCount(); ++j) {
+            QAccessibleInterface* part = row->child(j);
+            line += QStringLiteral(" [") + QString::number(int(part->role())) + u' ' + part->text(QAccessible::Name);
+            if (part->state().checkable) line += part->state().checked ? QStringLiteral(" checked") : QStringLiteral(" unchecked");
+            line += u']';
+            EXPECT_EQ(part->parent(), row);
+        }
+        out << line;
+    }
+    return out;
+}
+
+TEST(BoardLists, ScreenReadersReachEachRowsControls) {
+    BoardModel board;
+    const Date at = board.ago(60);
+    Departure ready = test::waitingFile(1, "a.pdf", FileKind::document, 1000, at, test::proposalTo("Documents/Tax", "tax"));
+    Departure copying = test::waitingFile(2, "b.mov", FileKind::video, 1000, at, test::proposalTo("Videos", "films"));
+    copying.status = Departure::Status::moving;
+    copying.progress = 0.5;
+    board.setDepartures({ready, copying});
+    board.model().setSelection({1});
+    DeparturesList departures(board.model(), board.now(), pal);
+    const QStringList rows = spoken(departures);
+    const QString check = QString::number(int(QAccessible::CheckBox));
+    const QString button = QString::number(int(QAccessible::Button));
+    ASSERT_EQ(rows.size(), 2) << rows.join(u'\n').toStdString();
+    const QString readyRow = rows.filter(q("a.pdf, ")).value(0);
+    const QString copyingRow = rows.filter(q("b.mov, ")).value(0);
+    EXPECT_TRUE(readyRow.startsWith(q("a.pdf, Tax, ready {Press,Quick Look}"))) << readyRow.toStdString();
+    EXPECT_TRUE(readyRow.contains(q("[") + check + q(" Deselect a.pdf checked]"))) << readyRow.toStdString();
+    EXPECT_TRUE(copyingRow.contains(q("[") + button + q(" Cancel copy b.mov]"))) << copyingRow.toStdString();
+
+    board.setRoutes({test::makeRoute(Matcher::ext("pdf"), Target::folder(test::home + "/Documents"),
+                                     RouteMode::ask, 3, 0, false)});
+    RoutesList routes(board.model(), pal);
+    const QStringList routeRows = spoken(routes);
+    ASSERT_FALSE(routeRows.empty());
+    EXPECT_TRUE(routeRows.front().contains(q("[") + QString::number(int(QAccessible::ButtonMenu)) + u' '))
+        << routeRows.front().toStdString();
 }
 
 // ---- Routes

@@ -65,6 +65,35 @@ TEST(BoardSnapshots, WaitingFiles) {
     }
 }
 
+TEST(BoardSnapshots, MovedFilesSayWhereTheyWent) {
+    for (const Scheme& scheme : schemes) {
+        test::BoardModel board;
+        // A file without a route, moved to a folder chosen for it; another archived from the board.
+        MoveRecord chosen = test::moved("mystery.bin", board.ago(120));
+        chosen.gate = "Firmware";
+        chosen.pathLabel = "Documents › Devices › Firmware";
+        MoveRecord archived = test::moved("old-drafts.zip", board.ago(60));
+        archived.gate = "Archive";
+        archived.pathLabel = "Archive › 2026-12";
+        archived.archived = true;
+        board.setHistory({chosen, archived});
+        Departure unsorted =
+            test::waitingFile(1, "mystery.bin", FileKind::other, 4'096, board.ago(300), std::nullopt);
+        unsorted.status = Departure::Status::departed;
+        unsorted.recordID = chosen.id;
+        Departure drafts = test::waitingFile(2, "old-drafts.zip", FileKind::archive, 2'000'000, board.ago(200),
+                                             test::proposalTo("Documents/Drafts", "zips go here"));
+        drafts.status = Departure::Status::departed;
+        drafts.archived = true;
+        drafts.recordID = archived.id;
+        board.setDepartures({unsorted, drafts});
+        DeparturesList list(board.model(), board.now(), *scheme.pal);
+        list.setStatic(true);
+        list.list()->doItemsLayout();
+        snapshot(list, *list.list(), *scheme.pal, QStringLiteral("moved-") + QString::fromLatin1(scheme.name));
+    }
+}
+
 TEST(BoardSnapshots, WaitingFilesAllClear) {
     for (const Scheme& scheme : schemes) {
         test::BoardModel board;

@@ -4,8 +4,11 @@
 #include "LumaroUI/Board/WelcomeCard.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
+#include <QGraphicsOpacityEffect>
+#include <QVariantAnimation>
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
@@ -53,6 +56,29 @@ TEST(AccessBanner, ShowsTheFirstFoldersParent) {
     EXPECT_EQ(opened, std::vector<std::string>{"/home/you"});
 }
 
+TEST(WelcomeCard, SaysWhatTheDesktopVersionSaysAndNothingMore) {
+    test::BoardModel board;
+    board.model().loadPreviewState({.welcomed = false});
+    WelcomeCard card(board.model(), Palette::dark);
+    QStringList texts;
+    for (const QLabel* label : card.findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    const QStringList expected = {
+        QStringLiteral("Move a file once. Lumaro remembers where that kind of file goes."),
+        QStringLiteral("1"),
+        QStringLiteral("New downloads get a small tag in the corner saying where they belong. One click moves them."),
+        QStringLiteral("2"),
+        QStringLiteral("Move a file yourself, or pick a folder from its tag, and Lumaro learns that route. Every "
+                       "route asks first."),
+        QStringLiteral("3"),
+        QStringLiteral("Nothing is ever deleted or overwritten, and every move can be undone. Lumaro runs "
+                       "entirely on this computer."),
+        QStringLiteral("Lumaro lives in the system tray. Press Ctrl+Alt+Space to open this board any time."),
+    };
+    EXPECT_EQ(texts, expected);
+}
+
 TEST(BoardView, CountWordFollowsTheModel) {
     test::BoardModel board;
     EXPECT_EQ(BoardView::countWord(board.model()), QStringLiteral("ALL CLEAR"));
@@ -65,6 +91,83 @@ TEST(BoardView, CountWordFollowsTheModel) {
     board.model().pauseUntilResumed();
     EXPECT_EQ(BoardView::countWord(board.model()), QStringLiteral("PAUSED"));
     EXPECT_EQ(BoardView::countColor(board.model(), Palette::dark), Palette::dark.meta());
+}
+
+TEST(BoardView, AClashIsAQuestionNotAFailure) {
+    test::BoardModel board;
+    Departure asked = test::waiting(1, "a.pdf", test::proposal("Invoices"));
+    asked.failure = "“a.pdf” is already in Invoices. Keep both, or leave this one in Downloads?";
+    asked.clash = Departure::Clash{};
+    board.setDepartures({asked});
+    EXPECT_EQ(board.model().failedCount(), 0);
+    EXPECT_FALSE(board.model().needsAttention());
+    EXPECT_EQ(BoardView::countWord(board.model()), QStringLiteral("1 WAITING"));
+    EXPECT_NE(BoardView::countColor(board.model(), Palette::dark), Palette::dark.alert());
+    // A failure beside it still counts.
+    Departure failed = test::waiting(2, "b.pdf", test::proposal("Invoices"));
+    failed.failure = "The disk is full.";
+    board.setDepartures({asked, failed});
+    EXPECT_EQ(board.model().failedCount(), 1);
+    EXPECT_EQ(BoardView::countWord(board.model()), QStringLiteral("1 FAILED"));
+}
+
+TEST(BoardView, CloseButtonAndTabsSpeakToScreenReaders) {
+    test::BoardModel board;
+    board.setDepartures(test::sampleDepartures(board));
+    board.model().setBoardOpen(true);
+    BoardView view(board.model(), setupFor(board), BoardCommands{});
+    view.show();
+    view.refreshNow();
+    ASSERT_NE(view.closeButton(), nullptr);
+    EXPECT_EQ(view.closeButton()->toolTip(), QStringLiteral("Close (Esc)"));
+    EXPECT_EQ(view.closeButton()->accessibleName(), QStringLiteral("Close board"));
+    QStringList tabs;
+    for (QAbstractButton* button : view.footer()->findChildren<QAbstractButton*>()) {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
+        if (!iface || iface->role() != QAccessible::PageTab) continue;
+        tabs << iface->text(QAccessible::Name) + (iface->state().selected ? QStringLiteral(" (selected)") : QString());
+    }
+    EXPECT_EQ(tabs, (QStringList{"Departures (selected)", "Departed", "Routes"}));
+    board.model().setSelection({board.model().boarding().front().id()});
+    view.refreshNow();
+    EXPECT_EQ(view.closeButton()->toolTip(), QStringLiteral("Clear selection (Esc)"));
+    EXPECT_EQ(view.closeButton()->accessibleName(), QStringLiteral("Clear selection"));
+}
+
+TEST(BoardView, ANewNoticeFadesInUnlessMotionIsReduced) {
+    for (const bool reduce : {false, true}) {
+        test::BoardModel board;
+        board.setDepartures(test::sampleDepartures(board));
+        board.model().setBoardOpen(true);
+        BoardViewSetup setup = setupFor(board);
+        setup.still = false;
+        setup.reduceMotion = reduce;
+        BoardView view(board.model(), setup, BoardCommands{});
+        view.show();
+        board.model().say("Moved 3 files to Documents.");
+        view.refreshNow();
+        auto* stack = view.footer()->findChild<QWidget*>(QStringLiteral("noticeStack"));
+        ASSERT_NE(stack, nullptr) << reduce;
+        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(stack->graphicsEffect());
+        if (reduce) {
+            EXPECT_EQ(fade, nullptr) << "with reduced motion the notice is there at once";
+            continue;
+        }
+        ASSERT_NE(fade, nullptr);
+        EXPECT_LT(fade->opacity(), 0.5);
+        auto* in = fade->findChild<QVariantAnimation*>();
+        ASSERT_NE(in, nullptr);
+        in->setCurrentTime(in->duration());
+        EXPECT_DOUBLE_EQ(fade->opacity(), 1.0);
+        // The same notice on a rebuilt footer does not fade in again.
+        board.model().setSelection({board.model().boarding().front().id()});
+        view.refreshNow();
+        board.model().setSelection({});
+        view.refreshNow();
+        stack = view.footer()->findChild<QWidget*>(QStringLiteral("noticeStack"));
+        ASSERT_NE(stack, nullptr);
+        EXPECT_EQ(stack->graphicsEffect(), nullptr);
+    }
 }
 
 TEST(BoardView, CloseClearsTheSelectionFirst) {

@@ -125,6 +125,11 @@ TEST(FlapText, TakesEightCellsOfTwelvePointsInItsNaturalWidth) {
     const FlapText flap("MOVE", style(8));
     EXPECT_DOUBLE_EQ(flap.cellWidth() * 8, 59.52);
     EXPECT_EQ(flap.sizeHint().width(), 60);
+    // Semibold, fixed-width, tracked by six hundredths of its size.
+    EXPECT_EQ(flap.font().weight(), QFont::DemiBold);
+    EXPECT_TRUE(flap.font().fixedPitch());
+    EXPECT_EQ(flap.font().letterSpacingType(), QFont::AbsoluteSpacing);
+    EXPECT_NEAR(flap.font().letterSpacing(), 12 * 0.06, 1.0 / 64); // Qt keeps it in 64ths
 }
 
 } // namespace

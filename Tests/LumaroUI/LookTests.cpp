@@ -261,9 +261,22 @@ TEST(Font, PointsArePixels) {
     EXPECT_EQ(Font::system(13).pixelSize(), 13);
     EXPECT_EQ(Font::board(11, QFont::DemiBold).pixelSize(), 11);
     EXPECT_EQ(Font::board(11, QFont::DemiBold).weight(), QFont::DemiBold);
-    EXPECT_EQ(Font::pixelSize(12.5), 13);
     const QFontMetricsF cells(Font::board(12, QFont::DemiBold));
     EXPECT_DOUBLE_EQ(cells.horizontalAdvance(u'W'), cells.horizontalAdvance(u'1'));
+}
+
+TEST(Font, HalfPointsAreNotRounded) {
+    for (const double size : {12.5, 14.5}) {
+        EXPECT_NEAR(Font::pixels(Font::system(size)), size, 0.05);
+        EXPECT_NEAR(Font::pixels(Font::board(size, QFont::DemiBold)), size, 0.05);
+        // Drawn, the text lies between the whole sizes on either side of it.
+        const QString line(60, u'e');
+        const double below = QFontMetricsF(Font::system(size - 0.5)).horizontalAdvance(line);
+        const double at = QFontMetricsF(Font::system(size)).horizontalAdvance(line);
+        const double above = QFontMetricsF(Font::system(size + 0.5)).horizontalAdvance(line);
+        EXPECT_LT(below, at) << size;
+        EXPECT_LT(at, above) << size;
+    }
 }
 
 } // namespace

@@ -46,7 +46,33 @@ struct SettingsScene {
         return find<QWidget>("banner").isVisibleTo(view.get()) ? find<QLabel>("bannerText").text()
                                                                : QString();
     }
-    [[nodiscard]] bool bannerIsProblem() { return find<QLabel>("bannerIcon").property("problem").toBool(); }
+    [[nodiscard]] bool bannerIsProblem() {
+        QLabel& icon = find<QLabel>("bannerIcon");
+        // A drawn mark in its own colour, never a character in the text's grey.
+        EXPECT_TRUE(icon.text().isEmpty()) << icon.text().toStdString();
+        const bool problem = icon.property("problem").toBool();
+        EXPECT_EQ(icon.property("symbol").toString(),
+                  problem ? "exclamationmark.triangle.fill" : "checkmark.circle.fill");
+        const int hue = strongestHue(icon.pixmap().toImage());
+        if (problem)
+            EXPECT_TRUE(hue >= 20 && hue <= 45) << "orange, not hue " << hue;
+        else
+            EXPECT_TRUE(hue >= 90 && hue <= 150) << "green, not hue " << hue;
+        return problem;
+    }
+    // The hue of the most saturated opaque pixel; -1 for a grey or empty picture.
+    [[nodiscard]] static int strongestHue(const QImage& image) {
+        int best = 0, hue = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() > 200 && c.hsvSaturation() > best) {
+                    best = c.hsvSaturation();
+                    hue = c.hsvHue();
+                }
+            }
+        return best > 100 ? hue : -1;
+    }
     [[nodiscard]] std::vector<QWidget*> rows(const char* name) {
         std::vector<QWidget*> out;
         for (QWidget* w : view->findChildren<QWidget*>(QString::fromLatin1(name)))
@@ -174,6 +200,10 @@ TEST(SettingsSections, ShowAFixedModel) {
         auto* label = row.findChild<QLabel*>(QString::fromLatin1(name));
         return label ? label->text() : QStringLiteral("(none)");
     };
+    const auto symbolOf = [](QWidget& row) {
+        auto* symbol = row.findChild<QLabel*>(QStringLiteral("symbol"));
+        return symbol && !symbol->pixmap().isNull() ? symbol->property("symbol").toString() : QStringLiteral("(none)");
+    };
     const Expect table[] = {
         {"downloads paused word", child(downRow, "pausedWord"), "Paused"},
         {"downloads pause button", child(downRow, "pause"), "Resume"},
@@ -185,6 +215,9 @@ TEST(SettingsSections, ShowAFixedModel) {
         {"duration clamped", QString::number(scene.find<QSlider>("tagDuration").value()), "30"},
         {"clashes", scene.find<QComboBox>("clashes").currentText(), "Ask"},
         {"ignore rows", QString::number(scene.rows("ignoreRow").size()), "2"},
+        {"folder symbol", symbolOf(downRow), "folder"},
+        {"extension symbol", symbolOf(*scene.rows("ignoreRow").at(0)), "doc"},
+        {"pattern symbol", symbolOf(*scene.rows("ignoreRow").at(1)), "textformat.abc"},
         {"reset position", child(*scene.view, "resetPosition"), "Reset"},
         {"shortcut", scene.find("recordShortcut").text(), "Ctrl+Alt+P"},
         {"shortcut problem", scene.find<QLabel>("pauseShortcutProblem").text(),
@@ -426,6 +459,17 @@ TEST(Snapshots, SettingsWindow) {
                                               .arg(scheme == ColorScheme::dark ? "dark" : "light", part);
             EXPECT_TRUE(image.save(path)) << path.toStdString();
         }
+        // A route export that worked: the green check in place of the orange triangle.
+        scene.find("bannerOK").click();
+        scene.kit.effects.savedFiles.push_back(scene.kit.home / "routes.json");
+        scene.find("exportRoutes").click();
+        QImage image(scene.view->size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        scene.view->render(&image);
+        const QString path = QStringLiteral(LUMARO_SNAPSHOT_DIR) +
+                             QStringLiteral("/settings/settings-%1-exported.png")
+                                 .arg(scheme == ColorScheme::dark ? "dark" : "light");
+        EXPECT_TRUE(image.save(path)) << path.toStdString();
     }
 }
 

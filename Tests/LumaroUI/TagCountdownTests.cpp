@@ -186,6 +186,28 @@ TEST(TagView, ShowsTheNameCharacterForCharacter) {
     EXPECT_EQ(tag->countdownBar().width(), 332);
 }
 
+TEST(TagView, AClashAsksItsWholeQuestionAndOffersBothAnswers) {
+    Departure d = waiting(7, "Quarterly statement for the household account.pdf", test::proposal("Invoices"));
+    d.failure = "“Quarterly statement for the household account.pdf” is already in Invoices. Keep both, or "
+                "leave this one in Downloads?";
+    d.clash = Departure::Clash{};
+    TagScene scene({d}, {7});
+    TagView* tag = scene.stack->tag(7);
+    EXPECT_EQ(tag->actionWord().toStdString(), "BOTH");
+    QStringList lines;
+    for (const auto& line : tag->destinationLines())
+        lines << line.front().text;
+    EXPECT_EQ(lines.join(u' ').toStdString(), d.failure->c_str()) << "the question is cut";
+    ASSERT_TRUE(tag->leaveButton()->isVisibleTo(tag));
+    EXPECT_EQ(tag->leaveButton()->accessibleName().toStdString(),
+              "Leave Quarterly statement for the household account.pdf where it is");
+    const QRect leave = tag->leaveButton()->geometry();
+    EXPECT_LE(leave.right(), tag->primaryButton()->geometry().left()) << "the two answers overlap";
+    tag->leaveButton()->click();
+    ASSERT_NE(scene.model().departure(7), nullptr);
+    EXPECT_EQ(scene.model().departure(7)->status, Status::held);
+}
+
 TEST(TagView, HoverShowsTheReasonAndAFailureGrowsTheCard) {
     Departure d = file(7);
     TagScene scene({d}, {7});

@@ -75,10 +75,16 @@ TEST(TagSnapshots, EachStateOfATag) {
     moved.automatic = true;
     moved.recordID = Uuid::random();
     Departure kept = withStatusFor(waiting(1, "<b>notes<b> & more.txt", std::nullopt), Status::held);
+    // Lines that once were cut with room to spare beside the action word.
+    Proposal thumbnails = test::proposal("Thumbnails", "Stills of the series", "/home/you/Videos/Thumbnails");
+    thumbnails.pathLabel = "Videos › Episode 15 › Thumbnails";
+    Departure longPath = waiting(1, "ep15-still-0042.png", thumbnails);
+    longPath.facts.kind = FileKind::image;
+    Departure unsorted = waiting(1, "mystery.bin", std::nullopt);
 
     const std::pair<const char*, Departure> states[] = {
-        {"waiting", waitingFile}, {"failed", failed}, {"clashed", clashed},
-        {"copying", copying},     {"moved", moved},   {"kept", kept},
+        {"waiting", waitingFile}, {"failed", failed}, {"clashed", clashed},  {"copying", copying},
+        {"moved", moved},         {"kept", kept},     {"long-path", longPath}, {"unsorted", unsorted},
     };
     for (const Scheme& scheme : schemes) {
         for (const auto& [name, departure] : states) {

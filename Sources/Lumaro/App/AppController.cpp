@@ -24,6 +24,7 @@
 #include "Platform/Desktop/DesktopAppearance.h"
 #include "Platform/Desktop/FileManager.h"
 #include "Platform/Desktop/SingleInstance.h"
+#include "Platform/Desktop/StackingWatch.h"
 #include "Platform/Desktop/TerminationSignals.h"
 #include "Platform/Desktop/X11Session.h"
 
@@ -252,8 +253,11 @@ void AppController::createWindows() {
     if (qtSession) session = &*qtSession;
 
     const bool compositor = session ? session->compositorRunning() : true;
-    tags_ = std::make_unique<TagPanel>(*model_, *scheduler_, appearance_,
-                                       panelDesktop<TagPanel::Desktop>(session, compositor));
+    auto tagDesktop = panelDesktop<TagPanel::Desktop>(session, compositor);
+    tagDesktop.openBoard = [this]() -> std::optional<QRect> {
+        return board_ ? board_->openBoardFrame() : std::nullopt;
+    };
+    tags_ = std::make_unique<TagPanel>(*model_, *scheduler_, appearance_, std::move(tagDesktop));
     hotKeys_ = std::make_unique<HotKeys>(*model_,
                                          environment_.demo ? HotKeys::Pause::never : HotKeys::Pause::follow);
 
@@ -266,11 +270,7 @@ void AppController::createWindows() {
                       },
                   .about =
                       [this] {
-                          QMessageBox::about(
-                              dialogParent(), QStringLiteral("About Lumaro"),
-                              QStringLiteral("<b>Lumaro</b><br>Version %1<br>Files new downloads away, "
-                                             "always with Undo.")
-                                  .arg(Links::version().toHtmlEscaped()));
+                          QMessageBox::about(dialogParent(), QStringLiteral("About Lumaro"), Links::aboutText());
                       },
                   .quit = [this] { requestQuit(); },
                   .openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); }},
@@ -284,7 +284,10 @@ void AppController::createWindows() {
         connect(desktopAppearance_.get(), &desktop::DesktopAppearance::colorSchemeChanged, this, [this] {
             appearance_ = currentAppearance();
             tags_->setAppearance(appearance_);
-            if (board_) board_->setScheme(appearance_.scheme);
+            if (board_) {
+                board_->setScheme(appearance_.scheme);
+                board_->setReduceMotion(appearance_.reduceMotion);
+            }
             tray_->refresh();
         });
     }
@@ -298,11 +301,23 @@ void AppController::createWindows() {
     }
     board_ = std::make_unique<BoardPanel>(*model_, std::move(boardDesktop));
     board_->setScheme(appearance_.scheme);
+    board_->setReduceMotion(appearance_.reduceMotion);
     if (!tray_->isShown()) board_->setTabMenu(tray_->menu());
     connect(board_.get(), &BoardPanel::opened, this, [this] { windowShown(); });
     // Both float at the same height; the tags are short-lived and must not be hidden under the board.
     connect(board_.get(), &BoardPanel::raised, this, [this] {
+        tags_->boardChanged();
         if (tags_->isVisible()) tags_->raise();
+    });
+    // The tags float outside the window manager's layers (above full-screen windows too), so each
+    // restack by the window manager may have covered them: they rise again on the next turn.
+    stacking_ = std::make_unique<desktop::StackingWatch>([this] {
+        if (raiseQueued_) return;
+        raiseQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            raiseQueued_ = false;
+            if (tags_ && tags_->isVisible()) tags_->raise();
+        });
     });
     windows_.boardChoosing = [this](bool choosing) { board_->setChoosing(choosing); };
     windows_.preview = [this](const std::optional<std::string>& path) { board_->preview(path); };

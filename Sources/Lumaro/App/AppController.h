@@ -39,6 +39,7 @@ namespace desktop {
 class DesktopAppearance;
 class FileManager;
 class SingleInstance;
+class StackingWatch;
 class TerminationSignals;
 } // namespace desktop
 
@@ -120,6 +121,8 @@ private:
     std::unique_ptr<Tray> tray_;
     std::unique_ptr<TagPanel> tags_;
     std::unique_ptr<BoardPanel> board_;
+    std::unique_ptr<desktop::StackingWatch> stacking_;
+    bool raiseQueued_ = false;
     std::unique_ptr<SettingsView> settings_;
     std::unique_ptr<HotKeys> hotKeys_;
     std::unique_ptr<QuitWait> quitWait_;

@@ -95,16 +95,28 @@ void MenuDispatch::operator()(const MenuAction& action, Date now) const {
         if (shell.openSettings) shell.openSettings();
         break;
     case K::help:
-        if (shell.openUrl) shell.openUrl(Links::help());
+        if (const auto readme = Links::help(links)) {
+            if (model.effects().open) model.effects().open(*readme);
+        } else {
+            model.say(Links::noHelp);
+        }
         break;
     case K::feedback:
-        if (shell.openUrl) shell.openUrl(Links::feedback(QString::fromStdString(AppModel::version)));
+        if (const auto mail = Links::feedback(QString::fromStdString(AppModel::version), links)) {
+            if (shell.openUrl) shell.openUrl(*mail);
+        } else {
+            model.say(Links::noFeedbackAddress);
+        }
         break;
     case K::copyDiagnostics:
         model.copyDiagnostics();
         break;
     case K::whatsNew:
-        if (shell.openUrl) shell.openUrl(Links::whatsNew());
+        if (const auto page = Links::whatsNew(links)) {
+            if (shell.openUrl) shell.openUrl(*page);
+        } else {
+            model.say(Links::noUpdatesPage);
+        }
         break;
     case K::about:
         if (shell.about) shell.about();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Lumaro/Menu/Links.h"
 #include "Lumaro/Menu/MenuContent.h"
 #include "LumaroCore/Common/Date.h"
 
@@ -25,6 +26,7 @@ struct MenuDispatch {
 
     AppModel& model;
     Shell shell;
+    Links::Configured links = Links::built();
 
     void operator()(const MenuAction& action, Date now) const;
 };

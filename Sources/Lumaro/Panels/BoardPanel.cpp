@@ -66,6 +66,8 @@ BoardPanel::BoardPanel(AppModel& model, Desktop desktop, QWidget* parent)
       model_(model), desktop_(std::move(desktop)), placement_(startPlacement()),
       seenPosition_(model.settings().boardPosition), seenPause_(model.settings().pausedUntil) {
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // The closed tab never becomes the active window, and Qt shows tooltips only in that one.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     setAttribute(Qt::WA_TranslucentBackground, desktop_.compositor);
     setWindowTitle(QStringLiteral("Lumaro Board"));
     auto* layout = new QVBoxLayout(this);
@@ -127,6 +129,12 @@ void BoardPanel::setScheme(ColorScheme scheme) {
     rebuildView();
 }
 
+void BoardPanel::setReduceMotion(bool reduce) {
+    if (reduce == reduceMotion_) return;
+    reduceMotion_ = reduce;
+    rebuildView();
+}
+
 void BoardPanel::setTabMenu(QMenu* menu) {
     tabMenu_ = menu;
     if (view_) view_->setTabMenu(menu);
@@ -152,7 +160,8 @@ void BoardPanel::rebuildView() {
                                  });
                              },
                          .pal = pal_,
-                         .shadow = desktop_.compositor};
+                         .shadow = desktop_.compositor,
+                         .reduceMotion = reduceMotion_};
     BoardCommands commands = BoardCommands::basic(model_);
     commands.selectAllWaiting = [this] { model_.selectAllWaiting(); };
     commands.undoLast = [this] { model_.undoLast(); };
@@ -247,6 +256,11 @@ void BoardPanel::refresh() {
     }
     wasOpen_ = open;
     Q_EMIT raised();
+}
+
+std::optional<QRect> BoardPanel::openBoardFrame() const {
+    if (!model_.boardOpen() || !isVisible() || !view_) return std::nullopt;
+    return view_->boardRect().translated(view_->pos() + geometry().topLeft());
 }
 
 void BoardPanel::acceptKeyboard(bool accept) {

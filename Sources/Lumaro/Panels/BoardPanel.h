@@ -51,6 +51,8 @@ public:
 
     // The board draws in the palette of this colour scheme; a change redraws it.
     void setScheme(ColorScheme scheme);
+    // With reduce motion on, nothing on the board fades.
+    void setReduceMotion(bool reduce);
 
     // Places, sizes and shows or hides the board now (normally done on the next turn of the loop).
     void refresh();
@@ -64,6 +66,8 @@ public:
     [[nodiscard]] BoardView* view() const { return view_; }
     [[nodiscard]] PreviewWindow* previewWindow() const { return previewWindow_; }
     [[nodiscard]] const BoardPlacement& placement() const { return placement_; }
+    // The drawn board in window coordinates while it is open and shown; none while closed.
+    [[nodiscard]] std::optional<QRect> openBoardFrame() const;
     // A drag step as the board view reports it.
     void move(BoardMove step);
 
@@ -100,6 +104,7 @@ private:
     PreviewWindow* previewWindow_ = nullptr;
     bool previewing_ = false;
     bool choosing_ = false;
+    bool reduceMotion_ = false;
     bool refreshQueued_ = false;
     bool wasOpen_ = false;
     std::optional<std::uint32_t> keyboardWasIn_;

@@ -17,10 +17,15 @@ namespace lumaro {
 
 TagPanel::TagPanel(AppModel& model, Scheduler& scheduler, const Appearance& appearance, Desktop desktop,
                    QWidget* parent)
+    // Outside the window manager's care, like a notification: managed windows, however high their
+    // layer, stay under a full-screen window that has the keyboard.
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                          Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint),
+                          Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint |
+                          Qt::X11BypassWindowManagerHint),
       model_(model), scheduler_(scheduler), desktop_(std::move(desktop)) {
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // Never the active window, and Qt shows tooltips only in that one unless told otherwise.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     // Without a compositor nothing blends the margins with the desktop: the window is cut to the cards.
     setAttribute(Qt::WA_TranslucentBackground, desktop_.compositor);
     setFocusPolicy(Qt::NoFocus);
@@ -52,13 +57,39 @@ void TagPanel::setAppearance(const Appearance& appearance) {
     stack_->setAppearance(appearance);
 }
 
-std::optional<QRect> TagPanel::frameFor(const ActiveScreen::Layout& layout, QPoint pointer, QSize fitting) {
+std::optional<QRect> TagPanel::frameFor(const ActiveScreen::Layout& layout, QPoint pointer, QSize fitting,
+                                        std::optional<QRect> board) {
     const auto index =
         ActiveScreen::pick(layout.screens, layout.flip.toScreen(QPointF(pointer)), layout.primary);
     if (!index) return std::nullopt;
     const ScreenRect frame =
         tagPanelFrame(layout.screens[*index].visible, {double(fitting.width()), double(fitting.height())});
-    return layout.flip.toWindowPixels(frame);
+    const QRect corner = layout.flip.toWindowPixels(frame);
+    if (!board || !corner.intersects(*board)) return corner;
+
+    // The strips of the visible frame above, below, left and right of the board.
+    const QRect visible = layout.flip.toWindowPixels(layout.screens[*index].visible);
+    const QRect strips[] = {
+        QRect(QPoint(visible.left(), visible.top()), QPoint(visible.right(), board->top() - 1)),
+        QRect(QPoint(visible.left(), board->bottom() + 1), QPoint(visible.right(), visible.bottom())),
+        QRect(QPoint(visible.left(), visible.top()), QPoint(board->left() - 1, visible.bottom())),
+        QRect(QPoint(board->right() + 1, visible.top()), QPoint(visible.right(), visible.bottom())),
+    };
+    const auto area = [](const QRect& r) { return qint64(r.width()) * r.height(); };
+    const QRect* best = nullptr;
+    bool bestHolds = false;
+    for (const QRect& strip : strips) {
+        if (strip.isEmpty()) continue;
+        const bool holds = strip.width() >= fitting.width() && strip.height() >= fitting.height();
+        if (!best || (holds && !bestHolds) || (holds == bestHolds && area(strip) > area(*best))) {
+            best = &strip;
+            bestHolds = holds;
+        }
+    }
+    if (!best) return corner; // a board over the whole screen leaves no room anywhere
+    const int width = std::min(corner.width(), best->width());
+    const int height = std::min(corner.height(), best->height());
+    return QRect(best->right() - width + 1, best->bottom() - height + 1, width, height);
 }
 
 void TagPanel::update() {
@@ -82,7 +113,8 @@ void TagPanel::update() {
 
 void TagPanel::place() {
     const QSize fitting = stack_->sizeHint();
-    const auto frame = frameFor(desktop_.layout(), desktop_.pointer(), fitting);
+    const auto board = desktop_.openBoard ? desktop_.openBoard() : std::nullopt;
+    const auto frame = frameFor(desktop_.layout(), desktop_.pointer(), fitting, board);
     if (!frame) return;
     if (frame->height() < height() && isVisible()) {
         // The cards leave with an animation; the window follows once it has run.

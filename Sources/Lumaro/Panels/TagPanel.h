@@ -34,6 +34,8 @@ public:
         // Asked after each show and each change of the cards; the X session's by default.
         std::function<void(QWidget& window)> shown;
         std::function<void(QWidget& window, const QRegion& cards)> inputShape;
+        // The drawn board while it is open (window coordinates): the tags keep clear of it.
+        std::function<std::optional<QRect>()> openBoard;
         bool compositor = true;
     };
 
@@ -47,9 +49,14 @@ public:
     void setAppearance(const Appearance& appearance);
 
     // The window's geometry (window coordinates) for a stack of size `fitting` on the screen under
-    // `pointer`; none without screens.
+    // `pointer`; none without screens. With an open board on that screen the tags move beside it, to
+    // the bottom-right corner of the largest free strip of the screen that holds them.
     [[nodiscard]] static std::optional<QRect> frameFor(const ActiveScreen::Layout& layout, QPoint pointer,
-                                                       QSize fitting);
+                                                       QSize fitting,
+                                                       std::optional<QRect> board = std::nullopt);
+
+    // The open board moved, opened or closed: the tags look again where they may sit.
+    void boardChanged() { update(); }
 
     // The window's mask without a compositor: the cards with their rounded corners.
     [[nodiscard]] static QRegion outline(const QRegion& cards);

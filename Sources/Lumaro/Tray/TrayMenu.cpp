@@ -1,14 +1,50 @@
 #include "Lumaro/Tray/TrayMenu.h"
 
+#include "LumaroUI/Look/Contrast.h"
 #include "LumaroUI/Look/ShownText.h"
 
 #include <QAction>
 #include <QMenu>
+#include <algorithm>
 
 namespace lumaro {
+namespace {
+
+Tone toneOf(const QColor& color) {
+    return {color.redF(), color.greenF(), color.blueF(), 1};
+}
+
+// The status lines are disabled items, and styles draw disabled text faintly (about 2:1 in the
+// default light palette). They stay dimmer than the items but are moved towards the text colour until
+// they read at 4.5:1 on every background a style lays under a menu item.
+void keepLinesReadable(QMenu& menu) {
+    QPalette palette = menu.palette();
+    const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
+    const QColor faint = palette.color(QPalette::Disabled, QPalette::Text);
+    const Tone grounds[] = {toneOf(palette.color(QPalette::Active, QPalette::Window)),
+                            toneOf(palette.color(QPalette::Active, QPalette::Base))};
+    const auto worst = [&](const QColor& color) {
+        double ratio = 21;
+        for (const Tone& ground : grounds) ratio = std::min(ratio, Contrast::ratio(toneOf(color), ground));
+        return ratio;
+    };
+    QColor readable = faint;
+    for (int step = 1; step <= 20 && worst(readable) < 4.5; ++step) {
+        const double t = step / 20.0;
+        readable = QColor::fromRgbF(float(faint.redF() + (text.redF() - faint.redF()) * t),
+                                    float(faint.greenF() + (text.greenF() - faint.greenF()) * t),
+                                    float(faint.blueF() + (text.blueF() - faint.blueF()) * t));
+    }
+    for (const auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, readable);
+    menu.setPalette(palette);
+}
+
+} // namespace
 
 void renderMenu(QMenu& menu, const std::vector<MenuEntry>& entries,
                 const std::function<void(const MenuAction&)>& choose) {
+    keepLinesReadable(menu);
     for (const MenuEntry& entry : entries) {
         const QString title = ShownText::menuTitle(entry.title);
         switch (entry.kind) {

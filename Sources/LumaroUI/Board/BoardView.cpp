@@ -13,10 +13,14 @@
 #include "LumaroUI/Look/Font.h"
 #include "LumaroUI/Look/FooterButton.h"
 #include "LumaroUI/Look/HoverButton.h"
+#include "LumaroUI/Look/Motion.h"
 #include "LumaroUI/Look/Symbols.h"
 #include "LumaroUI/Model/AppModel.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QContextMenuEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -27,6 +31,7 @@
 #include <QTime>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace lumaro {
 
@@ -122,10 +127,44 @@ class TabButton final : public HoverButton {
 public:
     TabButton(const QString& title, bool current, const Palette& pal, QWidget* parent)
         : HoverButton(parent), current_(current), pal_(pal) {
+        static const bool factoryInstalled = [] {
+            QAccessible::installFactory(accessibleFactory);
+            return true;
+        }();
+        (void)factoryInstalled;
         setText(title);
         setFont(Font::system(13, current ? QFont::Medium : QFont::Normal));
         setFocusPolicy(Qt::NoFocus);
         setAccessibleName(title);
+    }
+    [[nodiscard]] bool isCurrent() const { return current_; }
+
+    // Screen readers hear the footer's tabs as page tabs, the current one selected.
+    class Accessible final : public QAccessibleWidget {
+    public:
+        explicit Accessible(TabButton* tab) : QAccessibleWidget(tab, QAccessible::PageTab) {
+            addControllingSignal(QStringLiteral("clicked(bool)"));
+        }
+        [[nodiscard]] QAccessible::State state() const override {
+            QAccessible::State state = QAccessibleWidget::state();
+            state.selectable = true;
+            state.selected = static_cast<TabButton*>(widget())->isCurrent();
+            return state;
+        }
+        [[nodiscard]] QStringList actionNames() const override {
+            return QAccessibleWidget::actionNames() << pressAction();
+        }
+        void doAction(const QString& action) override {
+            if (action == pressAction()) {
+                static_cast<TabButton*>(widget())->click();
+            } else {
+                QAccessibleWidget::doAction(action);
+            }
+        }
+    };
+    static QAccessibleInterface* accessibleFactory(const QString&, QObject* object) {
+        if (auto* tab = dynamic_cast<TabButton*>(object)) return new Accessible(tab);
+        return nullptr;
     }
     [[nodiscard]] QSize sizeHint() const override {
         const QFontMetrics metrics(font());
@@ -417,7 +456,15 @@ void BoardView::refreshNow() {
     }
     updateCount();
     updateShortcuts();
+    updateClose();
     update();
+}
+
+void BoardView::updateClose() {
+    if (!close_) return;
+    const bool selecting = !model_.selection().empty();
+    close_->setToolTip(selecting ? QStringLiteral("Clear selection (Esc)") : QStringLiteral("Close (Esc)"));
+    close_->setAccessibleName(selecting ? QStringLiteral("Clear selection") : QStringLiteral("Close board"));
 }
 
 void BoardView::updateCount() {
@@ -509,6 +556,7 @@ void BoardView::buildOpen() {
     row->addWidget(middle_);
     auto* close = new CloseButton(chevron(setup_.edge, false), pal.meta(), header);
     close->setObjectName(QStringLiteral("close"));
+    close_ = close;
     connect(close, &QAbstractButton::clicked, this, &BoardView::cancel);
     row->addWidget(close);
     column->addWidget(header);
@@ -625,16 +673,34 @@ QWidget* BoardView::buildTabBar() {
     }
     bar->row()->addStretch(1);
     const bool departures = model_.tab() == AppModel::Tab::departures;
+    if (!model_.notice()) fadedNotice_.reset();
     if (const auto& notice = model_.notice()) {
-        auto* text = plainLabel(QString(), Font::system(12.5), pal.meta(), bar);
+        // The notice and its Undo as one piece, which fades in when a new notice comes.
+        auto* holder = new QWidget(bar);
+        holder->setObjectName(QStringLiteral("noticeStack"));
+        auto* stack = new QHBoxLayout(holder);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(6);
+        auto* text = plainLabel(QString(), Font::system(12.5), pal.meta(), holder);
         text->setObjectName(QStringLiteral("notice"));
         const QString full = QString::fromUtf8(*notice).replace(u'\n', u' ');
         text->setText(QFontMetrics(text->font()).elidedText(full, Qt::ElideMiddle, 380));
         text->setToolTip(full.toHtmlEscaped());
-        bar->row()->addWidget(text);
+        stack->addWidget(text);
+        bar->row()->addWidget(holder);
+        if (fadedNotice_ != *notice && !setup_.reduceMotion && !setup_.still) {
+            auto* fade = new QGraphicsOpacityEffect(holder);
+            fade->setOpacity(0);
+            holder->setGraphicsEffect(fade);
+            QVariantAnimation* in = Motion::animation(Motion::Curve::easeOut(0.2), false, 0.0, 1.0, fade);
+            connect(in, &QVariantAnimation::valueChanged, fade,
+                    [fade](const QVariant& value) { fade->setOpacity(value.toDouble()); });
+            in->start(QAbstractAnimation::DeleteWhenStopped);
+        }
+        fadedNotice_ = *notice;
         if (model_.noticeUndo()) {
             auto* undo = new LinkButton(QStringLiteral("Undo"), Font::system(12.5, QFont::DemiBold),
-                                        pal.amber(), 0, bar);
+                                        pal.amber(), 0, holder);
             undo->setObjectName(QStringLiteral("undo"));
             connect(undo, &QAbstractButton::clicked, this, [this] {
                 if (const auto target = model_.noticeUndo(); target && commands_.undo) {
@@ -642,7 +708,7 @@ QWidget* BoardView::buildTabBar() {
                 }
                 model_.setNoticeUndo(std::nullopt);
             });
-            bar->row()->addWidget(undo);
+            stack->addWidget(undo);
         }
     } else if (departures && !model_.olderWithIdeas().empty()) {
         auto* review =

@@ -6,6 +6,7 @@
 #include "LumaroUI/Board/ScreenGeometry.h"
 #include "LumaroUI/Look/Palette.h"
 
+#include <QAbstractButton>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -34,6 +35,8 @@ struct BoardViewSetup {
     bool still = false;
     // Without a compositor the board is clipped to itself and casts no shadow.
     bool shadow = true;
+    // The notice appears at once instead of fading in.
+    bool reduceMotion = false;
 };
 
 // The board: a tab on its screen edge while closed, a sheet with a header, one list and a footer while
@@ -64,6 +67,7 @@ public:
     [[nodiscard]] QWidget* body() const { return body_; }
     [[nodiscard]] QWidget* footer() const { return footer_; }
     [[nodiscard]] QWidget* tab() const { return tab_; }
+    [[nodiscard]] QAbstractButton* closeButton() const { return close_; }
     [[nodiscard]] SearchField* searchField() const { return search_; }
     // Lays out anew at once what changed in the model (normally done on the next turn of the loop).
     void refreshNow();
@@ -83,6 +87,7 @@ private:
     QWidget* buildSelectionBar();
     void updateCount();
     void updateShortcuts();
+    void updateClose();
     QWidget* makeTab();
     void reportMove(std::optional<BoardMove> move);
 
@@ -92,6 +97,8 @@ private:
     EdgeInsets margins_;
     QVBoxLayout* layout_;
     QWidget* tab_ = nullptr;
+    QPointer<QAbstractButton> close_;
+    std::optional<std::string> fadedNotice_; // the notice last faded in
     QWidget* header_ = nullptr;
     QWidget* middle_ = nullptr;
     QWidget* body_ = nullptr;

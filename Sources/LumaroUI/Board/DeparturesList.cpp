@@ -11,6 +11,7 @@
 #include "LumaroUI/Tags/TagMenu.h"
 
 #include <QMenu>
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -187,8 +188,14 @@ public:
         row.sub = (host ? shown(*host) : kindWord(facts.kind)) + QStringLiteral(" \u00B7 ") +
                   shown(ByteCount::fileSize(facts.size));
         row.gate = d.proposal ? shown(d.proposal->gate) : QStringLiteral("\u2014");
+        // A moved file went where its move's record says: a folder chosen for it, or the archive,
+        // rather than what was proposed (or nothing, for a file that had no route).
+        const MoveRecord* went = departed ? movedBy(d) : nullptr;
+        if (went) row.gate = shown(went->gate);
 
-        if (d.failure) {
+        if (went && !d.failure) {
+            row.gateSub = shown(went->pathLabel);
+        } else if (d.failure) {
             row.gateSub = shown(*d.failure);
             row.gateSubColor = pal().alert();
         } else if (moving && d.progress) {
@@ -247,6 +254,15 @@ public:
         }
         addCommands(row, d);
         return row;
+    }
+
+    // The history record of a moved file's move, while the history keeps it.
+    [[nodiscard]] const MoveRecord* movedBy(const Departure& d) const {
+        if (!d.recordID) return nullptr;
+        const auto& history = model_.history();
+        const auto found = std::find_if(history.rbegin(), history.rend(),
+                                        [&](const MoveRecord& r) { return r.id == *d.recordID; });
+        return found == history.rend() ? nullptr : &*found;
     }
 
     // The focused file while it waits on this tab.

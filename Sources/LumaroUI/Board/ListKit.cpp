@@ -1,10 +1,12 @@
 #include "LumaroUI/Board/ListKit.h"
 
+#include "LumaroUI/Board/ListAccessible.h"
 #include "LumaroUI/Look/Font.h"
 #include "LumaroUI/Look/Metrics.h"
 #include "LumaroUI/Look/ShownText.h"
 #include "LumaroUI/Look/Symbols.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
@@ -434,6 +436,11 @@ QVariant BoardListModel::data(const QModelIndex& index, int role) const {
 // ---- List view
 
 BoardList::BoardList(QWidget* parent) : QListView(parent) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(boardListAccessible);
+        return true;
+    }();
+    (void)factoryInstalled;
     setItemDelegate(new BoardListDelegate(this));
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

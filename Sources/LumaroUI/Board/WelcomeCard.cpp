@@ -71,16 +71,14 @@ WelcomeCard::WelcomeCard(AppModel& model, const Palette& pal, QWidget* parent)
     column->addLayout(steps);
 
     auto* lives = plainLabel(
-        QStringLiteral("Lumaro lives in the tray. Press Ctrl+Alt+Space to open this board any time."),
+        QStringLiteral("Lumaro lives in the system tray. Press Ctrl+Alt+Space to open this board any time."),
         Font::system(12.5), pal.meta(), this);
     lives->setWordWrap(true);
     column->addWidget(lives);
 
+    // Nothing asks for folder access on Linux, so the button stands alone at the trailing end.
     auto* last = new QHBoxLayout;
-    auto* ask = plainLabel(QStringLiteral("Lumaro watches Downloads and Desktop from the moment you start."),
-                           Font::system(12.5), pal.meta(), this);
-    ask->setWordWrap(true);
-    last->addWidget(ask, 1);
+    last->addStretch(1);
     start_ = new PrimaryButton(
         QStringLiteral("Start Watching"), pal, true, [this] { start(); }, this);
     last->addWidget(start_);

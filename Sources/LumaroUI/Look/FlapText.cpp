@@ -16,7 +16,10 @@ FlapText::FlapText(const QString& text, const Style& style, QWidget* parent)
     style_.width = std::max<int>(style_.width, int(text_.size()));
     shown_ = padded(text_);
     flipping_.assign(shown_.size(), false);
-    setFont(Font::board(style_.size, QFont::DemiBold));
+    QFont font = Font::board(style_.size, QFont::DemiBold);
+    // The station boards' tracking: each character carries it in its cell, which keeps its width.
+    font.setLetterSpacing(QFont::AbsoluteSpacing, style_.size * 0.06);
+    setFont(font);
     setAccessibleName(capitalised(text_));
     setAttribute(Qt::WA_TranslucentBackground);
     timer_.setTimerType(Qt::PreciseTimer);
@@ -127,6 +130,22 @@ void FlapText::hideEvent(QHideEvent* event) {
     timer_.stop();
     step_ = -1;
     QWidget::hideEvent(event);
+}
+
+double FlapText::wordWidth() const {
+    const double row = cellWidth() * double(shown_.size());
+    if (style_.alignment == Alignment::leading) return row;
+    const auto blank = [this](std::size_t j) {
+        return shown_[j] == u' ' && (j >= target_.size() || target_[j] == u' ');
+    };
+    std::size_t first = 0;
+    while (first < shown_.size() && blank(first))
+        ++first;
+    if (first == shown_.size()) return 0;
+    // The letter sits centred in its cell: its own advance in this font says where it starts.
+    const QChar letter = shown_[first] == u' ' ? target_[first] : shown_[first];
+    const double advance = std::min(cellWidth(), QFontMetricsF(font()).horizontalAdvance(letter));
+    return cellWidth() * double(shown_.size() - first) - (cellWidth() - advance) / 2;
 }
 
 QSize FlapText::sizeHint() const {

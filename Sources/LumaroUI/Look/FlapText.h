@@ -46,6 +46,10 @@ public:
     [[nodiscard]] bool isTurning() const { return step_ >= 0; }
     [[nodiscard]] int cellCount() const { return int(shown_.size()); }
     [[nodiscard]] double cellWidth() const { return style_.size * 0.62; }
+    // How much of the row the letters take, in the font drawn, from the left edge of the first
+    // letter shown or coming to the row's far end; blank cells before it stay free. For trailing
+    // alignment (the tags' words); a leading word takes the whole row.
+    [[nodiscard]] double wordWidth() const;
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }

@@ -5,20 +5,27 @@
 #include <cmath>
 
 namespace lumaro::Font {
-
-int pixelSize(double size) {
-    return std::max(1, int(std::floor(size + 0.5)));
-}
-
 namespace {
 
 QFont sized(QFont font, double size, QFont::Weight weight) {
-    font.setPixelSize(pixelSize(size));
+    const double px = std::max(size, 1.0);
+    // Qt hands its font engines whole pixel sizes only, points included (it rounds them). A half
+    // point is the nearest whole pixel size, stretched across to the size asked for, so lines measure
+    // and cut where a 12.5-point line would; the height differs by half a pixel at most.
+    const int whole = int(std::floor(px + 0.5));
+    font.setPixelSize(whole);
+    if (px != double(whole)) font.setStretch(int(std::lround(100.0 * px / double(whole))));
     font.setWeight(weight);
     return font;
 }
 
 } // namespace
+
+double pixels(const QFont& font) {
+    const int stretch = font.stretch();
+    const double across = stretch > 0 ? stretch / 100.0 : 1.0;
+    return font.pixelSize() * across;
+}
 
 QFont system(double size, QFont::Weight weight) {
     return sized(QFontDatabase::systemFont(QFontDatabase::GeneralFont), size, weight);

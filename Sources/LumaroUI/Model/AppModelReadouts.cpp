@@ -51,8 +51,10 @@ std::int64_t AppModel::movingCount() const {
 }
 
 std::int64_t AppModel::failedCount() const {
+    // A name clash under "Ask" carries its question as the failure text, but it is a question to
+    // answer, not a failure: it neither counts here nor marks the tray.
     return std::ranges::count_if(departures_, [](const Departure& d) {
-        return d.status == Departure::Status::boarding && d.failure.has_value();
+        return d.status == Departure::Status::boarding && d.failure.has_value() && !d.clash;
     });
 }
 

@@ -6,6 +6,7 @@
 #include "LumaroCore/Rules/IgnoreList.h"
 #include "LumaroUI/Look/Palette.h"
 #include "LumaroUI/Look/ShownText.h"
+#include "LumaroUI/Look/Symbols.h"
 #include "LumaroUI/Settings/SettingsTexts.h"
 #include "LumaroUI/Settings/ShortcutRecorder.h"
 
@@ -46,6 +47,24 @@ QLabel* plain(const QString& text, QWidget* parent = nullptr) {
     auto* label = new QLabel(ShownText::name(text), parent);
     label->setTextFormat(Qt::PlainText);
     return label;
+}
+
+// A symbol beside a row's text, in the row's secondary colour; screen readers skip it.
+QLabel* symbol(const char* name, const QColor& color, double size, QWidget* parent = nullptr) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("symbol"));
+    label->setProperty("symbol", QString::fromLatin1(name));
+    label->setPixmap(QPixmap::fromImage(Symbols::image(name, color, size, 2)));
+    label->setAccessibleName(QString());
+    return label;
+}
+
+// The banner's marks: the desktop's usual warning orange and success green, in each scheme's shade.
+QColor bannerOrange(ColorScheme scheme) {
+    return scheme == ColorScheme::dark ? QColor(0xff, 0x9f, 0x0a) : QColor(0xe0, 0x7b, 0x00);
+}
+QColor bannerGreen(ColorScheme scheme) {
+    return scheme == ColorScheme::dark ? QColor(0x30, 0xd1, 0x58) : QColor(0x24, 0x9a, 0x3e);
 }
 
 QPushButton* borderless(const QString& title) {
@@ -459,11 +478,7 @@ void SettingsView::build() {
     bannerRow->setSpacing(8);
     bannerIcon_ = new QLabel;
     bannerIcon_->setObjectName(QStringLiteral("bannerIcon"));
-    {
-        QFont big = bannerIcon_->font();
-        big.setPointSizeF(big.pointSizeF() * 1.3);
-        bannerIcon_->setFont(big);
-    }
+    bannerIcon_->setAccessibleName(QString());
     bannerText_ = plain({});
     bannerText_->setObjectName(QStringLiteral("bannerText"));
     bannerText_->setWordWrap(true);
@@ -539,6 +554,7 @@ void SettingsView::rebuildFolders() {
         holder->setProperty("path", fromUtf8(path));
         auto* row = new QHBoxLayout(holder);
         row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(symbol("folder", Palette::of(appearance_.scheme).meta(), 13, holder));
         QLabel* name = plain(fromUtf8(PathLabel::make(path, home)));
         name->setToolTip(ShownText::toolTip(fromUtf8(path)));
         row->addWidget(name);
@@ -580,6 +596,8 @@ void SettingsView::rebuildIgnores() {
         holder->setProperty("entry", fromUtf8(entry));
         auto* row = new QHBoxLayout(holder);
         row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(symbol(IgnoreList::isExtension(entry) ? "doc" : "textformat.abc",
+                              Palette::of(appearance_.scheme).meta(), 13, holder));
         row->addWidget(plain(fromUtf8(entry)));
         row->addWidget(secondary(IgnoreList::isExtension(entry) ? tr("Extension") : tr("Name")));
         row->addStretch();
@@ -693,12 +711,14 @@ void SettingsView::refreshBanner() {
     }
     banner_->setVisible(text.has_value());
     if (!text) return;
-    const Palette& pal = Palette::of(appearance_.scheme);
-    bannerIcon_->setText(isProblem ? QStringLiteral("⚠") : QStringLiteral("✓"));
+    const char* mark = isProblem ? "exclamationmark.triangle.fill" : "checkmark.circle.fill";
+    const QColor tone = isProblem ? bannerOrange(appearance_.scheme) : bannerGreen(appearance_.scheme);
+    const QPixmap drawn = QPixmap::fromImage(Symbols::image(mark, tone, 17, 2));
+    bannerIcon_->setPixmap(drawn);
+    // The wrapping sentence beside it would otherwise squeeze the mark.
+    bannerIcon_->setFixedSize(drawn.deviceIndependentSize().toSize());
     bannerIcon_->setProperty("problem", isProblem);
-    QPalette tone = bannerIcon_->palette();
-    tone.setColor(QPalette::WindowText, isProblem ? pal.amber() : pal.done());
-    bannerIcon_->setPalette(tone);
+    bannerIcon_->setProperty("symbol", QString::fromLatin1(mark));
     bannerText_->setText(ShownText::name(fromUtf8(*text)));
 }
 

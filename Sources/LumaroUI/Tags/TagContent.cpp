@@ -12,6 +12,9 @@ namespace {
 
 using Status = Departure::Status;
 
+// Enough for a clash's whole question, however long the two names.
+constexpr int clashLineLimit = 8;
+
 const QString pathStep = QStringLiteral(" \u203A ");
 
 // Names and sentences that may hold names, as characters to show.
@@ -83,7 +86,16 @@ std::vector<Run> destinationLine(const Departure& d, bool hovering) {
 
 int destinationLineLimit(const Departure& d, bool hovering) {
     if (!d.failure) return 1;
+    if (d.clash && d.status == Status::boarding) return clashLineLimit;
     return hovering ? 4 : 2;
+}
+
+bool showsLeave(const Departure& d) {
+    return d.status == Status::boarding && d.clash.has_value();
+}
+
+QString leaveAccessibilityLabel(const Departure& d) {
+    return QStringLiteral("Leave ") + name(d) + QStringLiteral(" where it is");
 }
 
 std::string_view iconSymbol(const Departure& d) {

@@ -35,7 +35,7 @@ struct Run {
 // The line under the name: the failure, the reason while the pointer is over the tag, or where the
 // file goes.
 [[nodiscard]] std::vector<Run> destinationLine(const Departure& departure, bool hovering);
-// How many lines the destination line may take.
+// How many lines the destination line may take; a clash's question is never cut.
 [[nodiscard]] int destinationLineLimit(const Departure& departure, bool hovering);
 // The last two steps of a folder label ("Documents › Work › 2026" → "Work › 2026").
 [[nodiscard]] QString shortPath(const QString& label);
@@ -52,6 +52,9 @@ struct Run {
 // The percentage shows in place of the action word for the same copy.
 [[nodiscard]] bool showsPercent(const Departure& departure);
 [[nodiscard]] QString cancelAccessibilityLabel(const Departure& departure);
+// A name clash asks "keep both, or leave it?": the primary button keeps both, this one leaves it.
+[[nodiscard]] bool showsLeave(const Departure& departure);
+[[nodiscard]] QString leaveAccessibilityLabel(const Departure& departure);
 // A file moved on its own offers to take the move back while its record is known.
 [[nodiscard]] bool showsUndo(const Departure& departure);
 [[nodiscard]] QString undoAccessibilityLabel(const Departure& departure);

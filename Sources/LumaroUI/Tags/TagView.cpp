@@ -165,6 +165,9 @@ TagView::TagView(AppModel& model, Scheduler& scheduler, const Departure& departu
     auto* undo = new TagTextButton(QStringLiteral("Undo"), this);
     connect(undo, &QAbstractButton::clicked, this, [this] { TagActions::undo(model_, departure_); });
     undo_ = undo;
+    auto* leave = new TagTextButton(QStringLiteral("Leave"), this);
+    connect(leave, &QAbstractButton::clicked, this, [this] { model_.skipClash(departure_.id()); });
+    leave_ = leave;
 
     lifetime_ = TagContent::lifetime(departure_, model_.settings().tagSeconds);
     ticks_ = ScheduledTask(scheduler_, scheduler_.repeat(tickInterval, [this] { tick(); }));
@@ -273,6 +276,9 @@ void TagView::refresh() {
     undo_->setVisible(TagContent::showsUndo(departure_));
     undo_->setAccessibleName(TagContent::undoAccessibilityLabel(departure_));
     static_cast<TagTextButton*>(undo_)->setColor(pal().meta());
+    leave_->setVisible(TagContent::showsLeave(departure_));
+    leave_->setAccessibleName(TagContent::leaveAccessibilityLabel(departure_));
+    static_cast<TagTextButton*>(leave_)->setColor(pal().meta());
     setToolTip(ShownText::toolTip(TagContent::toolTip(departure_)));
     setAccessibleName(TagContent::accessibilitySummary(departure_));
     relayout();
@@ -282,13 +288,19 @@ void TagView::refresh() {
 void TagView::relayout() {
     const int inner = cardWidth - 2 * padding;
     const QSize primarySize = primary_->sizeHint();
-    int buttonsWidth = primarySize.width();
+    double buttonsWidth = primarySize.width();
     int buttonsHeight = primarySize.height();
-    for (const QAbstractButton* extra : {cancel_, undo_}) {
+    bool extras = false;
+    for (const QAbstractButton* extra : {cancel_, undo_, leave_}) {
         if (!extra->isVisibleTo(this)) continue;
-        buttonsWidth += extra->sizeHint().width() + spacing;
+        extras = true;
+        buttonsWidth += double(extra->sizeHint().width() + spacing);
         buttonsHeight = std::max(buttonsHeight, extra->sizeHint().height());
     }
+    // The word's blank leading cells are free: beside the text, the text may run under them, up to
+    // the letters.
+    if (const FlapText* flap = flapText(); flap && !extras)
+        buttonsWidth -= std::max(0.0, double(flap->sizeHint().width()) - std::ceil(flap->wordWidth()));
     const double textWidth = inner - iconSide - spacing - spacing - minimumSpace - spacing - buttonsWidth;
 
     const QFontMetricsF nameMetrics(nameFont());
@@ -322,6 +334,7 @@ void TagView::relayout() {
     place(primary_);
     if (cancel_->isVisibleTo(this)) place(cancel_);
     if (undo_->isVisibleTo(this)) place(undo_);
+    if (leave_->isVisibleTo(this)) place(leave_);
     if (height_ != oldHeight) {
         resize(cardWidth, height_);
         updateGeometry();

@@ -72,6 +72,8 @@ public:
     [[nodiscard]] TagButton* primaryButton() const { return primary_; }
     [[nodiscard]] QAbstractButton* cancelButton() const { return cancel_; }
     [[nodiscard]] QAbstractButton* undoButton() const { return undo_; }
+    // Shown with a name clash: leaves the file where it is, the question's other answer.
+    [[nodiscard]] QAbstractButton* leaveButton() const { return leave_; }
     [[nodiscard]] FlapText* flapText() const;
     [[nodiscard]] PercentLabel* percentLabel() const;
     // The tag's context menu, filled for the file as it is now.
@@ -110,6 +112,7 @@ private:
     TagButton* primary_ = nullptr;
     QAbstractButton* cancel_ = nullptr;
     QAbstractButton* undo_ = nullptr;
+    QAbstractButton* leave_ = nullptr;
 
     // Laid out by relayout()
     int height_ = 0;

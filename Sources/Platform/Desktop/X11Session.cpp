@@ -174,9 +174,10 @@ bool X11Session::setSticky(std::uint32_t window) const {
         return false;
     }
     bool asked = true;
-    if (attributes->map_state == XCB_MAP_STATE_UNMAPPED) {
+    if (attributes->map_state == XCB_MAP_STATE_UNMAPPED || attributes->override_redirect) {
         // A window not yet shown carries its wishes as properties, which the window manager reads when
-        // it takes the window on.
+        // it takes the window on. One the window manager never takes on (it shows on every desktop
+        // anyway) carries them too, so that what it is stays readable.
         const auto states = longs(xcb::property(connection_, window, state, XCB_ATOM_ATOM));
         if (std::find(states.begin(), states.end(), sticky) == states.end()) {
             xcb_change_property(connection_, XCB_PROP_MODE_APPEND, window, state, XCB_ATOM_ATOM, 32, 1,

@@ -73,11 +73,15 @@ x11_cleanup() {
 }
 trap x11_cleanup EXIT
 
-# x11_start [--size WxH] [--tray] [--compositor] [--no-terminal] [--wm-config rc.xml]
+# x11_start [--size WxH] [--tray] [--compositor] [--no-terminal] [--wm-config rc.xml] [--two-monitors]
+# LUMARO_X11_DESKTOP=xfce starts the Xfce window manager (and panel) instead of openbox (see above).
+# --two-monitors: a real X server (Xorg with the dummy video driver) with two 1280×800 monitors side
+# by side, as RandR reports them, instead of the virtual screen.
 x11_start() {
-    local size=1280x800 tray=0 compositor=0 terminal=1 wm_config=
+    local size=1280x800 tray=0 compositor=0 terminal=1 wm_config= monitors=1
     while [ $# -gt 0 ]; do
         case "$1" in
+            --two-monitors) monitors=2 ;;
             --size) size="$2"; shift ;;
             --tray) tray=1 ;;
             --compositor) compositor=1 ;;
@@ -104,12 +108,16 @@ x11_start() {
 
     X11_TMP=$(mktemp -d "${TMPDIR:-/tmp}/lumaro-x11.XXXXXX")
     mkdir -p "$X11_SHOTS"
-    # The server picks a free display and writes its number once it accepts clients.
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp +extension RANDR \
-        3>"$X11_TMP/display" >"$X11_TMP/xvfb.log" 2>&1 &
-    x11_pids+=($!)
-    wait_until 30 test -s "$X11_TMP/display" || fail "the virtual screen did not start"
-    export DISPLAY=":$(head -n 1 "$X11_TMP/display")"
+    if [ "$monitors" = 2 ]; then
+        x11_start_two_monitors
+    else
+        # The server picks a free display and writes its number once it accepts clients.
+        Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp +extension RANDR \
+            3>"$X11_TMP/display" >"$X11_TMP/xvfb.log" 2>&1 &
+        x11_pids+=($!)
+        wait_until 30 test -s "$X11_TMP/display" || fail "the virtual screen did not start"
+        export DISPLAY=":$(head -n 1 "$X11_TMP/display")"
+    fi
     unset WAYLAND_DISPLAY
 
     if [ "$X11_DESKTOP" = xfce ]; then
@@ -204,6 +212,53 @@ x11_sni_items() {
     dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
         org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
         string:RegisteredStatusNotifierItems 2>/dev/null | sed -n 's/^ *string "\(.*\)"$/\1/p'
+}
+
+# Xorg on a free display with the dummy driver: one 2560×800 frame buffer shown by two outputs of
+# 1280×800, DUMMY0 on the left and DUMMY1 on its right, so RandR (and Qt) see two monitors.
+x11_start_two_monitors() {
+    x11_require Xorg xrandr
+    [ -e /usr/lib/xorg/modules/drivers/dummy_drv.so ] || { echo "skipped: the dummy video driver is missing" >&2; exit "$X11_SKIP"; }
+    cat >"$X11_TMP/xorg.conf" <<'CONF'
+Section "ServerFlags"
+    Option "AutoAddDevices" "false"
+    Option "AutoEnableDevices" "false"
+    Option "DontVTSwitch" "true"
+EndSection
+Section "Device"
+    Identifier "dummy"
+    Driver "dummy"
+    VideoRam 65536
+EndSection
+Section "Monitor"
+    Identifier "monitor"
+    HorizSync 5.0-1000.0
+    VertRefresh 5.0-200.0
+    Modeline "1280x800" 83.50 1280 1352 1480 1680 800 803 809 831 -hsync +vsync
+EndSection
+Section "Screen"
+    Identifier "screen"
+    Device "dummy"
+    Monitor "monitor"
+    DefaultDepth 24
+    SubSection "Display"
+        Depth 24
+        Virtual 2560 800
+        Modes "1280x800"
+    EndSubSection
+EndSection
+CONF
+    # The test's own server: its own configuration only, its log in the test's folder, no VT.
+    Xorg -displayfd 3 -config "$X11_TMP/xorg.conf" -configdir "$X11_TMP/no-conf.d" -noreset -nolisten tcp \
+        -novtswitch -sharevts -logfile "$X11_TMP/xorg.log" 3>"$X11_TMP/display" >"$X11_TMP/xorg.out" 2>&1 &
+    x11_pids+=($!)
+    wait_until 20 test -s "$X11_TMP/display" || { cat "$X11_TMP/xorg.out" >&2; fail "Xorg did not start"; }
+    export DISPLAY=":$(head -n 1 "$X11_TMP/display")"
+    xrandr --addmode DUMMY1 1280x800 || fail "the second output takes no mode"
+    xrandr --output DUMMY0 --mode 1280x800 --pos 0x0 --primary --output DUMMY1 --mode 1280x800 --right-of DUMMY0 ||
+        fail "the two monitors could not be set side by side"
+    two_monitors() { [ "$(xrandr --listmonitors | head -n 1)" = "Monitors: 2" ]; }
+    wait_until 10 two_monitors || fail "RandR does not see two monitors: $(xrandr --listmonitors)"
 }
 
 x11_focus_terminal() {
