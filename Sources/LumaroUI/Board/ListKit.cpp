@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -309,7 +310,27 @@ SearchField::SearchField(const Palette& pal, QWidget* parent)
     const int left = int(std::ceil(10 + glyph + 7));
     edit_->setGeometry(left, 0, fieldWidth - left - 10, fieldHeight);
     connect(edit_, &QLineEdit::textEdited, this, &SearchField::edited);
+    edit_->installEventFilter(this);
     applyPal();
+}
+
+bool SearchField::eventFilter(QObject* watched, QEvent* event) {
+    const bool escape = watched == edit_ &&
+                        (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
+                        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+                        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier;
+    if (!escape) return QWidget::eventFilter(watched, event);
+    event->accept();
+    // Escape empties the search first; in an empty field it is the board's, as everywhere else.
+    if (event->type() == QEvent::KeyPress) {
+        if (!edit_->text().isEmpty()) {
+            edit_->clear();
+            Q_EMIT edited(QString());
+        } else {
+            Q_EMIT escaped();
+        }
+    }
+    return true;
 }
 
 void SearchField::setText(const QString& text) {
@@ -661,15 +682,28 @@ void BoardList::clickAt(const QPoint& point, Qt::KeyboardModifiers modifiers) {
     activate(point, modifiers);
 }
 
-void BoardList::activate(const QPoint& point, Qt::KeyboardModifiers modifiers) {
+std::optional<BoardList::Target> BoardList::targetAt(const QPoint& point) const {
     const QModelIndex index = indexAt(point);
     if (!index.isValid() || model_->kind(index.row()) != BoardListModel::Kind::row) {
+        return std::nullopt;
+    }
+    const RowPart part = RowPainter::hit(QRectF(visualRect(index)), model_->row(index.row()),
+                                         QModelIndex(hover_) == index, point);
+    if (part == RowPart::none) {
+        return std::nullopt;
+    }
+    return Target{QPersistentModelIndex(index), part};
+}
+
+void BoardList::activate(const QPoint& point, Qt::KeyboardModifiers modifiers) {
+    const std::optional<Target> target = targetAt(point);
+    if (!target) {
         return;
     }
+    const QModelIndex index = target->index;
     const BoardRow row = model_->row(index.row());
     const QRectF rect(visualRect(index));
-    const bool hover = QModelIndex(hover_) == index;
-    switch (RowPainter::hit(rect, row, hover, point)) {
+    switch (target->part) {
     case RowPart::check:
         if (row.onToggle) {
             row.onToggle();
@@ -703,12 +737,21 @@ void BoardList::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void BoardList::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        const QPoint at = event->position().toPoint();
+        setHover(indexAt(at));
+        pressed_ = targetAt(at);
+    }
     event->accept();
 }
 
 void BoardList::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
-        activate(event->position().toPoint(), event->modifiers());
+        const QPoint at = event->position().toPoint();
+        const std::optional<Target> pressed = std::exchange(pressed_, std::nullopt);
+        if (pressed && pressed == targetAt(at)) {
+            activate(at, event->modifiers());
+        }
     }
     event->accept();
 }

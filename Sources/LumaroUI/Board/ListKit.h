@@ -143,9 +143,12 @@ public:
 
 Q_SIGNALS:
     void edited(const QString& text);
+    // Escape in an empty field: the board's cancel takes it from there.
+    void escaped();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void applyPal();
@@ -260,6 +263,13 @@ protected:
 private:
     void setHover(const QModelIndex& index);
     void activate(const QPoint& point, Qt::KeyboardModifiers modifiers);
+    // The row and the part of it under a point, when that part takes clicks.
+    struct Target {
+        QPersistentModelIndex index;
+        RowPart part;
+        bool operator==(const Target&) const = default;
+    };
+    [[nodiscard]] std::optional<Target> targetAt(const QPoint& point) const;
 
     void rowsChanged(const QModelIndex& from, const QModelIndex& to);
     void forgetMotion();
@@ -288,6 +298,8 @@ private:
     QElapsedTimer clock_;
     bool reduceMotion_ = false;
     QPersistentModelIndex hover_;
+    // Where the left button went down: a click counts only when it comes up on the same row and part.
+    std::optional<Target> pressed_;
     bool flat_ = false;
     QVariantAnimation* scroll_ = nullptr;
 };
