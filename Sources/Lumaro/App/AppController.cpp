@@ -1,8 +1,10 @@
 #include "Lumaro/App/AppController.h"
 
+#include "Lumaro/App/AccessRecheck.h"
 #include "Lumaro/App/HotKeys.h"
 #include "Lumaro/BuildInfo.h"
 #include "Lumaro/Launch/ShellLog.h"
+#include "Lumaro/Menu/AppKeys.h"
 #include "Lumaro/Menu/Links.h"
 #include "Lumaro/Panels/BoardPanel.h"
 #include "Lumaro/Panels/PanelSnapshot.h"
@@ -23,6 +25,7 @@
 #include "Platform/Desktop/Autostart.h"
 #include "Platform/Desktop/DesktopAppearance.h"
 #include "Platform/Desktop/FileManager.h"
+#include "Platform/Desktop/GrabFocusFilter.h"
 #include "Platform/Desktop/SingleInstance.h"
 #include "Platform/Desktop/TerminationSignals.h"
 #include "Platform/Desktop/X11Session.h"
@@ -174,6 +177,7 @@ AppController::AppController(LaunchEnvironment environment, QObject* parent)
 AppController::~AppController() {
     finish();
     if (mailbox_) mailbox_->close();
+    accessRecheck_.reset();
     hotKeys_.reset();
     settings_.reset();
     board_.reset();
@@ -249,7 +253,11 @@ void AppController::createWindows() {
     desktop::X11Session* session = nullptr;
     static std::optional<desktop::X11Session> qtSession;
     qtSession = desktop::X11Session::ofQt();
-    if (qtSession) session = &*qtSession;
+    if (qtSession) {
+        session = &*qtSession;
+        static desktop::GrabFocusFilter grabFocus;
+        qApp->installNativeEventFilter(&grabFocus);
+    }
 
     const bool compositor = session ? session->compositorRunning() : true;
     tags_ = std::make_unique<TagPanel>(*model_, *scheduler_, appearance_,
@@ -280,6 +288,8 @@ void AppController::createWindows() {
                 if (!environment_.demo) model_->checkAccess();
             },
     });
+    if (!environment_.demo)
+        accessRecheck_ = std::make_unique<AccessRecheck>(*model_, *scheduler_, [this] { model_->checkAccess(); });
     if (desktopAppearance_) {
         connect(desktopAppearance_.get(), &desktop::DesktopAppearance::colorSchemeChanged, this, [this] {
             appearance_ = currentAppearance();
@@ -299,6 +309,15 @@ void AppController::createWindows() {
     board_ = std::make_unique<BoardPanel>(*model_, std::move(boardDesktop));
     board_->setScheme(appearance_.scheme);
     if (!tray_->isShown()) board_->setTabMenu(tray_->menu());
+    const auto appKeys = [this](QWidget& window) {
+        AppKeys::addTo(
+            window,
+            [this] {
+                if (windows_.openSettings) windows_.openSettings();
+            },
+            [this] { requestQuit(); });
+    };
+    appKeys(*board_);
     connect(board_.get(), &BoardPanel::opened, this, [this] { windowShown(); });
     // Both float at the same height; the tags are short-lived and must not be hidden under the board.
     connect(board_.get(), &BoardPanel::raised, this, [this] {
@@ -310,11 +329,12 @@ void AppController::createWindows() {
     windows_.dialogParent = [this]() -> QWidget* { return board_->isVisible() ? board_.get() : nullptr; };
 
     // The settings window is made when first asked for and kept; "Settings…" brings it forward.
-    windows_.openSettings = [this] {
+    windows_.openSettings = [this, appKeys] {
         if (!model_) return;
         if (!settings_) {
             settings_ = std::make_unique<SettingsView>(*model_, appearance_);
             settings_->setWindowTitle(QStringLiteral("Lumaro Settings"));
+            appKeys(*settings_);
             // The global grabs would swallow the very keys being recorded.
             connect(settings_.get(), &SettingsView::recordingChanged, this, [this](bool recording) {
                 if (!hotKeys_) return;

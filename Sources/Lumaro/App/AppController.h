@@ -23,6 +23,7 @@ namespace lumaro {
 
 class SettingsView;
 
+class AccessRecheck;
 class AppModel;
 class BoardPanel;
 class HotKeys;
@@ -122,6 +123,7 @@ private:
     std::unique_ptr<BoardPanel> board_;
     std::unique_ptr<SettingsView> settings_;
     std::unique_ptr<HotKeys> hotKeys_;
+    std::unique_ptr<AccessRecheck> accessRecheck_;
     std::unique_ptr<QuitWait> quitWait_;
     Windows windows_;
     bool finished_ = false;

@@ -7,6 +7,12 @@
 
 namespace lumaro {
 
+void clearMenu(QMenu& menu) {
+    const QList<QMenu*> submenus = menu.findChildren<QMenu*>(Qt::FindDirectChildrenOnly);
+    menu.clear();
+    qDeleteAll(submenus);
+}
+
 void renderMenu(QMenu& menu, const std::vector<MenuEntry>& entries,
                 const std::function<void(const MenuAction&)>& choose) {
     for (const MenuEntry& entry : entries) {
