@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 #include <QWindow>
@@ -200,11 +201,14 @@ TEST_F(BoardPanelModel, DownThenReturnMovesTheFocusedFileOnly) {
     ASSERT_NE(moveAll, nullptr);
     EXPECT_TRUE(moveAll->bindsReturn()) << "nothing focused: Return is Move All's";
 
-    QTest::keyClick(&*panel, Qt::Key_Down);
+    const auto type = [&](Qt::Key key) {
+        QTest::keyClick(panel->focusWidget() ? panel->focusWidget() : &*panel, key);
+    };
+    type(Qt::Key_Down);
     turn();
     ASSERT_TRUE(model.focusedDeparture());
     const std::string focused = model.focusedDeparture()->facts.name();
-    QTest::keyClick(&*panel, Qt::Key_Return);
+    type(Qt::Key_Return);
     turn();
     kit.executor.drain();
     turn();

@@ -1,10 +1,12 @@
 #include "Lumaro/App/AccessRecheck.h"
 #include "Lumaro/Tray/Tray.h"
+#include "Lumaro/Tray/TrayMenu.h"
 #include "Platform/System/Sys.h"
 #include "Support/ModelKit/ModelKit.h"
 
 #include <QApplication>
 #include <QMenu>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <cerrno>
@@ -63,6 +65,35 @@ TEST(Tray, TheKeysShownInTheMenuWorkWhileItIsOpen) {
     QTest::keyClick(&menu, Qt::Key_X, Qt::ControlModifier);
     QCoreApplication::processEvents();
     EXPECT_TRUE(calls.size() == 1) << "a key no item has does nothing";
+    menu.close();
+}
+
+// Opened at the right edge of the screen, the second level turns left; the third keeps to the left
+// too instead of opening over the menus it came from.
+TEST(TrayMenu, TheThirdLevelOpensBesideItsMenuNotOverIt) {
+    const MenuEntry undo{.title = QStringLiteral("Undo Move")};
+    const MenuEntry file{.kind = MenuEntry::Kind::submenu,
+                         .title = QStringLiteral("a-rather-long-file-name.pdf → Documents"),
+                         .children = {undo, undo}};
+    const MenuEntry recent{.kind = MenuEntry::Kind::submenu, .title = QStringLiteral("Recent Moves"),
+                           .children = {file}};
+    const MenuEntry quit{.title = QStringLiteral("Quit Lumaro and everything it is doing right now")};
+    QMenu menu;
+    renderMenu(menu, {recent, quit}, [](const MenuAction&) {});
+    const QRect screen = menu.screen()->availableGeometry();
+    menu.popup(QPoint(screen.right() - 2, screen.top() + 2));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    menu.setActiveAction(menu.actions().front());
+    QTest::keyClick(&menu, Qt::Key_Right);
+    QMenu* second = menu.actions().front()->menu();
+    ASSERT_TRUE(second && QTest::qWaitForWindowExposed(second));
+    second->setActiveAction(second->actions().front());
+    QTest::keyClick(second, Qt::Key_Right);
+    QMenu* third = second->actions().front()->menu();
+    ASSERT_TRUE(third && QTest::qWaitForWindowExposed(third));
+    EXPECT_LT(second->geometry().left(), menu.geometry().left()) << "the second level turned left";
+    EXPECT_FALSE(third->geometry().intersects(menu.geometry()));
+    EXPECT_FALSE(third->geometry().intersects(second->geometry()));
     menu.close();
 }
 

@@ -324,6 +324,30 @@ TEST(DeparturesList, AClickActsOnlyWhereItWasPressed) {
     EXPECT_NE(board.model().departure(7), nullptr);
 }
 
+// The labels stand over their columns, also while the scroll bar takes its strip off the rows.
+TEST(DeparturesList, ColumnLabelsLineUpWithTheRowsWithAndWithoutAScrollBar) {
+    for (const int files : {2, 40}) {
+        SCOPED_TRACE(files);
+        BoardModel board;
+        std::vector<Departure> waiting;
+        for (int i = 0; i < files; ++i)
+            waiting.push_back(test::waitingFile(std::uint64_t(100 + i), "file-" + std::to_string(i) + ".pdf",
+                                                FileKind::document, 1000, board.ago(60 + i),
+                                                test::proposalTo("Documents", "pdfs")));
+        board.setDepartures(waiting);
+        DeparturesList list(board.model(), board.now(), pal);
+        list.resize(780, 400);
+        list.show();
+        QApplication::processEvents();
+        EXPECT_EQ(list.list()->verticalScrollBar()->isVisible(), files > 2);
+        const RowGrid rows = RowGrid::across(QRectF(list.list()->viewport()->rect()));
+        const RowGrid labels = list.columns()->grid();
+        EXPECT_EQ(labels.time.right(), rows.time.right());
+        EXPECT_EQ(labels.status.left(), rows.status.left());
+        EXPECT_EQ(labels.gate.left(), rows.gate.left());
+    }
+}
+
 TEST(DeparturesList, CopyUnderThePointerOffersCancelMovedFilesDoNothing) {
     BoardModel board;
     std::vector<Departure> files = test::sampleDepartures(board);

@@ -115,6 +115,12 @@ TEST(SettingsBanner, RefusalsStandOverTransferResultsUntilOK) {
              s.find("importRoutes").click();
          },
          "?", true},
+        {"closed and opened again",
+         [](SettingsScene& s) {
+             s.view->close();
+             s.view->show();
+         },
+         "", false},
     };
     QString exportText;
     for (const Step& step : steps) {

@@ -326,7 +326,11 @@ void AppController::createWindows() {
     windows_.boardChoosing = [this](bool choosing) { board_->setChoosing(choosing); };
     windows_.preview = [this](const std::optional<std::string>& path) { board_->preview(path); };
     windows_.isPreviewing = [this] { return board_->isPreviewing(); };
-    windows_.dialogParent = [this]() -> QWidget* { return board_->isVisible() ? board_.get() : nullptr; };
+    // Above the open board, never behind it; the closed tab is no parent: a dialog centred on it would
+    // hide it.
+    windows_.dialogParent = [this]() -> QWidget* {
+        return board_->isVisible() && model_->boardOpen() ? board_.get() : nullptr;
+    };
 
     // The settings window is made when first asked for and kept; "Settings…" brings it forward.
     windows_.openSettings = [this, appKeys] {

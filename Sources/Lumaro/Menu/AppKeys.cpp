@@ -4,9 +4,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
-#include <QPointer>
 #include <QShortcut>
-#include <QTimer>
 #include <QWidget>
 
 namespace lumaro::AppKeys {
@@ -40,11 +38,9 @@ protected:
         if (!item) return false;
         event->accept();
         if (event->type() == QEvent::KeyPress) {
-            // The menu closes first; the item runs once the menu's own key handling is over.
+            // The menu closes first, as after a click on the item.
             menu_.close();
-            QTimer::singleShot(0, item, [alive = QPointer<QAction>(item)] {
-                if (alive) alive->trigger();
-            });
+            item->trigger();
         }
         return true;
     }

@@ -75,12 +75,20 @@ void Tray::refresh() {
     // A tray host scales the picture to its own size; drawing it large keeps it sharp there.
     MenuBarMark::IconRequest request = trayLabel(label, scheme, 22, std::max(ratio, 2.0));
     if (request != drawn_) {
-        icon_->setIcon(QIcon(QPixmap::fromImage(MenuBarMark::icon(request))));
+        icon_->setIcon(iconFor(request));
         drawn_ = std::move(request);
     }
     icon_->setToolTip(ShownText::toolTip(input.status));
     if (menu_->isVisible()) return;
     rebuildMenu();
+}
+
+QIcon Tray::iconFor(const MenuBarMark::IconRequest& request) {
+    for (const auto& [drawn, icon] : icons_)
+        if (drawn == request) return icon;
+    icons_.emplace_front(request, QIcon(QPixmap::fromImage(MenuBarMark::icon(request))));
+    if (icons_.size() > 4) icons_.pop_back();
+    return icons_.front().second;
 }
 
 void Tray::rebuildMenu() {

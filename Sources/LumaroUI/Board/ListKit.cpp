@@ -85,6 +85,17 @@ void Columns::setPal(const Palette& pal) {
     update();
 }
 
+void Columns::setTrailingInset(int inset) {
+    if (inset == trailingInset_) return;
+    trailingInset_ = inset;
+    update();
+}
+
+RowGrid Columns::grid() const {
+    return RowGrid::across(
+        QRectF(0, 0, std::max(0, width() - trailingInset_), QFontMetricsF(labelFont()).height()));
+}
+
 QSize Columns::sizeHint() const {
     return {780, int(std::ceil(QFontMetricsF(labelFont()).height() + bottomMargin + 1))};
 }
@@ -93,8 +104,7 @@ void Columns::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QFont font = labelFont();
-    const double textHeight = QFontMetricsF(font).height();
-    const RowGrid grid = RowGrid::across(QRectF(0, 0, width(), textHeight));
+    const RowGrid grid = this->grid();
     painter.setFont(font);
     painter.setPen(pal_.faint());
     const QRectF columns[4] = {grid.file, grid.gate, grid.status, grid.time};
@@ -880,6 +890,8 @@ ListFrame::ListFrame(const QStringList& labels, const std::optional<QString>& em
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(columns_);
+    // The rows are laid out on the viewport, narrower by the scroll bar while it shows.
+    list_->verticalScrollBar()->installEventFilter(this);
     if (!emptyTitle) {
         layout->addWidget(list_, 1);
         return;
@@ -889,6 +901,15 @@ ListFrame::ListFrame(const QStringList& labels, const std::optional<QString>& em
     stack_->addWidget(list_);
     stack_->addWidget(empty_);
     layout->addLayout(stack_, 1);
+}
+
+bool ListFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_->verticalScrollBar() &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Hide || event->type() == QEvent::Resize)) {
+        QScrollBar* bar = list_->verticalScrollBar();
+        columns_->setTrailingInset(bar->isVisibleTo(list_) ? bar->width() : 0);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool ListFrame::showsEmpty() const {

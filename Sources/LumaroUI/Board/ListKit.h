@@ -40,6 +40,10 @@ public:
 
     void setPal(const Palette& pal);
     [[nodiscard]] const QStringList& labels() const { return labels_; }
+    // Room kept on the right for the list's scroll bar, so the labels sit over their columns.
+    void setTrailingInset(int inset);
+    // The label columns, in the header's coordinates.
+    [[nodiscard]] RowGrid grid() const;
 
     static constexpr double bottomMargin = 9;
 
@@ -52,6 +56,7 @@ protected:
 private:
     QStringList labels_;
     Palette pal_;
+    int trailingInset_ = 0;
 };
 
 // The header of one group of waiting files: its gate and, beside it, why files go there.
@@ -333,6 +338,7 @@ public:
 
     [[nodiscard]] BoardList* list() const { return list_; }
     [[nodiscard]] BoardListModel* items() const { return list_->boardModel(); }
+    [[nodiscard]] Columns* columns() const { return columns_; }
     // None on a tab that always shows its list.
     [[nodiscard]] EmptyBoard* empty() const { return empty_; }
     [[nodiscard]] bool showsEmpty() const;
@@ -345,6 +351,7 @@ protected:
               QWidget* parent);
     // The empty board in the list's place, or the list again.
     void showEmpty(bool shown);
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     Columns* columns_;
