@@ -19,6 +19,10 @@
 #          quarter of them move on their own): that every one arrives with a proposal, how long the
 #          main thread was held at most meanwhile (bench/libloop_probe.so, preloaded: a 5 ms precise
 #          timer whose late ticks give the held stretches), and resident memory before and after.
+# memory   Resident memory of a tray app that runs for weeks: before and after PAUSE_TOGGLES (default
+#          2000) presses of the pause shortcut, each a change the tray menu is rebuilt for, and before
+#          and after FILED_FILES (default 1000) files moved by automatic routes, each a new entry in the
+#          menu's recent moves. LUMARO_BENCH_PROGRAM measures another build of Lumaro instead.
 # Figures depend on the machine's load; the load average is printed with them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,11 +32,13 @@ runs=${RUNS:-9}
 idle=${IDLE_SECONDS:-60}
 tag_files=${TAG_FILES:-50}
 burst_files=${BURST_FILES:-1000}
+pause_toggles=${PAUSE_TOGGLES:-2000}
+filed_files=${FILED_FILES:-1000}
 # Three readings 900 ms apart, the first 900 ms after the file appears: kept in step with the model.
 settling_ms=2700
 
 if [[ -z "${BENCH_APP_INNER:-}" ]]; then
-    for tool in xvfb-run trayer openbox; do
+    for tool in xvfb-run trayer openbox xdotool; do
         command -v "$tool" >/dev/null || { echo "app: $tool is missing (scripts/setup installs it)"; exit 1; }
     done
     cmake --build --preset release --target lumaro tray_minimal tray_wait app_state app_files loop_probe \
@@ -45,7 +51,7 @@ fi
 
 export QT_QPA_PLATFORM=xcb
 unset LUMARO_DEMO LUMARO_LOG LUMARO_PANEL_SNAPSHOT QT_LOGGING_RULES QT_MESSAGE_PATTERN
-lumaro=$build/Sources/Lumaro/lumaro
+lumaro=${LUMARO_BENCH_PROGRAM:-$build/Sources/Lumaro/lumaro}
 mkdir -p "$build/bench-run"
 work=$(mktemp -d "$build/bench-run/app.XXXXXX")
 helpers=()
@@ -167,7 +173,8 @@ launch_traced() {
 extensions() {
     local which=$1 i
     for ((i = 0; i < 196; i++)); do
-        if [[ $which == all ]] || ((i % 4 != 0)); then printf 'x%03d ' "$i"; fi
+        if [[ $which == all ]] || { [[ $which == ask ]] && ((i % 4 != 0)); } ||
+            { [[ $which == auto ]] && ((i % 4 == 0)); }; then printf 'x%03d ' "$i"; fi
     done
 }
 
@@ -243,6 +250,41 @@ part_burst() {
     grep '^loop-probe' "$err" | awk -v s="$start" '$6 >= s { printf "    held %s ms at +%.0f ms\n", $3, $6 - s }' | sort -k2 -n -r | head -5
 }
 
+part_memory() {
+    local home err=$work/memory.err before toggled after i batch
+    echo "== resident memory over $pause_toggles pause toggles and $filed_files automatic moves (load $(load))"
+    home=$(new_home)
+    # Ctrl+Alt+P pauses and resumes.
+    python3 - "$home/.local/share/Lumaro/state.json" <<'PY'
+import json, sys
+path = sys.argv[1]
+with open(path) as f:
+    state = json.load(f)
+state["settings"]["pauseShortcut"] = {"keyCode": 35, "modifiers": 6144, "key": "P"}
+with open(path, "w") as f:
+    json.dump(state, f)
+PY
+    launch_traced "$home" "$err"
+    sleep 3
+    before=$(rss_kb "$pid")
+    batch=()
+    for ((i = 0; i < 100; i++)); do batch+=(ctrl+alt+p); done
+    for ((i = 0; i < pause_toggles / 100; i++)); do xdotool key --delay 4 "${batch[@]}"; done
+    # An even number of toggles: watching again before the files come.
+    sleep 3
+    toggled=$(rss_kb "$pid")
+    # shellcheck disable=SC2046
+    "$build/bench/app_files" "$home/Downloads" "$filed_files" 10 $(extensions auto) >"$work/memory.written"
+    wait_for_lines "$err" "automatic=true" "$filed_files" 120 ||
+        echo "  only $(grep -c 'automatic=true' "$err") of $filed_files files were moved"
+    sleep 5
+    after=$(rss_kb "$pid")
+    finish "$pid"
+    awk -v a="$before" -v b="$toggled" -v c="$after" -v t="$pause_toggles" -v n="$filed_files" 'BEGIN {
+        printf "  resident %.1f MB at rest, %.1f MB after %d pause toggles (%+.1f MB)\n", a / 1024, b / 1024, t, (b - a) / 1024
+        printf "  %.1f MB after %d automatic moves (%+.1f MB, %.1f KB a file)\n", c / 1024, n, (c - b) / 1024, (c - b) / n }'
+}
+
 if (($# > 0)) && [[ $1 == -- ]]; then
     shift
     launch "$work/own.err" "$@"
@@ -254,7 +296,7 @@ parts=("$@")
 ((${#parts[@]})) || parts=(startup tags burst)
 for part in "${parts[@]}"; do
     case $part in
-    startup | tags | burst) "part_$part" ;;
-    *) echo "app: no part named $part (startup, tags, burst)" >&2; exit 2 ;;
+    startup | tags | burst | memory) "part_$part" ;;
+    *) echo "app: no part named $part (startup, tags, burst, memory)" >&2; exit 2 ;;
     esac
 done

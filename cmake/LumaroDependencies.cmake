@@ -12,4 +12,8 @@ endif()
 pkg_check_modules(LEPT REQUIRED IMPORTED_TARGET lept)
 pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract)
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Svg DBus)
+if(LUMARO_BUILD_TESTS)
+  # Keys typed through the window system's path, where shortcuts are matched before widgets see them.
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
+endif()
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-keysyms xcb-shape)

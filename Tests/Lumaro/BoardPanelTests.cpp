@@ -1,12 +1,16 @@
+#include "Lumaro/Menu/AppKeys.h"
 #include "Lumaro/Panels/BoardPanel.h"
 #include "Lumaro/Panels/PreviewWindow.h"
 #include "LumaroUI/Board/BoardView.h"
+#include "LumaroUI/Board/ListKit.h"
 #include "Support/ModelKit/ModelKit.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
+#include <QTest>
 #include <QWindow>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -68,6 +72,29 @@ TEST_F(BoardPanelModel, WithoutATrayTheTabStaysWithNothingWaiting) {
     turn();
     EXPECT_TRUE(panel->isVisible());
     EXPECT_FALSE(model.boardOpen());
+}
+
+// Opened and closed with nothing waiting (as after the welcome), the board comes back as its tab when
+// the next file waits: the window is the tab's size and the tab shows.
+TEST_F(BoardPanelModel, TheTabComesBackAfterTheBoardClosedWithNothingWaiting) {
+    model.setBoardOpen(true);
+    turn();
+    ASSERT_TRUE(panel->isVisible());
+    const QSize open = panel->size();
+    model.setBoardOpen(false);
+    turn();
+    EXPECT_FALSE(panel->isVisible());
+
+    arrive("a.txt");
+    ASSERT_TRUE(panel->isVisible());
+    QWidget* tab = panel->view()->tab();
+    ASSERT_NE(tab, nullptr);
+    EXPECT_TRUE(tab->isVisible());
+    EXPECT_LT(panel->height(), open.height() / 2) << "the window is the tab's, not the open board's";
+    EXPECT_EQ(panel->view()->size(), panel->view()->sizeHint());
+    const QRect board = panel->view()->boardRect();
+    EXPECT_TRUE(board.contains(tab->geometry())) << "the tab lies inside the drawn board";
+    EXPECT_TRUE(panel->rect().contains(board.translated(panel->view()->pos())));
 }
 
 TEST_F(BoardPanelModel, EscapeClosesThePreviewThenTheSelectionThenTheBoard) {
@@ -157,6 +184,56 @@ TEST_F(BoardPanelModel, OnlyUnmodifiedBoardKeysReachTheModel) {
     QApplication::sendEvent(target, &held);
     EXPECT_TRUE(held.isAccepted());
     EXPECT_FALSE(panel->isPreviewing());
+}
+
+// Keys typed through the window system's path meet the footer's Return binding before the board's key
+// handling: once a file has the focus, Return is that file's alone.
+TEST_F(BoardPanelModel, DownThenReturnMovesTheFocusedFileOnly) {
+    test::AppModelTestAccess::editState(
+        model, [&](LumaroState& s) { s.routes.push_back(test::extRoute("pdf", kit.home / "Documents")); });
+    for (const char* name : {"a.pdf", "b.pdf", "c.pdf"})
+        arrive(name);
+    model.setBoardOpen(true);
+    turn();
+    ASSERT_EQ(QApplication::activeWindow(), &*panel);
+    ASSERT_EQ(model.movableCount(), 3);
+    auto* moveAll = panel->view()->footer()->findChild<PrimaryButton*>(QStringLiteral("moveAll"));
+    ASSERT_NE(moveAll, nullptr);
+    EXPECT_TRUE(moveAll->bindsReturn()) << "nothing focused: Return is Move All's";
+
+    const auto type = [&](Qt::Key key) {
+        QTest::keyClick(panel->focusWidget() ? panel->focusWidget() : &*panel, key);
+    };
+    type(Qt::Key_Down);
+    turn();
+    ASSERT_TRUE(model.focusedDeparture());
+    const std::string focused = model.focusedDeparture()->facts.name();
+    type(Qt::Key_Return);
+    turn();
+    kit.executor.drain();
+    turn();
+    EXPECT_EQ(model.boardingCount(), 2);
+    int moved = 0;
+    for (const char* name : {"a.pdf", "b.pdf", "c.pdf"})
+        moved += QFile::exists(QString::fromStdString(kit.home / (std::string("Documents/") + name))) ? 1 : 0;
+    EXPECT_EQ(moved, 1);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(kit.home / ("Documents/" + focused))));
+}
+
+// The tray menu's Ctrl+, and Ctrl+Q work in the open board too, also from its search field.
+TEST_F(BoardPanelModel, SettingsAndQuitKeysWorkInTheBoard) {
+    std::vector<std::string> calls;
+    AppKeys::addTo(*panel, [&] { calls.push_back("settings"); }, [&] { calls.push_back("quit"); });
+    model.setBoardOpen(true);
+    turn();
+    ASSERT_EQ(QApplication::activeWindow(), &*panel);
+    QTest::keyClick(&*panel, Qt::Key_Comma, Qt::ControlModifier);
+    model.setTab(AppModel::Tab::departed);
+    turn();
+    ASSERT_NE(panel->view()->searchField(), nullptr);
+    panel->view()->searchField()->editor()->setFocus();
+    QTest::keyClick(panel->view()->searchField()->editor(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(calls, (std::vector<std::string>{"settings", "quit"}));
 }
 
 // Only the open board takes the keyboard; closed while it still has it, the board hands it back to

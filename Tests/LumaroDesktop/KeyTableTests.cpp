@@ -38,6 +38,8 @@ TEST(KeyTable, TranslatesSavedShortcutsToXKeysAndModifiers) {
         {49, control | 0x400 | 0x10000, XKeyCombination{0x20, xControl}},   // bits of no meaning are dropped
         {10, control, std::nullopt},                                        // a key only some layouts have
         {200, control, std::nullopt},                                       // no such key
+        {0x800000e4, control | option, XKeyCombination{0xe4, xControl | xAlt}},   // Ä, kept by its symbol
+        {0x8000ff61, control | option, XKeyCombination{0xff61, xControl | xAlt}}, // Print
     };
     for (const auto& c : cases) {
         EXPECT_EQ(translateShortcut(c.keyCode, c.modifiers), c.expected) << "key code " << c.keyCode;

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTest>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
@@ -303,6 +304,76 @@ TEST(DeparturesList, ClickRulesByKeysAndSelection) {
             EXPECT_FALSE(board.model().notice()) << c.what;
             break;
         }
+    }
+}
+
+// A click is a press and a release on the same row and the same part of it: a press on one row let go
+// over another, or over another part of the same row, acts on nothing.
+TEST(DeparturesList, AClickActsOnlyWhereItWasPressed) {
+    BoardModel board;
+    board.setDepartures(
+        {test::waitingFile(7, "first.pdf", FileKind::document, 1000, board.ago(60),
+                           test::proposalTo("Documents", "pdfs")),
+         test::waitingFile(8, "second.pdf", FileKind::document, 1000, board.ago(90),
+                           test::proposalTo("Documents", "pdfs"))});
+    DeparturesList list(board.model(), board.now(), pal);
+    list.resize(780, 400);
+    list.show();
+    list.list()->doItemsLayout();
+    QWidget* viewport = list.list()->viewport();
+    const auto at = [&](std::uint64_t id, int x) {
+        return QPoint(x, list.list()->itemRect(*list.rowOf(id)).center().y());
+    };
+    const int body = 300;
+    const int check = int(22 + RowPainter::slotWidth / 2);
+
+    const struct {
+        const char* what;
+        QPoint press;
+        QPoint release;
+    } strays[] = {
+        {"pressed on one row, let go on the other", at(7, body), at(8, body)},
+        {"the other way round", at(8, body), at(7, body)},
+        {"pressed on the check box, let go on the row", at(7, check), at(7, body)},
+    };
+    for (const auto& c : strays) {
+        QTest::mouseMove(viewport, c.press);
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, c.press);
+        QTest::mouseMove(viewport, c.release);
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, c.release);
+        ASSERT_NE(board.model().departure(7), nullptr) << c.what;
+        ASSERT_NE(board.model().departure(8), nullptr) << c.what;
+        EXPECT_TRUE(board.model().selection().empty()) << c.what;
+        EXPECT_FALSE(board.model().notice()) << c.what;
+    }
+
+    QTest::mouseMove(viewport, at(8, body));
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at(8, body));
+    EXPECT_EQ(board.model().departure(8), nullptr) << "a click on the row moves its file";
+    EXPECT_NE(board.model().departure(7), nullptr);
+}
+
+// The labels stand over their columns, also while the scroll bar takes its strip off the rows.
+TEST(DeparturesList, ColumnLabelsLineUpWithTheRowsWithAndWithoutAScrollBar) {
+    for (const int files : {2, 40}) {
+        SCOPED_TRACE(files);
+        BoardModel board;
+        std::vector<Departure> waiting;
+        for (int i = 0; i < files; ++i)
+            waiting.push_back(test::waitingFile(std::uint64_t(100 + i), "file-" + std::to_string(i) + ".pdf",
+                                                FileKind::document, 1000, board.ago(60 + i),
+                                                test::proposalTo("Documents", "pdfs")));
+        board.setDepartures(waiting);
+        DeparturesList list(board.model(), board.now(), pal);
+        list.resize(780, 400);
+        list.show();
+        QApplication::processEvents();
+        EXPECT_EQ(list.list()->verticalScrollBar()->isVisible(), files > 2);
+        const RowGrid rows = RowGrid::across(QRectF(list.list()->viewport()->rect()));
+        const RowGrid labels = list.columns()->grid();
+        EXPECT_EQ(labels.time.right(), rows.time.right());
+        EXPECT_EQ(labels.status.left(), rows.status.left());
+        EXPECT_EQ(labels.gate.left(), rows.gate.left());
     }
 }
 

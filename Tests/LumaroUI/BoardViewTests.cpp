@@ -11,8 +11,10 @@
 #include <QVariantAnimation>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace lumaro {
@@ -186,6 +188,45 @@ TEST(BoardView, CloseClearsTheSelectionFirst) {
     EXPECT_EQ(view.footer()->objectName(), QStringLiteral("tabBar"));
     view.cancel();
     EXPECT_FALSE(board.model().boardOpen());
+}
+
+// The history's search field keeps Escape: the first empties the search, the next closes the board
+// as Escape does everywhere else on it; and the board opens again on the whole history.
+TEST(BoardView, EscapeInTheSearchEmptiesItThenClosesAndClosingForgetsIt) {
+    test::BoardModel board;
+    board.setHistory(test::sampleHistory(board));
+    board.model().setBoardOpen(true);
+    board.model().setTab(AppModel::Tab::departed);
+    BoardViewSetup setup = setupFor(board);
+    setup.still = false;
+    BoardView view(board.model(), setup, BoardCommands{});
+    view.show();
+    view.activateWindow();
+    QApplication::processEvents();
+    ASSERT_NE(view.searchField(), nullptr);
+    QLineEdit* editor = view.searchField()->editor();
+    editor->setFocus();
+    QTest::keyClicks(editor, QStringLiteral("zebra"));
+    EXPECT_EQ(board.model().search(), "zebra");
+
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_EQ(board.model().search(), "");
+    EXPECT_EQ(editor->text(), QString());
+    EXPECT_TRUE(board.model().boardOpen());
+
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_FALSE(board.model().boardOpen());
+
+    board.model().setSearch("zebra");
+    board.model().setBoardOpen(true);
+    view.refreshNow();
+    board.model().setBoardOpen(false);
+    view.refreshNow();
+    EXPECT_EQ(board.model().search(), "") << "closing the board ends its search";
+    board.model().setBoardOpen(true);
+    view.refreshNow();
+    ASSERT_NE(view.searchField(), nullptr);
+    EXPECT_EQ(view.searchField()->text(), QString());
 }
 
 TEST(BoardView, NoticeUndoGoesAwayAndTheTextStays) {

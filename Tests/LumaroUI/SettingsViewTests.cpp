@@ -141,6 +141,12 @@ TEST(SettingsBanner, RefusalsStandOverTransferResultsUntilOK) {
              s.find("importRoutes").click();
          },
          "?", true},
+        {"closed and opened again",
+         [](SettingsScene& s) {
+             s.view->close();
+             s.view->show();
+         },
+         "", false},
     };
     QString exportText;
     for (const Step& step : steps) {
@@ -333,6 +339,22 @@ TEST(ShortcutRecorder, JudgesKeyPresses) {
         SCOPED_TRACE(c.key);
         EXPECT_EQ(ShortcutRecorder::judge(c.key, c.modifiers), c.outcome);
     }
+    // Keys with no place on a US keyboard are kept by their X symbol, named by their character or name.
+    const struct {
+        int key;
+        std::uint32_t keysym; // as X reports it; 0 where no X server says
+        O outcome;
+    } offUs[] = {
+        {Qt::Key_Adiaeresis, 0xe4, {true, KeyShortcut{0x800000e4, ctrlAlt, "Ä"}, {}, true}},
+        {Qt::Key_Adiaeresis, 0, {true, KeyShortcut{0x800000e4, ctrlAlt, "Ä"}, {}, true}},
+        {Qt::Key_Print, 0xff61, {true, KeyShortcut{0x8000ff61, ctrlAlt, "Print"}, {}, true}},
+        {Qt::Key_Print, 0, {false, {}, SettingsTexts::unknownKey, false}},
+    };
+    for (const auto& c : offUs) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(ShortcutRecorder::judge(c.key, ctrl | alt, c.keysym), c.outcome);
+    }
+    EXPECT_EQ(ShortcutRecorder::judge(Qt::Key_Adiaeresis, shift, 0xc4).problem, SettingsTexts::needsModifier);
     EXPECT_EQ((KeyShortcut{35, ctrlAlt, "P"}.display()), "Ctrl+Alt+P");
 }
 
@@ -360,6 +382,28 @@ TEST(ShortcutRecorder, RecordsIntoTheSettingsAndSaysWhenItListens) {
 
     scene.find("clearShortcut").click();
     EXPECT_EQ(scene.model().settings().pauseShortcut, std::nullopt);
+}
+
+// The recorder listens only while its window has the keyboard: when another window takes it,
+// recording ends, and what is typed there is not judged, let alone stored.
+TEST(ShortcutRecorder, ListensOnlyWhileItsWindowIsActive) {
+    SettingsScene scene;
+    scene.view->show();
+    QApplication::setActiveWindow(scene.view.get());
+    ASSERT_TRUE(scene.view->isActiveWindow());
+    ShortcutRecorder& recorder = scene.view->recorder();
+    scene.find("recordShortcut").click();
+    ASSERT_TRUE(recorder.isRecording());
+
+    QWidget elsewhere;
+    elsewhere.show();
+    QApplication::setActiveWindow(&elsewhere);
+    EXPECT_FALSE(recorder.isRecording());
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_P, Qt::ControlModifier | Qt::AltModifier, "\x10");
+    QApplication::sendEvent(&elsewhere, &typed);
+    EXPECT_EQ(scene.model().settings().pauseShortcut, std::nullopt);
+    EXPECT_EQ(scene.banner(), "");
+    EXPECT_EQ(scene.find("recordShortcut").text(), "Record Shortcut");
 }
 
 TEST(SettingsGeneral, OpenAtLoginActsOnlyOnAClick) {

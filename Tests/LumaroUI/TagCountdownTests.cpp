@@ -5,6 +5,9 @@
 #include "TagScene.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -62,9 +65,9 @@ TEST(TagCountdown, ExpiresOnTheTickItsLifetimeGives) {
     }
 }
 
-TEST(TagCountdown, PausesUnderThePointerWhileTheBoardIsOpenAndWhileMoving) {
-    enum class Pause { hover, board, moving };
-    for (const Pause pause : {Pause::hover, Pause::board, Pause::moving}) {
+TEST(TagCountdown, PausesUnderThePointerWhileTheBoardIsOpenWhileMovingAndWhileItsMenuIsOpen) {
+    enum class Pause { hover, board, moving, menu };
+    for (const Pause pause : {Pause::hover, Pause::board, Pause::moving, Pause::menu}) {
         SCOPED_TRACE(int(pause));
         TagScene scene({file(7)}, {7});
         scene.ticks(30);
@@ -79,6 +82,14 @@ TEST(TagCountdown, PausesUnderThePointerWhileTheBoardIsOpenAndWhileMoving) {
         case Pause::moving:
             scene.change(withStatusFor(file(7), Status::moving));
             break;
+        case Pause::menu: {
+            // The pointer goes from the tag onto its menu: the tag is no longer under it.
+            TagView* tag = scene.stack->tag(7);
+            QContextMenuEvent open(QContextMenuEvent::Mouse, QPoint(20, 20), tag->mapToGlobal(QPoint(20, 20)));
+            QApplication::sendEvent(tag, &open);
+            ASSERT_NE(tag->openMenu(), nullptr);
+            break;
+        }
         }
         scene.ticks(300);
         ASSERT_TRUE(scene.tagged(7));
@@ -92,6 +103,9 @@ TEST(TagCountdown, PausesUnderThePointerWhileTheBoardIsOpenAndWhileMoving) {
             break;
         case Pause::moving:
             scene.change(file(7));
+            break;
+        case Pause::menu:
+            scene.stack->tag(7)->openMenu()->close();
             break;
         }
         // It goes on from where it stopped: 30 ticks were counted before the pause.

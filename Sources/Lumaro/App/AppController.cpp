@@ -1,8 +1,10 @@
 #include "Lumaro/App/AppController.h"
 
+#include "Lumaro/App/AccessRecheck.h"
 #include "Lumaro/App/HotKeys.h"
 #include "Lumaro/BuildInfo.h"
 #include "Lumaro/Launch/ShellLog.h"
+#include "Lumaro/Menu/AppKeys.h"
 #include "Lumaro/Menu/Links.h"
 #include "Lumaro/Panels/BoardPanel.h"
 #include "Lumaro/Panels/PanelSnapshot.h"
@@ -23,6 +25,7 @@
 #include "Platform/Desktop/Autostart.h"
 #include "Platform/Desktop/DesktopAppearance.h"
 #include "Platform/Desktop/FileManager.h"
+#include "Platform/Desktop/GrabFocusFilter.h"
 #include "Platform/Desktop/SingleInstance.h"
 #include "Platform/Desktop/StackingWatch.h"
 #include "Platform/Desktop/TerminationSignals.h"
@@ -175,6 +178,7 @@ AppController::AppController(LaunchEnvironment environment, QObject* parent)
 AppController::~AppController() {
     finish();
     if (mailbox_) mailbox_->close();
+    accessRecheck_.reset();
     hotKeys_.reset();
     settings_.reset();
     board_.reset();
@@ -250,7 +254,11 @@ void AppController::createWindows() {
     desktop::X11Session* session = nullptr;
     static std::optional<desktop::X11Session> qtSession;
     qtSession = desktop::X11Session::ofQt();
-    if (qtSession) session = &*qtSession;
+    if (qtSession) {
+        session = &*qtSession;
+        static desktop::GrabFocusFilter grabFocus;
+        qApp->installNativeEventFilter(&grabFocus);
+    }
 
     const bool compositor = session ? session->compositorRunning() : true;
     auto tagDesktop = panelDesktop<TagPanel::Desktop>(session, compositor);
@@ -280,6 +288,8 @@ void AppController::createWindows() {
                 if (!environment_.demo) model_->checkAccess();
             },
     });
+    if (!environment_.demo)
+        accessRecheck_ = std::make_unique<AccessRecheck>(*model_, *scheduler_, [this] { model_->checkAccess(); });
     if (desktopAppearance_) {
         connect(desktopAppearance_.get(), &desktop::DesktopAppearance::colorSchemeChanged, this, [this] {
             appearance_ = currentAppearance();
@@ -303,6 +313,15 @@ void AppController::createWindows() {
     board_->setScheme(appearance_.scheme);
     board_->setReduceMotion(appearance_.reduceMotion);
     if (!tray_->isShown()) board_->setTabMenu(tray_->menu());
+    const auto appKeys = [this](QWidget& window) {
+        AppKeys::addTo(
+            window,
+            [this] {
+                if (windows_.openSettings) windows_.openSettings();
+            },
+            [this] { requestQuit(); });
+    };
+    appKeys(*board_);
     connect(board_.get(), &BoardPanel::opened, this, [this] { windowShown(); });
     // Both float at the same height; the tags are short-lived and must not be hidden under the board.
     connect(board_.get(), &BoardPanel::raised, this, [this] {
@@ -322,14 +341,19 @@ void AppController::createWindows() {
     windows_.boardChoosing = [this](bool choosing) { board_->setChoosing(choosing); };
     windows_.preview = [this](const std::optional<std::string>& path) { board_->preview(path); };
     windows_.isPreviewing = [this] { return board_->isPreviewing(); };
-    windows_.dialogParent = [this]() -> QWidget* { return board_->isVisible() ? board_.get() : nullptr; };
+    // Above the open board, never behind it; the closed tab is no parent: a dialog centred on it would
+    // hide it.
+    windows_.dialogParent = [this]() -> QWidget* {
+        return board_->isVisible() && model_->boardOpen() ? board_.get() : nullptr;
+    };
 
     // The settings window is made when first asked for and kept; "Settings…" brings it forward.
-    windows_.openSettings = [this] {
+    windows_.openSettings = [this, appKeys] {
         if (!model_) return;
         if (!settings_) {
             settings_ = std::make_unique<SettingsView>(*model_, appearance_);
             settings_->setWindowTitle(QStringLiteral("Lumaro Settings"));
+            appKeys(*settings_);
             // The global grabs would swallow the very keys being recorded.
             connect(settings_.get(), &SettingsView::recordingChanged, this, [this](bool recording) {
                 if (!hotKeys_) return;

@@ -23,6 +23,7 @@ namespace lumaro {
 
 class SettingsView;
 
+class AccessRecheck;
 class AppModel;
 class BoardPanel;
 class HotKeys;
@@ -125,6 +126,7 @@ private:
     bool raiseQueued_ = false;
     std::unique_ptr<SettingsView> settings_;
     std::unique_ptr<HotKeys> hotKeys_;
+    std::unique_ptr<AccessRecheck> accessRecheck_;
     std::unique_ptr<QuitWait> quitWait_;
     Windows windows_;
     bool finished_ = false;

@@ -11,6 +11,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -215,6 +216,9 @@ void BoardPanel::refresh() {
     }
 
     view_->refreshNow();
+    // A hidden window lays nothing out on its own: a view that turned from open board to tab while
+    // hidden would keep the open board's fixed size, and the tab would come back in a window that big.
+    if (QLayout* own = view_->layout()) own->activate();
     layout()->activate();
     const QSize fitting = view_->sizeHint();
     const ScreenSize size{double(fitting.width()), double(fitting.height())};

@@ -1,6 +1,7 @@
 #include "Lumaro/Tray/Tray.h"
 
 #include "Lumaro/Launch/ShellLog.h"
+#include "Lumaro/Menu/AppKeys.h"
 #include "Lumaro/Menu/MenuContent.h"
 #include "Lumaro/Tray/TrayLabel.h"
 #include "Lumaro/Tray/TrayMenu.h"
@@ -25,11 +26,14 @@ Tray::Tray(Setup setup, QObject* parent)
         rebuildMenu();
     });
     rebuildMenu();
+    AppKeys::takeItemKeys(*menu_);
 
     icon_ = new QSystemTrayIcon(this);
     icon_->setContextMenu(menu_.get());
     // A left click opens the same menu as a right click, as the one way into it.
     connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        // Any click is a look at Lumaro: what it says about the folders must be true now, menu or not.
+        if (setup_.menuOpening) setup_.menuOpening();
         if (reason == QSystemTrayIcon::Trigger) menu_->popup(QCursor::pos());
     });
 
@@ -71,7 +75,7 @@ void Tray::refresh() {
     // A tray host scales the picture to its own size; drawing it large keeps it sharp there.
     MenuBarMark::IconRequest request = trayLabel(label, scheme, 22, std::max(ratio, 2.0));
     if (request != drawn_) {
-        icon_->setIcon(QIcon(QPixmap::fromImage(MenuBarMark::icon(request))));
+        icon_->setIcon(iconFor(request));
         drawn_ = std::move(request);
     }
     icon_->setToolTip(ShownText::trayToolTip(input.status));
@@ -79,8 +83,16 @@ void Tray::refresh() {
     rebuildMenu();
 }
 
+QIcon Tray::iconFor(const MenuBarMark::IconRequest& request) {
+    for (const auto& [drawn, icon] : icons_)
+        if (drawn == request) return icon;
+    icons_.emplace_front(request, QIcon(QPixmap::fromImage(MenuBarMark::icon(request))));
+    if (icons_.size() > 4) icons_.pop_back();
+    return icons_.front().second;
+}
+
 void Tray::rebuildMenu() {
-    menu_->clear();
+    clearMenu(*menu_);
     MenuDispatch dispatch{setup_.model, setup_.shell};
     renderMenu(*menu_, MenuContent::build(menuInput(setup_.model, setup_.clock.now())),
                [this, dispatch](const MenuAction& action) { dispatch(action, setup_.clock.now()); });

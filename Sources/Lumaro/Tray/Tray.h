@@ -7,7 +7,9 @@
 #include "LumaroUI/Look/ColorScheme.h"
 #include "LumaroUI/Look/MenuBarMark.h"
 
+#include <QIcon>
 #include <QObject>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -56,8 +58,13 @@ private:
     QSystemTrayIcon* icon_ = nullptr;
     bool shown_ = false;
     bool refreshQueued_ = false;
+    // The picture for a request, drawn once for the last few: pausing and resuming swap between the same
+    // two, and every new icon would leave its scaled copies in Qt's pixmap cache.
+    [[nodiscard]] QIcon iconFor(const MenuBarMark::IconRequest& request);
+
     // What the picture shows now: it is drawn again only when that changes.
     std::optional<MenuBarMark::IconRequest> drawn_;
+    std::deque<std::pair<MenuBarMark::IconRequest, QIcon>> icons_;
 };
 
 } // namespace lumaro

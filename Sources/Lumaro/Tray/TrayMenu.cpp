@@ -4,7 +4,9 @@
 #include "LumaroUI/Look/ShownText.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QMenu>
+#include <QScreen>
 #include <algorithm>
 
 namespace lumaro {
@@ -40,7 +42,39 @@ void keepLinesReadable(QMenu& menu) {
     menu.setPalette(palette);
 }
 
+
+// Qt opens a submenu to the right of its menu whenever it fits there. Near the right edge of the
+// screen the second level turns left, and the third, fitting on the right again, would open over the
+// menus it came from: it keeps to the side its menu went instead.
+class SameSide final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show) return false;
+        auto* sub = qobject_cast<QMenu*>(watched);
+        auto* menu = sub ? qobject_cast<QMenu*>(sub->parent()) : nullptr;
+        auto* above = menu ? qobject_cast<QMenu*>(menu->parent()) : nullptr;
+        if (!above || !menu->isVisible() || !above->isVisible()) return false;
+        const QRect frame = sub->geometry();
+        const bool wentLeft = menu->geometry().center().x() < above->geometry().left();
+        if (wentLeft && (frame.intersects(menu->geometry()) || frame.intersects(above->geometry()))) {
+            const int x = menu->geometry().left() - frame.width();
+            const QScreen* screen = menu->screen();
+            if (!screen || x >= screen->availableGeometry().left()) sub->move(x, frame.top());
+        }
+        return false;
+    }
+};
+
 } // namespace
+
+void clearMenu(QMenu& menu) {
+    const QList<QMenu*> submenus = menu.findChildren<QMenu*>(Qt::FindDirectChildrenOnly);
+    menu.clear();
+    qDeleteAll(submenus);
+}
 
 void renderMenu(QMenu& menu, const std::vector<MenuEntry>& entries,
                 const std::function<void(const MenuAction&)>& choose) {
@@ -58,6 +92,7 @@ void renderMenu(QMenu& menu, const std::vector<MenuEntry>& entries,
         }
         case MenuEntry::Kind::submenu: {
             QMenu* sub = menu.addMenu(title);
+            if (qobject_cast<QMenu*>(menu.parent())) sub->installEventFilter(new SameSide(sub));
             renderMenu(*sub, entry.children, choose);
             break;
         }

@@ -17,6 +17,8 @@ struct KeyShortcut {
     static constexpr std::uint32_t shift = 0x200;
     static constexpr std::uint32_t option = 0x800; // Alt
     static constexpr std::uint32_t control = 0x1000;
+    // A key with no place on a US keyboard (Ä, Print) is kept as its X key symbol with this bit set.
+    static constexpr std::uint32_t keysymBit = 0x80000000;
 
     // The board's fixed shortcut, Ctrl+Alt+Space.
     [[nodiscard]] static KeyShortcut board() { return {49, control | option, "Space"}; }

@@ -48,6 +48,8 @@ struct BoardView::Shown {
     std::int64_t selected = 0;
     std::int64_t selectedMovable = 0;
     std::int64_t waiting = 0;
+    // A focused waiting file takes Return from the footer's primary button.
+    bool focusedWaiting = false;
     std::vector<std::string> inaccessible;
     bool operator==(const Shown&) const = default;
 };
@@ -344,7 +346,8 @@ BoardView::BoardView(AppModel& model, BoardViewSetup setup, BoardCommands comman
 
     for (auto signal :
          {&AppModel::stateChanged, &AppModel::departuresChanged, &AppModel::boardOpenChanged,
-          &AppModel::tabChanged, &AppModel::selectionChanged, &AppModel::noticeChanged,
+          &AppModel::tabChanged, &AppModel::selectionChanged, &AppModel::focusedChanged,
+          &AppModel::noticeChanged,
           &AppModel::noticeUndoChanged, &AppModel::olderWithIdeasChanged, &AppModel::inaccessibleChanged}) {
         connect(&model_, signal, this, [this](Animation) { scheduleRefresh(); });
     }
@@ -436,9 +439,12 @@ void BoardView::refreshNow() {
     now.selected = std::int64_t(selectedDepartures(model_).size());
     now.selectedMovable = selectedMovable(model_);
     now.waiting = model_.boardingCount();
+    now.focusedWaiting = model_.focusedDeparture().has_value();
     const Shown before = *shown_;
     *shown_ = now;
     if (before.open != now.open) {
+        // A search belongs to one look at the history: the board opens again on the whole of it.
+        if (!now.open && !model_.search().empty()) model_.setSearch({});
         now.open ? buildOpen() : buildClosed();
     } else if (now.open) {
         if (before.welcomed != now.welcomed || before.tab != now.tab) {
@@ -583,6 +589,7 @@ void BoardView::rebuildMiddle() {
         search_->setStatic(setup_.still);
         connect(search_, &SearchField::edited, this,
                 [this](const QString& text) { model_.setSearch(text.toStdString()); });
+        connect(search_, &SearchField::escaped, this, [this] { cancel(); });
         row->addWidget(search_);
         return;
     }
@@ -722,7 +729,7 @@ QWidget* BoardView::buildTabBar() {
         const QString title = shown_->movable == 1 ? QStringLiteral("Move 1")
                                                    : QStringLiteral("Move All %1").arg(shown_->movable);
         auto* move = new PrimaryButton(
-            title, pal, !model_.focused().has_value(), [this] { commands_.moveAll(); }, bar);
+            title, pal, !shown_->focusedWaiting, [this] { commands_.moveAll(); }, bar);
         move->setObjectName(QStringLiteral("moveAll"));
         move->setToolTip(QStringLiteral(
             "Move every file that has a suggestion. Trash suggestions still take their own click."));
@@ -766,7 +773,7 @@ QWidget* BoardView::buildSelectionBar() {
     bar->row()->addWidget(archive);
     if (m > 0) {
         auto* move = new PrimaryButton(
-            QStringLiteral("Move %1").arg(m), pal, !model_.focused().has_value(),
+            QStringLiteral("Move %1").arg(m), pal, !shown_->focusedWaiting,
             [this] { commands_.boardSelected(); }, bar);
         move->setObjectName(QStringLiteral("moveSelected"));
         move->setToolTip(

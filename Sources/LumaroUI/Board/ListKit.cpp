@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -86,6 +87,17 @@ void Columns::setPal(const Palette& pal) {
     update();
 }
 
+void Columns::setTrailingInset(int inset) {
+    if (inset == trailingInset_) return;
+    trailingInset_ = inset;
+    update();
+}
+
+RowGrid Columns::grid() const {
+    return RowGrid::across(
+        QRectF(0, 0, std::max(0, width() - trailingInset_), QFontMetricsF(labelFont()).height()));
+}
+
 QSize Columns::sizeHint() const {
     return {780, int(std::ceil(QFontMetricsF(labelFont()).height() + bottomMargin + 1))};
 }
@@ -94,8 +106,7 @@ void Columns::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QFont font = labelFont();
-    const double textHeight = QFontMetricsF(font).height();
-    const RowGrid grid = RowGrid::across(QRectF(0, 0, width(), textHeight));
+    const RowGrid grid = this->grid();
     painter.setFont(font);
     painter.setPen(pal_.faint());
     const QRectF columns[4] = {grid.file, grid.gate, grid.status, grid.time};
@@ -311,7 +322,27 @@ SearchField::SearchField(const Palette& pal, QWidget* parent)
     const int left = int(std::ceil(10 + glyph + 7));
     edit_->setGeometry(left, 0, fieldWidth - left - 10, fieldHeight);
     connect(edit_, &QLineEdit::textEdited, this, &SearchField::edited);
+    edit_->installEventFilter(this);
     applyPal();
+}
+
+bool SearchField::eventFilter(QObject* watched, QEvent* event) {
+    const bool escape = watched == edit_ &&
+                        (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
+                        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+                        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier;
+    if (!escape) return QWidget::eventFilter(watched, event);
+    event->accept();
+    // Escape empties the search first; in an empty field it is the board's, as everywhere else.
+    if (event->type() == QEvent::KeyPress) {
+        if (!edit_->text().isEmpty()) {
+            edit_->clear();
+            Q_EMIT edited(QString());
+        } else {
+            Q_EMIT escaped();
+        }
+    }
+    return true;
 }
 
 void SearchField::setText(const QString& text) {
@@ -668,15 +699,28 @@ void BoardList::clickAt(const QPoint& point, Qt::KeyboardModifiers modifiers) {
     activate(point, modifiers);
 }
 
-void BoardList::activate(const QPoint& point, Qt::KeyboardModifiers modifiers) {
+std::optional<BoardList::Target> BoardList::targetAt(const QPoint& point) const {
     const QModelIndex index = indexAt(point);
     if (!index.isValid() || model_->kind(index.row()) != BoardListModel::Kind::row) {
+        return std::nullopt;
+    }
+    const RowPart part = RowPainter::hit(QRectF(visualRect(index)), model_->row(index.row()),
+                                         QModelIndex(hover_) == index, point);
+    if (part == RowPart::none) {
+        return std::nullopt;
+    }
+    return Target{QPersistentModelIndex(index), part};
+}
+
+void BoardList::activate(const QPoint& point, Qt::KeyboardModifiers modifiers) {
+    const std::optional<Target> target = targetAt(point);
+    if (!target) {
         return;
     }
+    const QModelIndex index = target->index;
     const BoardRow row = model_->row(index.row());
     const QRectF rect(visualRect(index));
-    const bool hover = QModelIndex(hover_) == index;
-    switch (RowPainter::hit(rect, row, hover, point)) {
+    switch (target->part) {
     case RowPart::check:
         if (row.onToggle) {
             row.onToggle();
@@ -710,12 +754,21 @@ void BoardList::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void BoardList::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        const QPoint at = event->position().toPoint();
+        setHover(indexAt(at));
+        pressed_ = targetAt(at);
+    }
     event->accept();
 }
 
 void BoardList::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
-        activate(event->position().toPoint(), event->modifiers());
+        const QPoint at = event->position().toPoint();
+        const std::optional<Target> pressed = std::exchange(pressed_, std::nullopt);
+        if (pressed && pressed == targetAt(at)) {
+            activate(at, event->modifiers());
+        }
     }
     event->accept();
 }
@@ -844,6 +897,8 @@ ListFrame::ListFrame(const QStringList& labels, const std::optional<QString>& em
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(columns_);
+    // The rows are laid out on the viewport, narrower by the scroll bar while it shows.
+    list_->verticalScrollBar()->installEventFilter(this);
     if (!emptyTitle) {
         layout->addWidget(list_, 1);
         return;
@@ -853,6 +908,15 @@ ListFrame::ListFrame(const QStringList& labels, const std::optional<QString>& em
     stack_->addWidget(list_);
     stack_->addWidget(empty_);
     layout->addLayout(stack_, 1);
+}
+
+bool ListFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_->verticalScrollBar() &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Hide || event->type() == QEvent::Resize)) {
+        QScrollBar* bar = list_->verticalScrollBar();
+        columns_->setTrailingInset(bar->isVisibleTo(list_) ? bar->width() : 0);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool ListFrame::showsEmpty() const {

@@ -40,6 +40,10 @@ public:
 
     void setPal(const Palette& pal);
     [[nodiscard]] const QStringList& labels() const { return labels_; }
+    // Room kept on the right for the list's scroll bar, so the labels sit over their columns.
+    void setTrailingInset(int inset);
+    // The label columns, in the header's coordinates.
+    [[nodiscard]] RowGrid grid() const;
 
     static constexpr double bottomMargin = 9;
 
@@ -52,6 +56,7 @@ protected:
 private:
     QStringList labels_;
     Palette pal_;
+    int trailingInset_ = 0;
 };
 
 // The header of one group of waiting files: its gate and, beside it, why files go there.
@@ -143,9 +148,12 @@ public:
 
 Q_SIGNALS:
     void edited(const QString& text);
+    // Escape in an empty field: the board's cancel takes it from there.
+    void escaped();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void applyPal();
@@ -260,6 +268,13 @@ protected:
 private:
     void setHover(const QModelIndex& index);
     void activate(const QPoint& point, Qt::KeyboardModifiers modifiers);
+    // The row and the part of it under a point, when that part takes clicks.
+    struct Target {
+        QPersistentModelIndex index;
+        RowPart part;
+        bool operator==(const Target&) const = default;
+    };
+    [[nodiscard]] std::optional<Target> targetAt(const QPoint& point) const;
 
     void rowsChanged(const QModelIndex& from, const QModelIndex& to);
     void forgetMotion();
@@ -288,6 +303,8 @@ private:
     QElapsedTimer clock_;
     bool reduceMotion_ = false;
     QPersistentModelIndex hover_;
+    // Where the left button went down: a click counts only when it comes up on the same row and part.
+    std::optional<Target> pressed_;
     bool flat_ = false;
     QVariantAnimation* scroll_ = nullptr;
 };
@@ -321,6 +338,7 @@ public:
 
     [[nodiscard]] BoardList* list() const { return list_; }
     [[nodiscard]] BoardListModel* items() const { return list_->boardModel(); }
+    [[nodiscard]] Columns* columns() const { return columns_; }
     // None on a tab that always shows its list.
     [[nodiscard]] EmptyBoard* empty() const { return empty_; }
     [[nodiscard]] bool showsEmpty() const;
@@ -333,6 +351,7 @@ protected:
               QWidget* parent);
     // The empty board in the list's place, or the list again.
     void showEmpty(bool shown);
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     Columns* columns_;

@@ -8,6 +8,8 @@ inline constexpr const char* needsModifier =
     "A shortcut needs Ctrl, Alt or Super, so it doesn't take a key away from typing.";
 inline constexpr const char* opensBoard =
     "Ctrl+Alt+Space already opens the board. Choose a different shortcut.";
+// A key X gives no symbol for cannot be grabbed, so it cannot be a shortcut.
+inline constexpr const char* unknownKey = "Lumaro can't use that key in a shortcut. Choose a different one.";
 inline constexpr const char* boardShortcut = "Ctrl+Alt+Space";
 inline constexpr const char* screenshotsFooter =
     "Text is read on this computer and never leaves it. It's stored with your move history and erased by "

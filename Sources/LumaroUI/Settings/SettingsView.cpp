@@ -496,6 +496,15 @@ void SettingsView::build() {
     refreshBanner();
 }
 
+void SettingsView::closeEvent(QCloseEvent* event) {
+    // The window is kept for the next time it is asked for: it opens again without the last
+    // transfer's report or refusal.
+    problem_.reset();
+    report_.reset();
+    refreshBanner();
+    QWidget::closeEvent(event);
+}
+
 void SettingsView::showEvent(QShowEvent* event) {
     const Effects& effects = model_.effects();
     launchAtLogin_->setChecked(effects.launchAtLogin ? effects.launchAtLogin() : false);

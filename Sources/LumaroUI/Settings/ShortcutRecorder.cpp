@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QPushButton>
 #include <QStyle>
 #include <array>
@@ -119,7 +120,7 @@ ShortcutRecorder::ShortcutRecorder(QWidget* parent) : QWidget(parent) {
 }
 
 ShortcutRecorder::~ShortcutRecorder() {
-    if (recording_) releaseKeyboard();
+    if (recording_) qApp->removeEventFilter(this);
 }
 
 void ShortcutRecorder::setShortcut(std::optional<KeyShortcut> shortcut) {
@@ -130,7 +131,8 @@ void ShortcutRecorder::setShortcut(std::optional<KeyShortcut> shortcut) {
 void ShortcutRecorder::start() {
     if (recording_) return;
     recording_ = true;
-    grabKeyboard();
+    // Like a local key monitor: the keys the application gets, never those typed into other programs.
+    qApp->installEventFilter(this);
     refresh();
     Q_EMIT recordingChanged(true);
 }
@@ -138,7 +140,7 @@ void ShortcutRecorder::start() {
 void ShortcutRecorder::stop() {
     if (!recording_) return;
     recording_ = false;
-    releaseKeyboard();
+    qApp->removeEventFilter(this);
     refresh();
     Q_EMIT recordingChanged(false);
 }
@@ -166,12 +168,27 @@ std::string ShortcutRecorder::keyName(std::uint32_t code) {
     return "Key " + std::to_string(code);
 }
 
-ShortcutRecorder::Outcome ShortcutRecorder::judge(int qtKey, Qt::KeyboardModifiers modifiers) {
+ShortcutRecorder::Outcome ShortcutRecorder::judge(int qtKey, Qt::KeyboardModifiers modifiers,
+                                                  std::uint32_t keysym) {
     if (isModifierKey(qtKey)) return {};
-    const std::optional<std::uint32_t> code = codeOf(qtKey, modifiers.testFlag(Qt::KeypadModifier));
+    std::optional<std::uint32_t> code = codeOf(qtKey, modifiers.testFlag(Qt::KeypadModifier));
     if (code == escapeCode) return {.stop = true};
-    if (!code) return {}; // a key with no place on the grab table cannot become a global shortcut
-    const KeyShortcut shortcut{*code, modifierBits(modifiers), keyName(*code)};
+    std::string name;
+    if (code) {
+        name = keyName(*code);
+    } else {
+        // Off the US keyboard: the key keeps its X symbol, and is named by its character in capitals
+        // (Ä) or, without one, by the key's own name (Print).
+        const char32_t character = char32_t(qtKey);
+        const bool printable = qtKey > 0x20 && qtKey < 0x110000 && QChar::isPrint(character);
+        if (!keysym && printable) keysym = character < 0x100 ? QChar::toLower(character) : 0x01000000 + character;
+        if (!keysym) return {.problem = SettingsTexts::unknownKey};
+        code = KeyShortcut::keysymBit | keysym;
+        name = printable ? QString::fromUcs4(&character, 1).toUpper().toStdString()
+                         : QKeySequence(qtKey).toString(QKeySequence::PortableText).toStdString();
+        if (name.empty()) name = "Key " + std::to_string(*code);
+    }
+    const KeyShortcut shortcut{*code, modifierBits(modifiers), name};
     if (!shortcut.isUsable()) return {.problem = SettingsTexts::needsModifier};
     if (shortcut.sameKeys(KeyShortcut::board())) return {.problem = SettingsTexts::opensBoard};
     return {.stop = true, .shortcut = shortcut, .clearProblem = true};
@@ -191,22 +208,30 @@ void ShortcutRecorder::apply(const Outcome& outcome) {
     refresh();
 }
 
-void ShortcutRecorder::keyPressEvent(QKeyEvent* event) {
-    if (!recording_) {
-        QWidget::keyPressEvent(event);
-        return;
+bool ShortcutRecorder::eventFilter(QObject* watched, QEvent* event) {
+    if (!recording_) return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // No shortcut of any window may take the key first.
+        event->accept();
+        return true;
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        key->accept();
+        if (!key->isAutoRepeat()) apply(judge(key->key(), key->modifiers(), key->nativeVirtualKey()));
+        return true;
     }
-    event->accept();
-    if (event->isAutoRepeat()) return;
-    apply(judge(event->key(), event->modifiers()));
+    case QEvent::KeyRelease:
+        return true;
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
 }
 
 bool ShortcutRecorder::event(QEvent* event) {
-    // While recording, no shortcut of the window may take the key first.
-    if (recording_ && event->type() == QEvent::ShortcutOverride) {
-        event->accept();
-        return true;
-    }
+    // Another window took the keyboard: what is typed there is not for the recorder.
+    const bool activation = event->type() == QEvent::ActivationChange || event->type() == QEvent::WindowDeactivate;
+    if (recording_ && activation && !isActiveWindow()) stop();
     return QWidget::event(event);
 }
 

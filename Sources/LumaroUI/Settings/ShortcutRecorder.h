@@ -14,9 +14,10 @@ class QPushButton;
 namespace lumaro {
 
 // Records the pause shortcut: a button showing the shortcut that, once clicked, takes the next key
-// press with modifiers, plus a button that clears it. While it records it holds the keyboard, so no
-// other window of the application sees the keys, and it says so through `recordingChanged` so the
-// shell can lift its global grabs (otherwise the current shortcut could never be typed again).
+// press with modifiers, plus a button that clears it. While it records, every key the application gets
+// comes to it and to nothing else; it never takes keys from other programs, and it stops when its
+// window loses the keyboard. It says so through `recordingChanged` so the shell can lift its global
+// grabs (otherwise the current shortcut could never be typed again).
 class ShortcutRecorder final : public QWidget {
     Q_OBJECT
 
@@ -50,16 +51,17 @@ public:
     // The shown name: the table's word for special keys, else the key's unshifted character in
     // capitals, else "Key " and the code.
     [[nodiscard]] static std::string keyName(std::uint32_t code);
-    // Judges one key press; modifier keys alone are waited past.
-    [[nodiscard]] static Outcome judge(int qtKey, Qt::KeyboardModifiers modifiers);
+    // Judges one key press; modifier keys alone are waited past. `keysym` is the key's X symbol, for
+    // keys with no place on a US keyboard (0: not known).
+    [[nodiscard]] static Outcome judge(int qtKey, Qt::KeyboardModifiers modifiers, std::uint32_t keysym = 0);
 
 Q_SIGNALS:
     void recordingChanged(bool recording);
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();

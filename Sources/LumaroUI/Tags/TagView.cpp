@@ -217,8 +217,13 @@ void TagView::stopCountdown() {
     ticks_.cancel();
 }
 
+QMenu* TagView::openMenu() const {
+    return menu_ && menu_->isVisible() ? menu_.data() : nullptr;
+}
+
 void TagView::tick() {
-    if (hovering_ || model_.boardOpen() || departure_.status == Status::moving) return;
+    // The pointer on the tag's menu has left the tag, but the person is still deciding.
+    if (hovering_ || openMenu() || model_.boardOpen() || departure_.status == Status::moving) return;
     remaining_ += -0.1 / std::max(1.0, lifetime_);
     update();
     if (remaining_ <= 0) {
@@ -420,6 +425,7 @@ void TagView::contextMenuEvent(QContextMenuEvent* event) {
         delete menu;
         return;
     }
+    menu_ = menu;
     menu->popup(event->globalPos());
 }
 

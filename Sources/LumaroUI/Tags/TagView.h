@@ -61,6 +61,8 @@ public:
     [[nodiscard]] bool hovering() const { return hovering_; }
     [[nodiscard]] double remaining() const { return remaining_; }
     [[nodiscard]] double lifetime() const { return lifetime_; }
+    // Its context menu, while it is open; the countdown waits for it.
+    [[nodiscard]] QMenu* openMenu() const;
     // A leaving tag counts no more, so it cannot take away a tag its file has been given again.
     void stopCountdown();
 
@@ -108,6 +110,7 @@ private:
     bool hovering_ = false;
     bool defaultAction_ = false;
     ScheduledTask ticks_;
+    QPointer<QMenu> menu_;
 
     TagButton* primary_ = nullptr;
     QAbstractButton* cancel_ = nullptr;

@@ -10,6 +10,8 @@ constexpr std::uint32_t savedCommand = 0x100;
 constexpr std::uint32_t savedShift = 0x200;
 constexpr std::uint32_t savedOption = 0x800;
 constexpr std::uint32_t savedControl = 0x1000;
+// Keys with no place on a US keyboard are saved as their key symbol with this bit.
+constexpr std::uint32_t savedKeysymBit = 0x80000000;
 
 // Saved key codes (positions on a US keyboard) and the X key symbol of the key at that position.
 // Letters are the lower-case symbols: X binds a key code to the unshifted symbol.
@@ -57,6 +59,9 @@ constexpr std::pair<std::uint32_t, std::uint32_t> keys[] = {
 } // namespace
 
 std::optional<std::uint32_t> keysymForKeyCode(std::uint32_t keyCode) {
+    if ((keyCode & savedKeysymBit) != 0) {
+        return keyCode & ~savedKeysymBit;
+    }
     for (const auto& [code, keysym] : keys) {
         if (code == keyCode) {
             return keysym;

@@ -21,7 +21,8 @@ struct XKeyCombination {
     bool operator==(const XKeyCombination&) const = default;
 };
 
-// The X key symbol of a saved key code, or nothing for a key code the table does not know. Saved
+// The X key symbol of a saved key code, or nothing for a key code the table does not know. A key with no
+// place on a US keyboard is saved as its key symbol with the top bit set. Saved
 // shortcuts keep the key codes they were recorded with on every desktop, so this table is the one
 // place that knows what they mean on X11.
 [[nodiscard]] std::optional<std::uint32_t> keysymForKeyCode(std::uint32_t keyCode);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Ctrl+Alt+Space typed while the terminal has the keyboard reaches Lumaro: it opens the board and
-# closes it again, and a held press counts once. A pause shortcut another program already holds is
+# closes it again, and a held press counts once; typed in Lumaro's own settings window it does the same. A pause shortcut another program already holds is
 # reported in the settings window, and the other program keeps it.
 . "$LUMARO_SOURCE/Tests/Support/x11/session.sh"
 
@@ -74,6 +74,21 @@ sentence_shows() { x11_text "$settings" | grep -q 'Ctrl+Alt+P is taken by anothe
 # Reading the screen takes a while: once, and once more should the scrolling still have been under way.
 sentence_shows || { sleep 0.5 && sentence_shows; } || fail "the settings window does not say the shortcut is taken: $(x11_text "$settings")"
 x11_shot settings-taken
+
+step "Ctrl+Alt+Space opens the board from Lumaro's own settings window, every time"
+board_hidden() { ! x11_has_window "Lumaro Board"; }
+for press in $(seq 1 12); do
+    xdotool windowactivate --sync "$settings" >/dev/null 2>&1
+    wait_until 5 sh -c "[ \"\$(xdotool getwindowfocus)\" = $settings ]" || fail "the settings window did not take the keyboard"
+    xdotool key ctrl+alt+space
+    wait_until 5 board_open || fail "press $press from the settings window did not open the board"
+    # The board stays open: a late report of the key's grab must not hand the keyboard back.
+    sleep 0.5
+    board_open || fail "press $press from the settings window opened the board and closed it again"
+    xdotool key ctrl+alt+space
+    wait_until 5 board_hidden || fail "press $press did not close the board again"
+done
+x11_shot from-settings
 
 lumaro_stop
 ! grep -q '"pausedUntil"' "$LUMARO_STATE_FILE" || fail "Lumaro paused on a shortcut it does not hold"
