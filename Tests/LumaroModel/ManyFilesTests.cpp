@@ -146,7 +146,10 @@ TEST_F(ManyFiles, OneFileInBulkHasABatchOfItsOwnAndNoReport) {
     Said said(*model);
     model->moveAll();
     EXPECT_EQ(status(id), Status::held);
-    EXPECT_TRUE(said.lines.empty()) << "a skipped clash in bulk says nothing";
+    // No report follows to count it, so the skip says so itself.
+    EXPECT_EQ(said.lines, std::vector<std::string>{
+                              "Skipped “solo.pdf”: “solo.pdf” is already in Finance. It stays in Downloads."});
+    said.lines.clear();
 
     const std::uint64_t other = arrive("other.pdf");
     model->moveAll();

@@ -396,6 +396,12 @@ TEST(TargetLabels, NameWhereARouteSendsFiles) {
         {Target::sequence({home + "/Work", "Week ", "", std::nullopt}), "Work › Week N", "Week N+1"},
         {Target::sequence({home + "/Work", " Lesson ", " ", "Notes/Raw"}), "Work ›  Lesson N  › Notes › Raw",
          "Lesson N+1"},
+        // Spaces and tabs are trimmed, line breaks and other white space are not.
+        {Target::sequence({home + "/Work", "\tPart ", "\t", std::nullopt}), "Work › \tPart N\t", "Part N+1"},
+        {Target::sequence({home + "/Work", "\nPart ", "\n", std::nullopt}), "Work › \nPart N\n",
+         "\nPart N+1\n"},
+        {Target::sequence({home + "/Work", "\u00a0Vol ", "", std::nullopt}), "Work › \u00a0Vol N",
+         "\u00a0Vol N+1"},
         {Target::trash(), "Trash", "Trash"},
     };
     for (const auto& c : cases) {
