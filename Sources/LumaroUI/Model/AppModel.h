@@ -432,6 +432,8 @@ private:
     void clashed(std::uint64_t id, const std::string& path, const MovePlan& plan);
     void confirm(const std::optional<Uuid>& id);
     void offerAutoIfReady(const Uuid& id);
+    // The offer for this route goes, if it shows: it stands only while the route asks.
+    void withdrawAutoOffer(const Uuid& id);
     void announceLearned(std::string text);
     void replan();
     // Edits the first departure with this file number, if any, and publishes the change.
