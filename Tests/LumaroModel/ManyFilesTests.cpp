@@ -527,7 +527,7 @@ TEST_F(ManyFiles, ReturnActsOnTheFocusedFileAfterMovingTheFocusOn) {
     AppModelTestAccess::setDepartures(*model, all);
     for (const std::uint64_t id : {copying, plain}) {
         SCOPED_TRACE(id == copying ? "moving" : "moved");
-        ASSERT_NE(std::ranges::find(model->departureOrder(), id), model->departureOrder().end());
+        ASSERT_EQ(std::ranges::count(model->departureOrder(), id), 1);
         model->setFocused(id);
         const std::size_t moves = model->history().size();
         kit.effects.calls.clear();

@@ -205,6 +205,7 @@ TEST_F(WatchEvents, AManualCleanUpOfManyFilesOfSeveralKindsTeachesNothing) {
         moveSome(0, 3);
         kit.time.advance(c.pause);
         moveSome(3, landed.size());
+        kit.time.advance(Duration::zero()); // the events a busy turn left to the next
         EXPECT_TRUE(model.departures().empty()) << "the files left the board at once";
         kit.time.advance(1s);
 
@@ -482,6 +483,7 @@ TEST_F(WatchEvents, TheRealWatcherBringsANewDownloadAndAMoveByHand) {
     fs::rename(kit.home / "Downloads/statement.pdf", kit.home / "Documents/statement.pdf");
     ASSERT_TRUE(handUntil(canonicalHome + "/Documents/statement.pdf"));
     EXPECT_FALSE(model.departure(id));
+    kit.time.advance(1s);
     EXPECT_EQ(model.routes().size(), routes + 1);
     EXPECT_TRUE(model.learned());
 }
