@@ -218,9 +218,6 @@ TEST_F(WatchEvents, AManualCleanUpOfManyFilesOfSeveralKindsTeachesNothing) {
             EXPECT_TRUE(kit.log.contains("learn nothing from 6 files moved together into " +
                                          fs::canonical(stash).string()));
         }
-        model.dismissAutoOffer();
-        AppModelTestAccess::editState(model, [](LumaroState& s) { s.history.clear(); });
-        AppModelTestAccess::setDepartures(model, {});
     }
 }
 
