@@ -399,8 +399,14 @@ TEST(Mover, UndoPutsTheFileBackOrSaysWhyNot) {
     std::filesystem::remove(moved);
     std::filesystem::rename(tmp / "kept", moved);
 
-    // The former folder was deleted, then the former name taken by a new file.
+    // The former folder is gone (a drive's mount point left empty): it is not made again.
     std::filesystem::remove_all(tmp / "Downloads");
+    EXPECT_EQ(thrownBy([&] { (void)Mover::undo(record); }), MoveError::destinationMissing(tmp / "Downloads"));
+    EXPECT_FALSE(std::filesystem::exists(tmp / "Downloads"));
+    EXPECT_EQ(readFile(moved), "mine");
+
+    // The former folder is back, and then the former name taken by a new file.
+    std::filesystem::create_directories(tmp / "Downloads");
     EXPECT_EQ(Mover::undo(record).path, tmp / "Downloads/a.txt");
     EXPECT_EQ(readFile(tmp / "Downloads/a.txt"), "mine");
     const MoveRecord second =

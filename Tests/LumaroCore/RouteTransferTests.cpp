@@ -255,6 +255,23 @@ TEST_F(RouteTransferTest, PortablePathsUseTheHomeAsGivenOrInCanonicalForm) {
 TEST_F(RouteTransferTest, TextThatIsNotUtf8IsNotExportedUnderAnotherName) {
     const std::vector<Route> routes{route(Matcher::ext("pdf"), Target::folder(home + "/Caf\xe9"))};
     EXPECT_THROW((void)RouteTransfer::exportRoutes(routes, home, now()), Json::type_error);
+
+    // Which routes an export has to leave out, and why.
+    const std::string folder = "its folder's name isn't valid UTF-8";
+    const std::string name = "its name isn't valid UTF-8";
+    const std::pair<Route, std::optional<std::string>> cases[] = {
+        {route(Matcher::ext("pdf"), Target::folder(home + "/Café")), std::nullopt},
+        {route(Matcher::ext("pdf"), Target::folder(home + "/Caf\xe9")), folder},
+        {route(Matcher::ext("pdf"), Target::monthly("/mnt/\xff/Scans")), folder},
+        {route(Matcher::sequence(FileKind::document), Target::sequence({home + "/W\xe9ek", "Week ", "", std::nullopt})),
+         folder},
+        {route(Matcher::sequence(FileKind::document), Target::sequence({home + "/Work", "W\xe9ek ", "", std::nullopt})),
+         name},
+        {route(Matcher::ext("p\xe9f"), Target::folder(home + "/Documents")), name},
+        {route(Matcher::host("example.test"), Target::trash()), std::nullopt},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(RouteTransfer::unwritable(cases[i].first, home), cases[i].second) << "case " << i;
 }
 
 TEST_F(RouteTransferTest, EveryKindOfRouteSurvivesExportToAPrivateFileAndImport) {

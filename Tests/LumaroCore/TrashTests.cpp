@@ -76,6 +76,7 @@ TEST(Trash, PutsAFileInTheHomeTrashWithItsInfoAndUndoTakesItOutAgain) {
 
     // An info file that says the file came from elsewhere is not ours to remove.
     std::filesystem::remove(first);
+    h.tmp.mkdirs("home/Desktop");
     EXPECT_EQ(Mover::undo(trashRecord(h.tmp / "home/Desktop/Report 50%.pdf", placed)).path,
               h.tmp / "home/Desktop/Report 50%.pdf");
     EXPECT_EQ(namesIn(h.trash + "/info"), std::vector<std::string>{"Report 50%.pdf.trashinfo"});

@@ -146,7 +146,10 @@ TEST_F(ManyFiles, OneFileInBulkHasABatchOfItsOwnAndNoReport) {
     Said said(*model);
     model->moveAll();
     EXPECT_EQ(status(id), Status::held);
-    EXPECT_TRUE(said.lines.empty()) << "a skipped clash in bulk says nothing";
+    // No report follows to count it, so the skip says so itself.
+    EXPECT_EQ(said.lines, std::vector<std::string>{
+                              "Skipped “solo.pdf”: “solo.pdf” is already in Finance. It stays in Downloads."});
+    said.lines.clear();
 
     const std::uint64_t other = arrive("other.pdf");
     model->moveAll();
@@ -258,6 +261,27 @@ TEST_F(ManyFiles, UndoPutsOneFileBackAndAnAutomaticRouteAsksAgain) {
     EXPECT_EQ(*model->notice(), MoveError::nothingToUndo(finance + "/Invoice.pdf").sentence());
     EXPECT_FALSE(model->history().back().undone);
     EXPECT_EQ(status(id), Status::departed);
+}
+
+// The folder a file came from is gone, as the mount point of a drive that is not plugged in: undo does
+// not make it again (the file would hide there), and works once the folder is back.
+TEST_F(ManyFiles, UndoRefusesWhenTheFolderAFileCameFromIsGone) {
+    const std::string downloads = kit.home / "Downloads";
+    const std::uint64_t id = arrive("Invoice.pdf");
+    model->move(id);
+    fs::remove_all(downloads);
+
+    model->undoLast();
+    EXPECT_EQ(model->notice(), MoveError::destinationMissing(downloads).sentence());
+    EXPECT_FALSE(fs::exists(downloads));
+    EXPECT_TRUE(fs::exists(finance + "/Invoice.pdf"));
+    EXPECT_FALSE(model->history().back().undone);
+    EXPECT_EQ(status(id), Status::departed);
+
+    fs::create_directories(downloads);
+    model->undoLast();
+    EXPECT_EQ(model->notice(), "Moved back to Downloads");
+    EXPECT_TRUE(fs::exists(downloads + "/Invoice.pdf"));
 }
 
 TEST_F(ManyFiles, ABatchIsUndoneNewestFirstWithEveryFileBackWhereItWas) {
@@ -391,6 +415,19 @@ TEST_F(ManyFiles, SelectionTogglesAndExtendsOverWaitingFilesOnly) {
     EXPECT_EQ(model->selection(), (std::set<std::uint64_t>{a, c, d}));
     model->clearSelection();
     EXPECT_TRUE(model->selection().empty());
+
+    // A selected file that stopped waiting (a copy started meanwhile) can still be let go, and not
+    // taken again.
+    model->setSelection({a, c});
+    auto all = model->departures();
+    for (Departure& x : all) {
+        if (x.id() == a) x.status = Status::moving;
+    }
+    AppModelTestAccess::setDepartures(*model, all);
+    model->toggleSelection(a);
+    EXPECT_EQ(model->selection(), (std::set<std::uint64_t>{c}));
+    model->toggleSelection(a);
+    EXPECT_EQ(model->selection(), (std::set<std::uint64_t>{c}));
 }
 
 TEST_F(ManyFiles, BoardKeysMoveTheFocusAndThePreview) {
@@ -481,6 +518,25 @@ TEST_F(ManyFiles, ReturnActsOnTheFocusedFileAfterMovingTheFocusOn) {
             EXPECT_EQ(status(plain), Status::departed);
         }
     }
+    // Return on a file that is moving or moved does nothing and is left to the board's default.
+    const std::uint64_t copying = arrive("copying.pdf");
+    auto all = model->departures();
+    for (Departure& d : all) {
+        if (d.id() == copying) d.status = Status::moving;
+    }
+    AppModelTestAccess::setDepartures(*model, all);
+    for (const std::uint64_t id : {copying, plain}) {
+        SCOPED_TRACE(id == copying ? "moving" : "moved");
+        ASSERT_EQ(std::ranges::count(model->departureOrder(), id), 1);
+        model->setFocused(id);
+        const std::size_t moves = model->history().size();
+        kit.effects.calls.clear();
+        EXPECT_FALSE(model->handleBoardKey(AppModel::BoardKey::enter));
+        EXPECT_EQ(model->focused(), id);
+        EXPECT_EQ(model->history().size(), moves);
+        EXPECT_TRUE(kit.effects.calls.empty());
+    }
+
     // A moved file previews from where it now lies.
     EXPECT_EQ(model->previewURL(plain), finance + "/plain.pdf");
     EXPECT_EQ(model->previewURL(loose), kit.home / "Downloads/loose.unknownext");

@@ -114,6 +114,38 @@ TEST_F(Road, TheFifthUseWithoutCorrectionOffersAutomaticModeOncePerRun) {
     EXPECT_EQ(routeNamed(pdfRoute).mode, RouteMode::ask);
 }
 
+// The offer is for a route that asks. One switched in the routes list while its offer waited behind
+// the open board has had its answer; one switched before its fifth use is never offered.
+TEST_F(Road, OnlyARouteThatAsksIsOfferedAutomaticMode) {
+    const struct {
+        RouteMode mode;
+        bool offerStays;
+    } cases[] = {{RouteMode::automatic, false}, {RouteMode::off, false}, {RouteMode::ask, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode.rawValue());
+        AppModelTestAccess::editState(*model, [&](LumaroState& s) {
+            s.routes.front().uses = 4;
+            s.routes.front().mode = RouteMode::ask;
+        });
+        AppModelTestAccess::offeredAuto(*model).clear();
+        model->setBoardOpen(true);
+        model->move(arrive("Fifth " + std::string(c.mode.rawValue()) + ".pdf"));
+        ASSERT_EQ(model->autoOffer(), pdfRoute);
+        model->setMode(pdfRoute, c.mode);
+        EXPECT_EQ(model->autoOffer().has_value(), c.offerStays);
+        model->setBoardOpen(false);
+        model->dismissAutoOffer();
+    }
+
+    AppModelTestAccess::editState(*model, [&](LumaroState& s) { s.routes.front().uses = 4; });
+    AppModelTestAccess::offeredAuto(*model).clear();
+    model->setMode(pdfRoute, RouteMode::automatic);
+    arrive("Fifth.pdf"); // moves on its own
+    EXPECT_TRUE(fs::exists(finance + "/Fifth.pdf"));
+    EXPECT_EQ(routeNamed(pdfRoute).uses, 5);
+    EXPECT_FALSE(model->autoOffer());
+}
+
 TEST_F(Road, AcceptingTheOfferMakesTheNextFileMoveOnItsOwn) {
     for (int i = 1; i <= 5; ++i)
         model->move(arrive("Doc" + std::to_string(i) + ".pdf"));
@@ -396,6 +428,12 @@ TEST(TargetLabels, NameWhereARouteSendsFiles) {
         {Target::sequence({home + "/Work", "Week ", "", std::nullopt}), "Work › Week N", "Week N+1"},
         {Target::sequence({home + "/Work", " Lesson ", " ", "Notes/Raw"}), "Work ›  Lesson N  › Notes › Raw",
          "Lesson N+1"},
+        // Spaces and tabs are trimmed, line breaks and other white space are not.
+        {Target::sequence({home + "/Work", "\tPart ", "\t", std::nullopt}), "Work › \tPart N\t", "Part N+1"},
+        {Target::sequence({home + "/Work", "\nPart ", "\n", std::nullopt}), "Work › \nPart N\n",
+         "\nPart N+1\n"},
+        {Target::sequence({home + "/Work", "\u00a0Vol ", "", std::nullopt}), "Work › \u00a0Vol N",
+         "\u00a0Vol N+1"},
         {Target::trash(), "Trash", "Trash"},
     };
     for (const auto& c : cases) {

@@ -258,5 +258,29 @@ TEST_F(RouteEdits, ReviewingOlderFilesAddsTheOnesStillThereAndNotYetOnTheBoard) 
     EXPECT_EQ(model->tab(), AppModel::Tab::departures);
 }
 
+// After Add Folder, or a folder readable again, the scan finds the files already on the board and
+// those still settling too; only the others are older files to review.
+TEST_F(RouteEdits, OlderFilesToReviewAreOnlyThoseNotWaitingYet) {
+    const std::string old = kit.home.dir().write("Downloads/old.pdf", "x");
+    const std::string waiting = kit.home.dir().write("Downloads/waiting.pdf", "x");
+    const std::string landing = kit.home.dir().write("Downloads/landing.pdf", "x");
+    const FileFacts waitingFacts = *FileFacts::read(waiting, kit.time.now());
+    AppModelTestAccess::setDepartures(*model, {Departure(waitingFacts, test::proposal("PDFs"),
+                                                         Departure::Status::boarding, std::nullopt,
+                                                         std::nullopt, false)});
+    AppModelTestAccess::settlingSince(*model, landing, kit.time.now());
+
+    model->baseline(std::nullopt);
+    kit.executor.drain();
+    std::vector<std::string> older;
+    for (const FileFacts& f : model->olderWithIdeas())
+        older.push_back(f.path);
+    EXPECT_EQ(older, std::vector<std::string>{old});
+
+    model->reviewOlder();
+    ASSERT_EQ(model->departures().size(), 2u);
+    EXPECT_EQ(model->departures().back().facts.path, old);
+}
+
 } // namespace
 } // namespace lumaro

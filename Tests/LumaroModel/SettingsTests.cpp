@@ -279,6 +279,51 @@ TEST_F(Settings, PausingForAWhileUntilATimeAndUntilResumedRunsOnTheClock) {
     EXPECT_EQ(model->settings().pausedUntil, distantFuture);
 }
 
+// When a pause until a time runs out, the state is published once at that moment, so the tray, the
+// tab and the menu stop saying paused without waiting for another change.
+TEST_F(Settings, APauseUntilATimePublishesItsEndOnceWhenItRunsOut) {
+    using Pause = std::function<void(AppModel&)>;
+    const struct {
+        const char* name;
+        Pause pause;
+        std::optional<Duration> end; // from the pause; none: no end is published
+        bool pausedAfter;            // after three minutes
+    } cases[] = {
+        {"for a minute", [](AppModel& m) { m.pause(1min); }, 1min, false},
+        {"for a minute, then for two", [](AppModel& m) { m.pause(1min), m.pause(2min); }, 2min, false},
+        {"saved a minute ahead", nullptr, 1min, false},
+        {"for a minute, then resumed", [](AppModel& m) { m.pause(1min), m.pause(std::nullopt); }, std::nullopt,
+         false},
+        {"for a minute, then until resumed", [](AppModel& m) { m.pause(1min), m.pauseUntilResumed(); },
+         std::nullopt, true},
+        {"for a minute, then reset", [](AppModel& m) { m.pause(1min), m.resetEverything(); }, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumaroState state = LumaroState::fresh(kit.home.path());
+        if (!c.pause) state.settings.pausedUntil = kit.time.now() + 1min;
+        rebuild(std::move(state));
+        const Date start = kit.time.now();
+        if (c.pause) c.pause(*model);
+        kit.changes->clear();
+        kit.log.lines.clear();
+        const auto published = [&] { return kit.changes->of("state").size(); };
+
+        if (c.end) {
+            kit.time.advanceTo(start + *c.end - 1ms);
+            EXPECT_TRUE(model->isPaused());
+            EXPECT_EQ(published(), 0u);
+            kit.time.advanceTo(start + *c.end);
+            EXPECT_FALSE(model->isPaused());
+            EXPECT_EQ(published(), 1u) << "at the end";
+        }
+        kit.time.advanceTo(start + 3min);
+        EXPECT_EQ(model->isPaused(), c.pausedAfter);
+        EXPECT_EQ(published(), c.end ? 1u : 0u) << "once";
+        EXPECT_EQ(kit.log.contains("pause ended"), c.end.has_value());
+    }
+}
+
 TEST_F(Settings, SingleFoldersPauseOnceWhateverTheSpellingAndCloseOnlyTheirOwnTags) {
     std::filesystem::create_directory_symlink(home("Downloads"), home("DL"));
     kit.home.dir().mkdirs("Downloads/Sub");

@@ -77,6 +77,34 @@ TEST_F(Transfer, ExportWritesEveryRouteAndCountsTheLearnedOnes) {
     EXPECT_FALSE(saved()) << "an export changes nothing";
 }
 
+// Linux lets a folder be named in another encoding; the routes file cannot hold such a name as it is.
+TEST_F(Transfer, ExportLeavesOutTheRoutesItCannotWriteAndNamesThem) {
+    const std::string latin1 = home("Documents/Caf\xe9");
+    std::filesystem::create_directories(latin1);
+    AppModelTestAccess::editState(*model, [&](LumaroState& s) {
+        s.routes.push_back(learned(Matcher::ext("pdf"), home("Documents/PDFs")));
+        s.routes.push_back(learned(Matcher::ext("txt"), latin1));
+    });
+    const std::string target = home("Documents/backup.json");
+    kit.effects.savedFiles = {target};
+    EXPECT_EQ(model->exportRoutes(),
+              (Report{"Exported 1 learned route to “backup.json”. Left out 1: .txt files — its folder's name "
+                      "isn't valid UTF-8.",
+                      true}));
+    const std::string written = test::readFile(target);
+    EXPECT_NE(written.find("\"~/Documents/PDFs\""), std::string::npos);
+    EXPECT_EQ(written.find("\"txt\""), std::string::npos);
+
+    AppModelTestAccess::editState(*model, [&](LumaroState& s) {
+        s.routes.push_back(learned(Matcher::host("example.test"), latin1 + "/Sites"));
+    });
+    kit.effects.savedFiles = {target};
+    EXPECT_EQ(model->exportRoutes(),
+              (Report{"Exported 1 learned route to “backup.json”. Left out 2: .txt files — its folder's name "
+                      "isn't valid UTF-8 (and 1 more).",
+                      true}));
+}
+
 TEST_F(Transfer, ExportThenImportIntoAFreshStateRestoresTheRoutes) {
     const Route pdfs = learned(Matcher::ext("pdf"), home("Documents/PDFs"));
     const Route books = learned(Matcher::ext("epub"), home("Pictures/Books"));

@@ -1,3 +1,4 @@
+#include "LumaroCore/Facts/Paths.h"
 #include "LumaroCore/Watching/Watcher.h"
 #include "LumaroUI/Model/AppModel.h"
 #include "Platform/System/EventService.h"
@@ -139,13 +140,86 @@ TEST_F(WatchEvents, AWaitingFileMovedByHandTeachesARouteAndShowsTheBanner) {
 
     EXPECT_FALSE(model.departure(id));
     EXPECT_TRUE(model.tagIDs().empty());
+    EXPECT_FALSE(AppModelTestAccess::known(model).contains(id));
+    EXPECT_EQ(model.routes().size(), routes) << "learned a moment later, with whatever moved along with it";
+    kit.time.advance(1s);
     EXPECT_EQ(model.routes().size(), routes + 1);
     ASSERT_TRUE(model.notice());
     EXPECT_TRUE(model.notice()->starts_with("Learned · ")) << *model.notice();
     EXPECT_TRUE(model.learned());
     EXPECT_TRUE(kit.log.contains("learn invoice.pdf → " + fs::canonical(kit.home / "Documents").string() +
                                  ": created ("));
-    EXPECT_FALSE(AppModelTestAccess::known(model).contains(id));
+}
+
+// A clean-up is not a routing decision: many files of several kinds moved by hand into one folder at
+// once correct no route and create none.
+TEST_F(WatchEvents, AManualCleanUpOfManyFilesOfSeveralKindsTeachesNothing) {
+    const std::string manuals = kit.home / "Documents/Manuals";
+    const std::string stash = kit.home / "Documents/Stash";
+    fs::create_directories(manuals);
+    fs::create_directories(stash);
+    Route pdf = test::extRoute("pdf", fs::canonical(manuals));
+    pdf.mode = RouteMode::automatic;
+    pdf.uses = 13;
+    AppModelTestAccess::editState(model, [&](LumaroState& s) { s.routes.insert(s.routes.begin(), pdf); });
+    const std::vector<Route> before = model.routes();
+    model.pauseUntilResumed(); // the files wait on the board, where a person would tidy them away
+    const std::vector<std::string> mixed{"a.pdf", "b.zip", "c.jpg", "d.mp3", "e.pdf", "f.zip"};
+    const std::vector<std::string> pdfs{"a.pdf", "b.pdf", "c.pdf", "d.pdf", "e.pdf", "f.pdf"};
+
+    const struct {
+        const char* name;
+        std::vector<std::string> files;
+        Duration pause; // between the first three moves and the rest
+        bool learns;
+    } cases[] = {
+        {"six files of several kinds at once", mixed, Duration::zero(), false},
+        {"five files of several kinds", {mixed.begin(), mixed.end() - 1}, Duration::zero(), true},
+        {"six files of one kind", pdfs, Duration::zero(), true},
+        {"six files of several kinds, three and three over a second and a half", mixed, 1500ms, true},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppModelTestAccess::editState(model, [&](LumaroState& s) { s.routes = before; });
+        std::vector<std::string> landed;
+        std::vector<FileEvent> arrivals;
+        for (const std::string& name : c.files) {
+            landed.push_back(test::land(kit.home, "Downloads/" + std::to_string(round) + name));
+            arrivals.push_back(created(landed.back()));
+        }
+        ++round;
+        model.handle(arrivals);
+        kit.time.advance(10s);
+        ASSERT_EQ(model.departures().size(), c.files.size());
+
+        const auto moveSome = [&](std::size_t from, std::size_t to) {
+            std::vector<FileEvent> events;
+            for (std::size_t i = from; i < to; ++i) {
+                const std::string moved = stash + "/" + Paths::lastComponent(landed[i]);
+                fs::rename(landed[i], moved);
+                events.push_back(renamed(landed[i]));
+                events.push_back(renamed(moved));
+            }
+            model.handle(events);
+        };
+        moveSome(0, 3);
+        kit.time.advance(c.pause);
+        moveSome(3, landed.size());
+        kit.time.advance(Duration::zero()); // the events a busy turn left to the next
+        EXPECT_TRUE(model.departures().empty()) << "the files left the board at once";
+        kit.time.advance(1s);
+
+        if (c.learns) {
+            EXPECT_NE(model.routes(), before);
+            EXPECT_TRUE(model.notice() && model.notice()->starts_with("Learned · "));
+        } else {
+            EXPECT_EQ(model.routes(), before);
+            EXPECT_EQ(model.notice(), "Nothing learned from 6 files moved together into Stash");
+            EXPECT_TRUE(kit.log.contains("learn nothing from 6 files moved together into " +
+                                         fs::canonical(stash).string()));
+        }
+    }
 }
 
 TEST_F(WatchEvents, ARescanRequestSettlesWhatIsNewOnceAndWaitsForTheWelcome) {
@@ -422,6 +496,7 @@ TEST_F(WatchEvents, TheRealWatcherBringsANewDownloadAndAMoveByHand) {
     fs::rename(kit.home / "Downloads/statement.pdf", kit.home / "Documents/statement.pdf");
     ASSERT_TRUE(handUntil(canonicalHome + "/Documents/statement.pdf"));
     EXPECT_FALSE(model.departure(id));
+    kit.time.advance(1s);
     EXPECT_EQ(model.routes().size(), routes + 1);
     EXPECT_TRUE(model.learned());
 }

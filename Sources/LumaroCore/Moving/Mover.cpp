@@ -462,8 +462,12 @@ Placed undo(const MoveRecord& record, const Context& context) {
         FileIdentity{.fileID = *record.fileID, .device = *record.device} != stat->identity())
         throw MoveError::replaced(record.to);
     if (isLocked(*stat)) throw MoveError::locked(record.to);
-    const Folder folder = prepare(Paths::parent(record.from), std::nullopt);
-    Placed placed = place(record.to, *stat, folder, Paths::lastComponent(record.from), true, context);
+    // The former folder is never made again: on a drive that is not plugged in, its empty mount point
+    // would take the file and hide it there.
+    const std::string former = Paths::parent(record.from);
+    std::optional<Folder> folder = openFolder(former);
+    if (!folder) throw MoveError::destinationMissing(former);
+    Placed placed = place(record.to, *stat, *folder, Paths::lastComponent(record.from), true, context);
     if (record.toTrash) Trash::forget(record.to, record.from);
     return placed;
 }

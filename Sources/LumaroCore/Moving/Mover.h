@@ -81,8 +81,8 @@ void recordPlacement(MoveRecord& entry, const Placed& placed);
 [[nodiscard]] Placed trash(const std::string& path);
 
 // Puts the file that `record` moved back into its former folder under its former name (numbered when
-// that name is taken now). A file taken out of the Trash loses its entry there. The record itself is
-// not changed.
+// that name is taken now). A file taken out of the Trash loses its entry there. A former folder that
+// is gone is not made again (`destinationMissing`). The record itself is not changed.
 [[nodiscard]] Placed undo(const MoveRecord& record, const Context& context = {});
 
 // The identity of whatever is at `path` (a link itself), or nothing.

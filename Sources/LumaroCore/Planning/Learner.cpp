@@ -40,14 +40,27 @@ bool isWatched(const std::string& folder, const std::vector<std::string>& watche
                        [&](const std::string& each) { return folder == Paths::canonical(each); });
 }
 
+bool teachesCanonical(const std::string& folder, const std::vector<std::string>& watched,
+                      const std::string& home) {
+    return !isTrash(folder, home) && !isWatched(folder, watched) && !isAppData(folder, home);
+}
+
 } // namespace
+
+bool teaches(const std::string& movedTo, const std::vector<std::string>& watched, const std::string& home) {
+    return teachesCanonical(Paths::canonical(movedTo), watched, home);
+}
+
+bool isCleanUp(const std::vector<FileFacts>& movedTogether) {
+    if (movedTogether.size() <= cleanUpFiles) return false;
+    return std::any_of(movedTogether.begin(), movedTogether.end(),
+                       [&](const FileFacts& f) { return f.kind != movedTogether.front().kind; });
+}
 
 Outcome learn(const FileFacts& facts, const std::string& movedTo, std::vector<Route>& routes, Date now,
               const std::vector<std::string>& watched, const std::string& home) {
     const std::string folder = Paths::canonical(movedTo);
-    if (isTrash(folder, home) || isWatched(folder, watched) || isAppData(folder, home)) {
-        return Outcome::ignored();
-    }
+    if (!teachesCanonical(folder, watched, home)) return Outcome::ignored();
 
     if (auto series = sequenceTarget(folder)) {
         return upsert(Matcher::sequence(facts.kind), *series, routes, now);

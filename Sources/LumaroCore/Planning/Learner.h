@@ -7,6 +7,8 @@
 #include "LumaroCore/Records/Target.h"
 #include "LumaroCore/Common/Uuid.h"
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -51,6 +53,18 @@ private:
 // the month folders when the folder is named like "2024-05"), or the file's extension.
 [[nodiscard]] Outcome learn(const FileFacts& facts, const std::string& movedTo, std::vector<Route>& routes,
                             Date now, const std::vector<std::string>& watched, const std::string& home);
+
+// Whether a move into `movedTo` can teach anything: not into a Trash, a watched folder itself or a
+// folder where applications keep their data.
+[[nodiscard]] bool teaches(const std::string& movedTo, const std::vector<std::string>& watched,
+                           const std::string& home);
+
+// A clean-up is not a routing decision: more than `cleanUpFiles` files of more than one kind moved by
+// hand into one folder within `cleanUpSpan` teach nothing, neither for a new route nor against an
+// existing one.
+inline constexpr std::size_t cleanUpFiles = 5;
+inline constexpr std::chrono::seconds cleanUpSpan{1};
+[[nodiscard]] bool isCleanUp(const std::vector<FileFacts>& movedTogether);
 
 // Confirms the first route with this matcher when it already sends files to `target`, corrects it
 // when it does not (uses start again at 1, an automatic route asks again), or appends a new asking

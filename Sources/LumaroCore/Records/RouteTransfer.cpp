@@ -21,6 +21,19 @@ namespace lumaro::RouteTransfer {
 namespace {
 
 constexpr std::string_view kUnreadableRoute = "This version of Lumaro can't read it.";
+constexpr std::string_view kFolderNotUtf8 = "its folder's name isn't valid UTF-8";
+constexpr std::string_view kTextNotUtf8 = "its name isn't valid UTF-8";
+
+// Whether the JSON writer takes the value as it is (it refuses text that is not valid UTF-8).
+template <typename T>
+bool writable(const T& value) {
+    try {
+        (void)Json(value).dump(-1, ' ', false, Json::error_handler_t::strict);
+        return true;
+    } catch (const Json::type_error&) {
+        return false;
+    }
+}
 
 struct Document {
     std::string format;
@@ -187,13 +200,30 @@ std::string portablePath(const std::string& path, const std::string& home) {
     return path;
 }
 
+namespace {
+
+// The route as a routes file holds it: its folder inside `home` written as "~/…".
+Route portable(Route route, const std::string& home) {
+    if (const auto folder = folderOf(route.target))
+        route.target = withFolder(route.target, portablePath(*folder, home));
+    return route;
+}
+
+} // namespace
+
 std::string exportRoutes(const std::vector<Route>& routes, const std::string& home, Date now) {
-    Document document{.format = std::string(format), .version = version, .exportedAt = now, .routes = routes};
-    for (Route& route : document.routes) {
-        if (const auto folder = folderOf(route.target))
-            route.target = withFolder(route.target, portablePath(*folder, home));
-    }
+    Document document{.format = std::string(format), .version = version, .exportedAt = now, .routes = {}};
+    for (const Route& route : routes)
+        document.routes.push_back(portable(route, home));
     return Json(document).dump(2, ' ', false, Json::error_handler_t::strict);
+}
+
+std::optional<std::string> unwritable(const Route& route, const std::string& home) {
+    const Route written = portable(route, home);
+    if (writable(written)) return std::nullopt;
+    if (const auto folder = folderOf(written.target); folder && !writable(*folder))
+        return std::string(kFolderNotUtf8);
+    return std::string(kTextNotUtf8);
 }
 
 std::variant<std::string, PathRefusal> localPath(const std::string& path, const std::string& home) {

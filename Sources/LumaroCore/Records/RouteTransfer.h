@@ -81,6 +81,11 @@ struct MergeCounts {
 // replacement characters would send the route somewhere else once imported.
 [[nodiscard]] std::string exportRoutes(const std::vector<Route>& routes, const std::string& home, Date now);
 
+// Why a route cannot go into a routes file written for `home`, as a phrase that follows its name, or
+// nothing: a folder or a text that is not valid UTF-8 (named in another encoding), which the file
+// cannot hold as it is. An export leaves such a route out.
+[[nodiscard]] std::optional<std::string> unwritable(const Route& route, const std::string& home);
+
 // Reads the routes file at `path`. Anything but a regular file is refused without waiting on it, and
 // no more than one byte past `maxBytes` is ever read. Throws ReadError.
 [[nodiscard]] Incoming readContentsOf(const std::string& path, const std::string& home,

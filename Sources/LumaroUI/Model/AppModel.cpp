@@ -47,6 +47,7 @@ AppModel::AppModel(ModelSeams seams, AppModelSetup setup, QObject* parent)
                                  : InstalledApps::scanning(InstalledApps::standardDirs(folders_.home));
 
     scope_->setWatched(state_.settings.watched);
+    watchPauseEnd();
 
     if (store_) {
         if (store_->protectsExisting()) {

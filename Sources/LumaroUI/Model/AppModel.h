@@ -432,6 +432,8 @@ private:
     void clashed(std::uint64_t id, const std::string& path, const MovePlan& plan);
     void confirm(const std::optional<Uuid>& id);
     void offerAutoIfReady(const Uuid& id);
+    // The offer for this route goes, if it shows: it stands only while the route asks.
+    void withdrawAutoOffer(const Uuid& id);
     void announceLearned(std::string text);
     void replan();
     // Edits the first departure with this file number, if any, and publishes the change.
@@ -527,6 +529,9 @@ private:
 
     // ---- Settings changes
     void dropIgnored();
+    // Publishes the state once when a pause until a time runs out, so everything that shows it follows.
+    void watchPauseEnd();
+    ScheduledTask pauseEnd_;
 
     // ---- Watcher events, the baseline, catch-up and folder access
 public:
@@ -562,9 +567,19 @@ private:
     void rescan();
     void refreshPath(std::uint64_t id, const std::string& path);
     void learnManualMove(const FileFacts& facts, const std::string& folder);
+    // Moves by hand into one folder are learned from together, a moment after the first of them: a
+    // clean-up of many files at once teaches nothing.
+    void noteManualMove(const FileFacts& facts, const std::string& folder);
+    void learnManualMoves(const std::string& folder);
     void replayLost(std::string_view reason);
     void replayFinished();
     void finishBaseline(BaselineScan scan, std::vector<std::string> denied);
+
+    struct ManualMoves {
+        std::vector<FileFacts> files; // in the order they were seen
+        ScheduledTask task;
+    };
+    std::map<std::string, ManualMoves> manualMoves_; // by the canonical folder they went to
 
     std::deque<std::vector<FileEvent>> queuedBatches_;
     std::optional<EventBatch> activeBatch_;

@@ -135,15 +135,16 @@ void AppModel::finishBaseline(BaselineScan scan, std::vector<std::string> denied
         }
         known_.emplace(facts.fileID, facts);
     }
+    // Only files that do not wait yet: a later scan (a folder added or readable again) also finds the
+    // files already on the board, and those still settling, which arrive on their own.
     std::vector<FileFacts> ideas;
-    if (catchUp) {
-        for (const FileFacts& facts : scan.ideas) {
+    for (FileFacts& facts : scan.ideas) {
+        if (departure(facts.fileID) || settling_.contains(facts.path)) continue;
+        if (catchUp) {
             const auto known = known_.find(facts.fileID);
-            if (known != known_.end() && known->second.path == facts.path && !departure(facts.fileID))
-                ideas.push_back(facts);
+            if (known == known_.end() || known->second.path != facts.path) continue;
         }
-    } else {
-        ideas = std::move(scan.ideas);
+        ideas.push_back(std::move(facts));
     }
     publish(olderWithIdeas_, std::move(ideas), &AppModel::olderWithIdeasChanged, Animation::none());
     syncScopeNow();

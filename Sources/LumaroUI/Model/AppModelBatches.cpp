@@ -32,7 +32,7 @@ void AppModel::startBatch(const std::vector<std::uint64_t>& ids, bool archiving)
     MoveRequest request;
     request.archiving = archiving;
     if (ids.size() == 1) {
-        // Its own batch id, never reported: a skipped name clash of a bulk command says nothing.
+        // Its own batch id, never reported: a skipped name clash says so itself, as a single move does.
         request.batch = Uuid::random();
         move(ids.front(), request);
         return;

@@ -151,7 +151,7 @@ void AppModel::handleEvent(EventBatch& batch, const FileEvent& event) {
         return;
     }
     const FileFacts facts = known->second;
-    learnManualMove(facts, folder);
+    noteManualMove(facts, folder);
     known_.erase(*id);
     const std::uint64_t fileID = *id;
     if (std::ranges::any_of(departures_, [&](const Departure& d) {
@@ -208,6 +208,36 @@ void AppModel::rescan() {
 
 void AppModel::refreshPath(std::uint64_t id, const std::string& path) {
     editDeparture(id, [&](Departure& d) { d.facts.path = path; });
+}
+
+void AppModel::noteManualMove(const FileFacts& facts, const std::string& folder) {
+    if (IgnoreList::match(facts.name(), state_.settings.ignore)) return;
+    // A folder that teaches nothing has nothing to wait for.
+    if (!Learner::teaches(folder, state_.settings.watched, folders_.home)) {
+        learnManualMove(facts, folder);
+        return;
+    }
+    ManualMoves& moves = manualMoves_[folder];
+    moves.files.push_back(facts);
+    if (moves.task.holds()) return;
+    moves.task = ScheduledTask(scheduler_, scheduler_.after(Learner::cleanUpSpan, [this, folder] {
+        learnManualMoves(folder);
+    }));
+}
+
+void AppModel::learnManualMoves(const std::string& folder) {
+    auto moves = manualMoves_.extract(folder);
+    if (moves.empty()) return;
+    moves.mapped().task.release();
+    const std::vector<FileFacts>& files = moves.mapped().files;
+    if (Learner::isCleanUp(files)) {
+        const std::string count = std::to_string(files.size());
+        log("learn nothing from " + count + " files moved together into " + folder);
+        say("Nothing learned from " + count + " files moved together into " + Paths::lastComponent(folder));
+        return;
+    }
+    for (const FileFacts& facts : files)
+        learnManualMove(facts, folder);
 }
 
 void AppModel::learnManualMove(const FileFacts& facts, const std::string& folder) {

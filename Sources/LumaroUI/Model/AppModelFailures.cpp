@@ -29,7 +29,8 @@ void AppModel::clashed(std::uint64_t id, const std::string& path, const MovePlan
         return;
     }
     hold(id);
-    if (!plan.batch) {
+    // A file of a batch is counted in its report; a bulk command that found one file has no report.
+    if (!plan.batch || !batches_.contains(*plan.batch)) {
         say("Skipped “" + fileName + "”: “" + clashing + "” is already in " + folderName + ". It stays in " +
             sourceFolder + ".");
     }

@@ -214,7 +214,8 @@ std::string AppModel::gateLabel(const Target& target) {
         return Paths::lastComponent(target.path());
     case Target::Case::sequence: {
         const Target::Sequence& s = target.series();
-        return std::string(Text::trimmedWhitespaceAndNewlines(s.prefix + "N+1" + s.suffix));
+        // Spaces and tabs only: a line break in a folder's name stays in sight.
+        return std::string(Text::trimmed(s.prefix + "N+1" + s.suffix));
     }
     case Target::Case::trash:
         return "Trash";

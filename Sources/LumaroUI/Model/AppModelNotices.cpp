@@ -54,8 +54,13 @@ void AppModel::confirm(const std::optional<Uuid>& id) {
 }
 
 void AppModel::acceptAutoOffer() {
-    if (autoOffer_) setMode(*autoOffer_, RouteMode::automatic);
+    const std::optional<Uuid> offered = autoOffer_;
     publish(autoOffer_, std::optional<Uuid>(), &AppModel::autoOfferChanged, kLeave);
+    if (offered) setMode(*offered, RouteMode::automatic);
+}
+
+void AppModel::withdrawAutoOffer(const Uuid& id) {
+    if (autoOffer_ == id) publish(autoOffer_, std::optional<Uuid>(), &AppModel::autoOfferChanged, kLeave);
 }
 
 void AppModel::dismissAutoOffer() {

@@ -16,6 +16,8 @@ void AppModel::setMode(const Uuid& id, RouteMode mode) {
     editState([&](LumaroState& s) {
         std::ranges::find_if(s.routes, [&](const Route& x) { return x.id == id; })->mode = mode;
     });
+    // Switched in the routes list while its offer waited (behind the open board): that is the answer.
+    if (mode != RouteMode::ask) withdrawAutoOffer(id);
     save();
     replan();
 }

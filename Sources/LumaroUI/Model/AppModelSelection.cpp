@@ -21,9 +21,13 @@ std::vector<Departure> AppModel::selectedDepartures() const {
 }
 
 void AppModel::toggleSelection(std::uint64_t id) {
-    if (!waiting(departure(id))) return;
     std::set<std::uint64_t> selection = selection_;
-    if (!selection.erase(id)) selection.insert(id);
+    // Only a waiting file is selected, but any selected one can be let go: one that started moving
+    // meanwhile would otherwise stay selected for good.
+    if (!selection.erase(id)) {
+        if (!waiting(departure(id))) return;
+        selection.insert(id);
+    }
     setSelection(std::move(selection));
 }
 
@@ -108,8 +112,8 @@ bool AppModel::handleBoardKey(BoardKey key) {
         return true;
     }
     case BoardKey::enter: {
-        if (!current) return false;
-        if (current->status != Departure::Status::boarding) return true;
+        // A file being moved or already moved has nothing for Return: the board's default takes it.
+        if (!current || current->status != Departure::Status::boarding) return false;
         const auto at = std::ranges::find(order, current->id());
         const auto next = std::find_if(at == order.end() ? at : at + 1, order.end(),
                                        [&](std::uint64_t id) { return waiting(departure(id)); });

@@ -62,6 +62,7 @@ void AppModel::update(const std::function<void(LumaroSettings&)>& edit) {
         }
     }
     if (after.ignore != before.ignore) dropIgnored();
+    if (after.pausedUntil != before.pausedUntil) watchPauseEnd();
     save();
     if (after.watched != before.watched) {
         scope_->setWatched(after.watched);
@@ -132,6 +133,24 @@ void AppModel::pause(std::optional<Duration> span) {
     if (span) setTagIDs({});
 }
 
+void AppModel::watchPauseEnd() {
+    pauseEnd_.cancel();
+    const std::optional<Date>& until = state_.settings.pausedUntil;
+    const Date now = clock_.now();
+    if (!until || *until == distantFuture || *until <= now) return;
+    pauseEnd_ = ScheduledTask(scheduler_, scheduler_.after(*until - now, [this] {
+        pauseEnd_.release();
+        // A timer may end ahead of the clock (the wall clock was set back, or a long wait was cut
+        // short): it waits on for the rest.
+        if (isPaused()) {
+            watchPauseEnd();
+            return;
+        }
+        log("pause ended");
+        Q_EMIT stateChanged(Animation::none());
+    }));
+}
+
 void AppModel::pauseUntilResumed() {
     update([](LumaroSettings& s) { s.pausedUntil = distantFuture; });
     setTagIDs({});
@@ -174,6 +193,8 @@ void AppModel::resetEverything() {
     replayTimeout_.cancel();
     pendingBaseline_.reset();
     catchUp_.reset();
+    pauseEnd_.cancel();
+    manualMoves_.clear();
     save();
     scope_->setWatched(state_.settings.watched);
     if (hooks_.watchedFoldersChanged) hooks_.watchedFoldersChanged();

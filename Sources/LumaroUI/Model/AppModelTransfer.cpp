@@ -21,6 +21,13 @@ std::string inQuotes(std::string_view name) {
     return "“" + std::string(name) + "”";
 }
 
+// "3: .pdf files — <why> (and 2 more)": how many, the first by name and why.
+std::string skippedPart(const std::vector<RouteTransfer::Skipped>& skipped) {
+    std::string text = std::to_string(skipped.size()) + ": " + skipped.front().label + " — " + skipped.front().reason;
+    if (skipped.size() > 1) text += " (and " + std::to_string(skipped.size() - 1) + " more)";
+    return text;
+}
+
 std::string importText(const RouteTransfer::MergeCounts& counts,
                        const std::vector<RouteTransfer::Skipped>& skipped) {
     std::vector<std::string> phrases;
@@ -30,11 +37,7 @@ std::string importText(const RouteTransfer::MergeCounts& counts,
     for (const std::string& phrase : phrases)
         text += (text.empty() ? "" : ", ") + phrase;
     if (text.empty()) text = "No routes imported";
-    if (!skipped.empty()) {
-        text += ". Skipped " + std::to_string(skipped.size()) + ": " + skipped.front().label + " — " +
-                skipped.front().reason;
-        if (skipped.size() > 1) text += " (and " + std::to_string(skipped.size() - 1) + " more)";
-    }
+    if (!skipped.empty()) text += ". Skipped " + skippedPart(skipped);
     text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
     if (!text.ends_with('.') && !text.ends_with(')')) text += '.';
     return text;
@@ -51,19 +54,29 @@ std::optional<AppModel::TransferReport> AppModel::exportRoutes() {
 
     // Read after the dialog: its event loop may have changed the routes.
     const std::string name = Paths::lastComponent(*chosen);
+    // A route whose folder is named in another encoding cannot be written as it is; the others can.
+    std::vector<Route> kept;
+    std::vector<RouteTransfer::Skipped> leftOut;
+    for (const Route& route : state_.routes) {
+        if (auto reason = RouteTransfer::unwritable(route, folders_.home)) {
+            leftOut.push_back({route.matchLabel(), std::move(*reason)});
+        } else {
+            kept.push_back(route);
+        }
+    }
     bool written = false;
     try {
-        written = Store::writePrivately(
-            RouteTransfer::exportRoutes(state_.routes, folders_.home, clock_.now()), *chosen);
+        written = Store::writePrivately(RouteTransfer::exportRoutes(kept, folders_.home, clock_.now()), *chosen);
     } catch (const std::exception&) {
         written = false;
     }
     if (!written)
         return TransferReport{"Lumaro couldn't save " + inQuotes(name) + ". Try another folder.", true};
-    const auto learned = std::ranges::count_if(state_.routes, [](const Route& r) { return !r.builtIn; });
-    return TransferReport{"Exported " + std::to_string(learned) + " learned " +
-                              (learned == 1 ? "route" : "routes") + " to " + inQuotes(name) + ".",
-                          false};
+    const auto learned = std::ranges::count_if(kept, [](const Route& r) { return !r.builtIn; });
+    std::string text = "Exported " + std::to_string(learned) + " learned " + (learned == 1 ? "route" : "routes") +
+                       " to " + inQuotes(name) + ".";
+    if (!leftOut.empty()) text += " Left out " + skippedPart(leftOut) + ".";
+    return TransferReport{std::move(text), !leftOut.empty()};
 }
 
 std::optional<AppModel::TransferReport> AppModel::importRoutes() {
