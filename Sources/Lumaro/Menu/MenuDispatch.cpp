@@ -17,7 +17,9 @@ MenuInput menuInput(const AppModel& model, Date now, const QLocale& locale) {
     const LumaroSettings& settings = model.settings();
     MenuInput input;
     input.status =
-        statusLine({.inaccessible = model.inaccessible(),
+        statusLine({.alert = model.alerts().empty() ? std::nullopt
+                                                    : std::optional(model.alerts().front().title),
+                    .inaccessible = model.inaccessible(),
                     .needsWelcome = model.needsWelcome(),
                     .isPaused = model.isPaused(),
                     .pausedFolders = model.pausedFolders(),
