@@ -467,7 +467,9 @@ TEST(Store, SpoiledStateFileIsKeptAsideWithItsReasonAndSavingGoesOn) {
          [](const std::string& state, sys::ScopedCalls&) { ASSERT_EQ(::mkfifo(state.c_str(), 0600), 0); },
          "it is a named pipe", true},
         {"a link to /dev/zero",
-         [](const std::string& state, sys::ScopedCalls&) { ASSERT_EQ(::symlink("/dev/zero", state.c_str()), 0); },
+         [](const std::string& state, sys::ScopedCalls&) {
+             ASSERT_EQ(::symlink("/dev/zero", state.c_str()), 0);
+         },
          "it is a link to a device", true},
         {"unreadable",
          [](const std::string& state, sys::ScopedCalls& calls) {

@@ -44,12 +44,14 @@ TEST_P(Start, LoadsWhatTheStoreHasAndSaysWhatWentWrong) {
         saved.welcomed = true;
         saved.routes.pop_back(); // a built-in added since this file was written
         std::string bytes = saved.encoded();
-        if (c.saved == Saved::droppedRoute) bytes.replace(bytes.find("\"mode\":\"ask\""), 12, "\"mode\":\"no\"");
+        if (c.saved == Saved::droppedRoute)
+            bytes.replace(bytes.find("\"mode\":\"ask\""), 12, "\"mode\":\"no\"");
         test::writeFile(stateFile, bytes);
         break;
     }
     }
-    const std::string before = c.saved == Saved::folder || !fs::exists(stateFile) ? "" : test::readFile(stateFile);
+    const std::string before =
+        c.saved == Saved::folder || !fs::exists(stateFile) ? "" : test::readFile(stateFile);
 
     AppModel& model = kit.build();
 
@@ -95,19 +97,19 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         StartCase{"firstStart", Saved::nothing, std::nullopt, 0, false},
         StartCase{"undecodable", Saved::undecodable,
-                  std::pair<std::string, std::string>{"Saved Routes Set Aside",
-                                                      "Lumaro couldn't read its saved routes: it ends too soon, "
-                                                      "after 24 bytes. It kept a copy as \u201C"},
+                  std::pair<std::string, std::string>{
+                      "Saved Routes Set Aside", "Lumaro couldn't read its saved routes: it ends too soon, "
+                                                "after 24 bytes. It kept a copy as \u201C"},
                   1, false},
         StartCase{"folder", Saved::folder,
-                  std::pair<std::string, std::string>{"Saved Routes Set Aside",
-                                                      "Lumaro couldn't read its saved routes: it is a folder. "
-                                                      "It set the file aside as \u201C"},
+                  std::pair<std::string, std::string>{
+                      "Saved Routes Set Aside", "Lumaro couldn't read its saved routes: it is a folder. "
+                                                "It set the file aside as \u201C"},
                   1, false},
         StartCase{"droppedRoute", Saved::droppedRoute,
-                  std::pair<std::string, std::string>{"Saved Records Left Out",
-                                                      "Lumaro couldn't read 1 saved record (1 route), so it left "
-                                                      "it out and kept a copy of the file as \u201C"},
+                  std::pair<std::string, std::string>{
+                      "Saved Records Left Out", "Lumaro couldn't read 1 saved record (1 route), so it left "
+                                                "it out and kept a copy of the file as \u201C"},
                   1, true, 4},
         StartCase{"welcomedWithABuiltInMissing", Saved::welcomed, std::nullopt, 0, true}),
     [](const auto& info) { return info.param.name; });

@@ -247,7 +247,8 @@ TEST(BoardViewSnapshots, AlertOverTheWelcomeAndTheLists) {
             board.model().setBoardOpen(true);
             BoardView view(board.model(), setupFor(board, BoardEdge::bottom, *scheme.pal), BoardCommands{});
             snapshot(view, *scheme.pal,
-                     QStringLiteral("alert-") + (welcomed ? QStringLiteral("lists-") : QStringLiteral("welcome-")) +
+                     QStringLiteral("alert-") +
+                         (welcomed ? QStringLiteral("lists-") : QStringLiteral("welcome-")) +
                          QString::fromLatin1(scheme.name));
             auto* banner = view.body()->findChild<AlertBanner*>();
             ASSERT_NE(banner, nullptr);

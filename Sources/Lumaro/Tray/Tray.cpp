@@ -34,9 +34,8 @@ Tray::Tray(Setup setup, QObject* parent)
     });
 
     AppModel& model = setup_.model;
-    for (auto signal :
-         {&AppModel::stateChanged, &AppModel::departuresChanged, &AppModel::inaccessibleChanged,
-          &AppModel::alertsChanged})
+    for (auto signal : {&AppModel::stateChanged, &AppModel::departuresChanged, &AppModel::inaccessibleChanged,
+                        &AppModel::alertsChanged})
         connect(&model, signal, this, [this] { refreshSoon(); });
     refresh();
 

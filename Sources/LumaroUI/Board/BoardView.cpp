@@ -304,11 +304,10 @@ BoardView::BoardView(AppModel& model, BoardViewSetup setup, BoardCommands comman
         if (commands_.undoLast) commands_.undoLast();
     });
 
-    for (auto signal :
-         {&AppModel::stateChanged, &AppModel::departuresChanged, &AppModel::boardOpenChanged,
-          &AppModel::tabChanged, &AppModel::selectionChanged, &AppModel::noticeChanged,
-          &AppModel::noticeUndoChanged, &AppModel::olderWithIdeasChanged, &AppModel::inaccessibleChanged,
-          &AppModel::alertsChanged}) {
+    for (auto signal : {&AppModel::stateChanged, &AppModel::departuresChanged, &AppModel::boardOpenChanged,
+                        &AppModel::tabChanged, &AppModel::selectionChanged, &AppModel::noticeChanged,
+                        &AppModel::noticeUndoChanged, &AppModel::olderWithIdeasChanged,
+                        &AppModel::inaccessibleChanged, &AppModel::alertsChanged}) {
         connect(&model_, signal, this, [this](Animation) { scheduleRefresh(); });
     }
     connect(&model_, &AppModel::searchChanged, this, [this](Animation) {

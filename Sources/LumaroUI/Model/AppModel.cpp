@@ -30,8 +30,9 @@ AppModel::Alert loadAlert(const Store& store) {
         std::string list;
         for (std::size_t i = 0; i < parts.size(); ++i)
             list += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
-        const std::string head = "Lumaro couldn't read " + counted(problem.dropped(), "saved record", "saved records") +
-                                 " (" + list + "), so it left " + (problem.dropped() == 1 ? "it" : "them") + " out";
+        const std::string head = "Lumaro couldn't read " +
+                                 counted(problem.dropped(), "saved record", "saved records") + " (" + list +
+                                 "), so it left " + (problem.dropped() == 1 ? "it" : "them") + " out";
         if (store.protectsExisting())
             return {"Saved Records Left Out",
                     head + ". It left the file untouched and won't save changes until it's restarted."};

@@ -302,7 +302,8 @@ void InotifyStream::recheckWatched(const std::string& folder) {
         fresh_.push_back(folder);
         report(folder, rootChanged);
         if (options_.log) {
-            std::string line = "event stream: watched folder " + folder + (back ? " is back" : " was replaced");
+            std::string line =
+                "event stream: watched folder " + folder + (back ? " is back" : " was replaced");
             const auto itself = statPath(folder, false);
             if (itself && itself->type == FileStat::Type::symlink) {
                 if (const auto target = calls().realpath(folder.c_str())) line += " by a link to " + *target;
