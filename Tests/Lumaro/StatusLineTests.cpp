@@ -57,6 +57,13 @@ TEST(StatusLine, TheFirstRuleThatHoldsGivesTheSentence) {
              s.needsWelcome = true;
          }),
          "Can't See Downloads"},
+        // A problem with Lumaro's own data is said until it is dismissed, before everything else.
+        {with([&](auto& s) {
+             s.alert = "Saved Routes Set Aside";
+             s.inaccessible = twoFolders;
+             s.needsWelcome = true;
+         }),
+         "Saved Routes Set Aside"},
         {with([](auto& s) {
              s.needsWelcome = true;
              s.failedCount = 2;

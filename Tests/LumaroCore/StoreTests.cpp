@@ -1,5 +1,6 @@
 #include "Helpers/NumberedStates.h"
 #include "LumaroCore/Common/Date.h"
+#include "LumaroCore/Common/Json.h"
 #include "LumaroCore/Common/Uuid.h"
 #include "LumaroCore/Records/Store.h"
 #include "Platform/System/FileStat.h"
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -141,67 +143,57 @@ TEST(Store, UndecodableFileIsCopiedAsideAndReplacedByTheNextSave) {
     }
 }
 
-// When no copy of an unusable file can be kept, or the file cannot even be read, the file is left
-// exactly as it is for the whole run, however often the model saves.
-TEST(Store, FileThatCannotBeReadOrCopiedIsNeverOverwritten) {
+// When the file can neither be copied nor set aside, it is left exactly as it is for the whole run,
+// however often the model saves.
+TEST(Store, FileThatCanBeNeitherCopiedNorSetAsideIsNeverOverwritten) {
     struct Case {
         const char* what;
-        std::function<void(const TempDir&, sys::ScopedCalls&)> arrange;
+        const char* bytes;
+        std::function<void(sys::ScopedCalls&)> arrange;
+    };
+    const auto refuseNewFiles = [](sys::ScopedCalls& calls) {
+        calls->open = [real = sys::systemCalls().open](const char* path, int flags, mode_t mode) {
+            if (flags & O_CREAT) return errno = EROFS, -1;
+            return real(path, flags, mode);
+        };
+    };
+    const auto refuseRenames = [](sys::ScopedCalls& calls) {
+        calls->renameat2 = [](int, const char*, int, const char*, unsigned) { return errno = EACCES, -1; };
+        calls->rename = [](const char*, const char*) { return errno = EACCES, -1; };
     };
     const Case cases[] = {
-        {"a folder in its place",
-         [](const TempDir& tmp, sys::ScopedCalls&) {
-             std::filesystem::remove(tmp / "state.json");
-             test::makeFolders(tmp / "state.json");
-         }},
-        {"opening it is refused",
-         [](const TempDir&, sys::ScopedCalls& calls) {
-             calls->open = [](const char*, int, mode_t) { return errno = EACCES, -1; };
-         }},
-        {"reading it fails",
-         [](const TempDir&, sys::ScopedCalls& calls) {
+        {"undecodable, and no copy can be written", "{broken", refuseNewFiles},
+        {"a route left out, and no copy can be written", nullptr, refuseNewFiles},
+        {"unreadable, and the folder refuses the rename", "{}",
+         [refuseRenames](sys::ScopedCalls& calls) {
+             refuseRenames(calls);
              calls->read = [](int, void*, size_t) -> ssize_t { return errno = EIO, -1; };
-         }},
-        {"undecodable, and a copy of this second already exists",
-         [](const TempDir& tmp, sys::ScopedCalls&) {
-             writeFile(tmp / "state.json", "{broken");
-             // Whatever second the load lands in is already taken.
-             const auto seconds = secondsSince1970(now());
-             for (auto s = seconds - 1; s <= seconds + 30; ++s)
-                 writeFile(tmp / ("state-unreadable-" + std::to_string(s) + ".json"), "older copy");
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir tmp;
-        writeFile(tmp / "state.json", numberedState(1).encoded());
+        std::string bytes = c.bytes ? c.bytes : numberedState(1).encoded();
+        if (!c.bytes) bytes.replace(bytes.find("\"matcher\""), 9, "\"matchen\"");
+        writeFile(tmp / "state.json", bytes);
         std::optional<Store> store;
         {
             sys::ScopedCalls calls;
-            c.arrange(tmp, calls);
+            c.arrange(calls);
             store.emplace(tmp.path(), kNever);
-            const LumaroState state = store->load("/home/ada");
-            EXPECT_EQ(state.routes.size(), 4u);
+            (void)store->load("/home/ada");
         }
         EXPECT_TRUE(store->protectsExisting());
         EXPECT_FALSE(store->recoveredFrom());
-        const auto before = namesIn(tmp.path());
-        const std::string bytes = std::filesystem::is_directory(store->path()) ? "" : readFile(store->path());
+        EXPECT_TRUE(store->problem());
 
         store->save(numberedState(2));
         store->flush();
         store->save(numberedState(3));
         store.reset(); // a store going away writes what is pending, unless it protects the file
 
-        EXPECT_EQ(namesIn(tmp.path()), before);
-        if (!bytes.empty()) {
-            EXPECT_EQ(readFile(tmp / "state.json"), bytes);
-        }
-        for (const auto& name : before) {
-            if (name.starts_with("state-unreadable-")) {
-                EXPECT_EQ(readFile(tmp / name), "older copy");
-            }
-        }
+        EXPECT_EQ(namesIn(tmp.path()), std::vector<std::string>{"state.json"});
+        EXPECT_EQ(readFile(tmp / "state.json"), bytes);
     }
 }
 
@@ -440,50 +432,166 @@ void makeSparseFile(const std::string& path, off_t size) {
 
 } // namespace
 
-// A state file no state of ours could be is never read into memory: one too large is set aside under
-// a backup's name without being copied, and the start goes on fresh; anything but a regular file is
-// left alone for the run.
-TEST(Store, AFileFarLargerThanAnyStateOrNoFileAtAllIsNotRead) {
+// Every kind of spoiled state file starts Lumaro fresh, says why, keeps the file (renamed when it is
+// no file to read, copied when it was read), and lets the next save write a state file as usual.
+// Nothing that is no regular file, or is far larger than any state, is read at all.
+TEST(Store, SpoiledStateFileIsKeptAsideWithItsReasonAndSavingGoesOn) {
     struct Case {
         const char* what;
-        std::function<void(const std::string& state)> arrange;
-        bool setAside;
+        std::function<void(const std::string& state, sys::ScopedCalls& calls)> arrange;
+        const char* reason;
+        bool renamed; // else copied
     };
     const Case cases[] = {
-        {"a sparse file just over the limit",
-         [](const std::string& state) { makeSparseFile(state, off_t(Store::maxFileBytes) + 1); }, true},
-        {"a link to an endless device",
-         [](const std::string& state) { ASSERT_EQ(::symlink("/dev/zero", state.c_str()), 0); }, false},
+        {"truncated",
+         [](const std::string& state, sys::ScopedCalls&) {
+             const std::string whole = numberedState(1).encoded();
+             writeFile(state, whole.substr(0, whole.size() / 2));
+         },
+         "it ends too soon", false},
+        {"not JSON", [](const std::string& state, sys::ScopedCalls&) { writeFile(state, "\x89PNG\r\n\x1a"); },
+         "it is not JSON (at byte 1)", false},
+        {"empty", [](const std::string& state, sys::ScopedCalls&) { writeFile(state, ""); }, "it is empty",
+         false},
+        {"wrong types",
+         [](const std::string& state, sys::ScopedCalls&) {
+             writeFile(state, R"({"schema": 1, "settings": [], "routes": {}, "history": 3})");
+         },
+         "it does not hold a saved state (missing or invalid \"settings\")", false},
+        {"100 MB",
+         [](const std::string& state, sys::ScopedCalls&) { makeSparseFile(state, off_t(100) << 20); },
+         "it is larger than 64 MB", true},
+        {"a folder", [](const std::string& state, sys::ScopedCalls&) { test::makeFolders(state); },
+         "it is a folder", true},
+        {"a FIFO",
+         [](const std::string& state, sys::ScopedCalls&) { ASSERT_EQ(::mkfifo(state.c_str(), 0600), 0); },
+         "it is a named pipe", true},
+        {"a link to /dev/zero",
+         [](const std::string& state, sys::ScopedCalls&) {
+             ASSERT_EQ(::symlink("/dev/zero", state.c_str()), 0);
+         },
+         "it is a link to a device", true},
+        {"unreadable",
+         [](const std::string& state, sys::ScopedCalls& calls) {
+             writeFile(state, numberedState(1).encoded());
+             ASSERT_EQ(::chmod(state.c_str(), 0), 0);
+             // Root reads it all the same: the refusal an owner would get.
+             calls->open = [state, real = sys::systemCalls().open](const char* path, int flags, mode_t mode) {
+                 if (state == path) return errno = EACCES, -1;
+                 return real(path, flags, mode);
+             };
+         },
+         "it cannot be read (Permission denied)", true},
+        {"a read error",
+         [](const std::string& state, sys::ScopedCalls& calls) {
+             writeFile(state, numberedState(1).encoded());
+             calls->read = [](int, void*, size_t) -> ssize_t { return errno = EIO, -1; };
+         },
+         "it cannot be read (Input/output error)", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir tmp;
         const std::string state = tmp / "state.json";
-        c.arrange(state);
-        const auto before = sys::statPath(state, false);
-        ASSERT_TRUE(before);
         Store store(tmp.path(), kNever);
+        std::optional<sys::FileStat> before;
+        std::string bytes;
         {
             sys::ScopedCalls calls;
             ReadMeter meter(calls, 2 * Store::maxFileBytes);
+            c.arrange(state, calls);
+            before = sys::statPath(state, false);
+            ASSERT_TRUE(before);
+            if (before->isRegular() && !c.renamed) bytes = readFile(state);
+            meter.total = 0;
+            const auto seconds = secondsSince1970(now());
             EXPECT_EQ(store.load("/home/ada").routes.size(), 4u);
-            EXPECT_EQ(meter.total, 0u);
-        }
-        EXPECT_EQ(store.protectsExisting(), !c.setAside);
-        if (c.setAside) {
+            if (c.renamed) {
+                EXPECT_EQ(meter.total, 0u) << "it was read";
+            }
+            ASSERT_TRUE(store.problem());
+            EXPECT_EQ(store.problem()->reason.substr(0, std::string_view(c.reason).size()), c.reason)
+                << store.problem()->reason;
+            EXPECT_EQ(store.problem()->setAside, c.renamed);
+            EXPECT_FALSE(store.protectsExisting());
             ASSERT_TRUE(store.recoveredFrom());
-            const auto aside = sys::statPath(*store.recoveredFrom(), false);
-            ASSERT_TRUE(aside);
-            EXPECT_EQ(aside->fileID, before->fileID) << "the file itself, not a copy";
-            EXPECT_EQ(store.backups(), std::vector<std::string>{*store.recoveredFrom()});
-            store.save(numberedState(2));
-            store.flush();
-            EXPECT_EQ(readFile(state), numberedState(2).encoded());
-        } else {
-            EXPECT_FALSE(store.recoveredFrom());
-            EXPECT_TRUE(store.backups().empty());
+            const std::string name = std::filesystem::path(*store.recoveredFrom()).filename();
+            EXPECT_TRUE(name.starts_with("state-unreadable-") && name.ends_with(".json")) << name;
+            EXPECT_GE(std::stoll(name.substr(17)), seconds);
         }
+        const auto aside = sys::statPath(*store.recoveredFrom(), false);
+        ASSERT_TRUE(aside);
+        if (c.renamed) {
+            EXPECT_EQ(aside->fileID, before->fileID) << "the file itself, not a copy";
+            EXPECT_EQ(aside->type, before->type);
+            EXPECT_FALSE(sys::statPath(state, false)) << "nothing is left where the state file was";
+        } else {
+            EXPECT_EQ(readFile(*store.recoveredFrom()), bytes);
+            EXPECT_EQ(modeOf(*store.recoveredFrom()), 0600u);
+        }
+        EXPECT_EQ(store.backups(), std::vector<std::string>{*store.recoveredFrom()});
+
+        store.save(numberedState(2));
+        store.flush();
+        const auto written = sys::statPath(state, false);
+        ASSERT_TRUE(written && written->isRegular());
+        EXPECT_EQ(readFile(state), numberedState(2).encoded());
     }
+}
+
+// Records that one wrong field spoils are left out, and the whole file is kept as it was, so that the
+// next save does not lose them for good.
+TEST(Store, RecordsLeftOutAreCountedAndTheWholeFileIsKept) {
+    TempDir tmp;
+    LumaroState saved = numberedState(5);
+    saved.held = {7, 8};
+    ASSERT_GE(saved.routes.size(), 2u);
+    ASSERT_GE(saved.history.size(), 1u);
+    Json j = Json::parse(saved.encoded());
+    j["routes"][0]["mode"] = "sometimes";
+    j["routes"][1].erase("matcher");
+    j["history"][0]["fileID"] = "seven";
+    const std::string bytes = j.dump();
+    writeFile(tmp / "state.json", bytes);
+
+    Store store(tmp.path(), kNever);
+    const LumaroState state = store.load("/home/ada");
+    EXPECT_EQ(state.routes.size(), saved.routes.size() - 2);
+    EXPECT_EQ(state.history.size(), saved.history.size() - 1);
+    EXPECT_EQ(state.held, saved.held);
+    ASSERT_TRUE(store.problem());
+    EXPECT_EQ(store.problem()->droppedRoutes, 2u);
+    EXPECT_EQ(store.problem()->droppedHistory, 1u);
+    EXPECT_EQ(store.problem()->droppedHeld, 0u);
+    EXPECT_FALSE(store.problem()->setAside);
+    ASSERT_TRUE(store.recoveredFrom());
+    EXPECT_EQ(readFile(*store.recoveredFrom()), bytes);
+    EXPECT_FALSE(store.protectsExisting());
+
+    store.save(state);
+    store.flush();
+    EXPECT_EQ(readFile(tmp / "state.json"), state.encoded());
+
+    // A file read whole keeps no copy and reports nothing.
+    Store again(tmp.path(), kNever);
+    (void)again.load("/home/ada");
+    EXPECT_FALSE(again.problem());
+    EXPECT_EQ(again.backups(), std::vector<std::string>{*store.recoveredFrom()});
+}
+
+// Two starts within the same second each keep their own copy.
+TEST(Store, ATakenBackupNameGivesTheNextOne) {
+    TempDir tmp;
+    const auto seconds = secondsSince1970(now());
+    for (auto s = seconds - 1; s <= seconds + 30; ++s)
+        writeFile(tmp / ("state-unreadable-" + std::to_string(s) + ".json"), "older copy");
+    writeFile(tmp / "state.json", "{broken");
+    Store store(tmp.path(), kNever);
+    (void)store.load("/home/ada");
+    ASSERT_TRUE(store.recoveredFrom());
+    EXPECT_FALSE(store.protectsExisting());
+    EXPECT_TRUE(store.recoveredFrom()->ends_with("-2.json")) << *store.recoveredFrom();
+    EXPECT_EQ(readFile(*store.recoveredFrom()), "{broken");
 }
 
 // A write killed before its rename leaves its hidden temporary; the next load removes exactly those,

@@ -233,6 +233,85 @@ TEST_F(InotifyStreamTest, VanishedRootIsReportedAndWatchedAgainWhenTheMountsChan
     EXPECT_TRUE(arrives(drive, EventStream::rootChanged, 3));
 }
 
+// Downloads moved away and a link to a folder elsewhere put in its place: the stream says the folder
+// went and came back, and reports the new folder's files under the watched name.
+TEST_F(InotifyStreamTest, WatchedFolderReplacedByALinkIsWatchedAgain) {
+    test::TempDir elsewhere;
+    const std::string target = elsewhere.mkdirs("dl");
+    open(options());
+    const std::string d = downloads();
+
+    move(d, home / "Downloads.old");
+    ASSERT_TRUE(logged("watched folder " + d + " is gone"));
+    ASSERT_EQ(::symlink(target.c_str(), d.c_str()), 0);
+    ASSERT_TRUE(arrives(d, EventStream::rootChanged));
+    EXPECT_TRUE(logged("watched folder " + d + " is back by a link to " + target));
+    test::writeFile(target + "/new.pdf", "x");
+    EXPECT_TRUE(arrives(d + "/new.pdf", EventStream::itemCreated | kFile));
+    // The old folder is no longer watched as Downloads.
+    test::writeFile(home / "Downloads.old/old.pdf", "x");
+    drain();
+    EXPECT_FALSE(has(events.items(), home / "Downloads.old/old.pdf", EventStream::itemCreated | kFile));
+
+    // A link swapped in one step for a link elsewhere (as `ln -sfn` does) is followed too.
+    const std::string other = elsewhere.mkdirs("other");
+    ASSERT_EQ(::symlink(other.c_str(), (home / "next").c_str()), 0);
+    move(home / "next", d);
+    ASSERT_TRUE(arrives(d, EventStream::rootChanged, 2));
+    EXPECT_TRUE(logged("watched folder " + d + " was replaced by a link to " + other));
+    test::writeFile(other + "/second.pdf", "x");
+    EXPECT_TRUE(arrives(d + "/second.pdf", EventStream::itemCreated | kFile));
+}
+
+// A file system mounted over a watched folder, or taken away, changes no name in its folder; the mount
+// table's change is what tells. Here the watched folder's own folder gets no watch, and a new folder
+// swapped in stands for the mount.
+TEST_F(InotifyStreamTest, WatchedFolderChangedUnderItsNameIsWatchedAgainWhenTheMountsChange) {
+    auto mountinfoFd = std::make_shared<std::atomic<int>>(-1);
+    auto mountsChanged = std::make_shared<std::atomic<bool>>(false);
+    const std::string root = home.path();
+    fakes.emplace();
+    (*fakes)->open = [mountinfoFd](const char* path, int flags, mode_t mode) {
+        const int fd = systemCalls().open(path, flags, mode);
+        if (std::string(path) == "/proc/self/mountinfo") *mountinfoFd = fd;
+        return fd;
+    };
+    (*fakes)->poll = [mountinfoFd, mountsChanged](pollfd* fds, nfds_t count, int timeout) {
+        int ready = systemCalls().poll(fds, count, timeout);
+        if (ready >= 0 && mountsChanged->exchange(false)) {
+            for (nfds_t i = 0; i < count; ++i) {
+                if (fds[i].fd == *mountinfoFd) {
+                    fds[i].revents |= POLLPRI;
+                    ++ready;
+                }
+            }
+        }
+        return ready;
+    };
+    (*fakes)->inotifyAddWatch = [root](int fd, const char* path, std::uint32_t mask) {
+        if (path == root) return errno = EACCES, -1;
+        return systemCalls().inotifyAddWatch(fd, path, mask);
+    };
+    const std::string desktop = home.mkdirs("Desktop");
+    auto o = options();
+    o.roots = {desktop};
+    o.watched = {downloads(), desktop};
+    open(o);
+    const std::string d = downloads();
+
+    test::makeFolders(home / "mounted");
+    test::TempDir aside;
+    move(d, aside / "under");
+    ASSERT_TRUE(logged("watched folder " + d + " is gone"));
+    move(home / "mounted", d);
+    *mountsChanged = true;
+    test::writeFile(desktop + "/wake", ""); // anything watched wakes the stream
+    ASSERT_TRUE(arrives(d, EventStream::rootChanged));
+    EXPECT_TRUE(logged("watched folder " + d + " is back"));
+    test::writeFile(d + "/new.pdf", "x");
+    EXPECT_TRUE(arrives(d + "/new.pdf", EventStream::itemCreated | kFile));
+}
+
 TEST_F(InotifyStreamTest, ReplayRequestIsAnsweredWithARescanOfEachRootAndTheEndOfTheReplay) {
     test::TempDir elsewhere;
     auto o = options();

@@ -357,8 +357,9 @@ TEST(BoardViewSnapshots, WelcomeAndAccessBanner) {
             board.model().setBoardOpen(true);
             BoardView view(board.model(), setupFor(board, BoardEdge::bottom, *scheme.pal), BoardCommands{});
             snapshot(view, *scheme.pal, QStringLiteral("welcome-") + QString::fromLatin1(scheme.name));
-            auto* card = qobject_cast<WelcomeCard*>(view.body());
+            auto* card = view.body()->findChild<WelcomeCard*>();
             ASSERT_NE(card, nullptr);
+            EXPECT_EQ(view.body()->findChild<AlertBanner*>(), nullptr);
             EXPECT_TRUE(card->startButton()->bindsReturn());
             card->startButton()->click();
             EXPECT_TRUE(board.model().state().welcomed);
@@ -371,6 +372,37 @@ TEST(BoardViewSnapshots, WelcomeAndAccessBanner) {
         board.model().setBoardOpen(true);
         BoardView view(board.model(), setupFor(board, BoardEdge::bottom, *scheme.pal), BoardCommands{});
         snapshot(view, *scheme.pal, QStringLiteral("banner-") + QString::fromLatin1(scheme.name));
+    }
+}
+
+// A problem with Lumaro's own data shows over the welcome card and over the lists alike, and stays
+// until dismissed.
+TEST(BoardViewSnapshots, AlertOverTheWelcomeAndTheLists) {
+    const AppModel::Alert alert{
+        "Saved Routes Set Aside",
+        "Lumaro couldn't read its saved routes: it is a folder. It set the file aside as "
+        "\u201Cstate-unreadable-1766016000.json\u201D and started fresh."};
+    for (const Scheme& scheme : schemes) {
+        for (const bool welcomed : {false, true}) {
+            test::BoardModel board;
+            if (welcomed) board.setDepartures(test::sampleDepartures(board));
+            board.model().loadPreviewState({.welcomed = welcomed});
+            board.model().alert(alert);
+            board.model().setBoardOpen(true);
+            BoardView view(board.model(), setupFor(board, BoardEdge::bottom, *scheme.pal), BoardCommands{});
+            snapshot(view, *scheme.pal,
+                     QStringLiteral("alert-") +
+                         (welcomed ? QStringLiteral("lists-") : QStringLiteral("welcome-")) +
+                         QString::fromLatin1(scheme.name));
+            auto* banner = view.body()->findChild<AlertBanner*>();
+            ASSERT_NE(banner, nullptr);
+            EXPECT_EQ(banner->text(), QString::fromUtf8(alert.text));
+            EXPECT_EQ(view.body()->findChild<WelcomeCard*>() != nullptr, !welcomed);
+            banner->dismiss();
+            view.refreshNow();
+            EXPECT_TRUE(board.model().alerts().empty());
+            EXPECT_EQ(view.body()->findChild<AlertBanner*>(), nullptr);
+        }
     }
 }
 

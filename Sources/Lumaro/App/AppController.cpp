@@ -152,6 +152,11 @@ AppController::AppController(LaunchEnvironment environment, QObject* parent)
     AppModel::version = std::string(BuildInfo::version);
     model_->setEffects(liveEffects());
     model_->hooks().log = sink_.hook();
+    // Those the model found while it was made came before anyone listened.
+    for (const AppModel::Alert& alert : model_->alerts())
+        reportAlert(alert.text);
+    connect(model_.get(), &AppModel::alerted, this,
+            [this](const AppModel::Alert& alert) { reportAlert(alert.text); });
     mailbox_ = Mailbox::make(this);
 
     signals_ = std::make_unique<desktop::TerminationSignals>();
@@ -188,6 +193,11 @@ AppController::~AppController() {
 
 void AppController::log(const std::string& line) const {
     if (model_ && model_->hooks().log) model_->hooks().log(line);
+}
+
+void AppController::reportAlert(const std::string& text) const {
+    log("alert: " + text);
+    ShellLog::alert(QString::fromStdString(text));
 }
 
 void AppController::launch() {

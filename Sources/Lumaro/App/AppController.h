@@ -100,6 +100,8 @@ private:
     void restartWatcher(std::optional<std::uint64_t> since);
     void finish();
     void log(const std::string& line) const;
+    // A problem with Lumaro's own data, in the log and on stderr as well as on screen.
+    void reportAlert(const std::string& text) const;
     [[nodiscard]] QWidget* dialogParent() const;
 
     LaunchEnvironment environment_;

@@ -27,6 +27,10 @@ void watchingRefused(int error) {
     qCWarning(lumaroAppLog, "Watching failed: %s", std::strerror(error));
 }
 
+void alert(const QString& text) {
+    qCWarning(lumaroAppLog, "%s", qUtf8Printable(text));
+}
+
 bool tracesDrawing() {
     return lumaroAppLog().isDebugEnabled();
 }

@@ -16,6 +16,8 @@ void openAtLoginFailed(const QString& reason);
 void noSystemTray();
 // The system refused an event stream (no inotify instance or watch left): new files go unnoticed.
 void watchingRefused(int error);
+// A problem with Lumaro's own data (a saved file set aside), at warning level, so it reaches stderr.
+void alert(const QString& text);
 
 // At debug level only: whether anyone listens, and the first drawing of a file's tag (by its file
 // number), which times a file's way from its last write to the screen (bench/app.sh tags).

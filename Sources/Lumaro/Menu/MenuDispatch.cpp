@@ -12,21 +12,21 @@
 
 namespace lumaro {
 
-
 MenuInput menuInput(const AppModel& model, Date now, const QLocale& locale) {
     const LumaroSettings& settings = model.settings();
     MenuInput input;
-    input.status =
-        statusLine({.inaccessible = model.inaccessible(),
-                    .needsWelcome = model.needsWelcome(),
-                    .isPaused = model.isPaused(),
-                    .pausedFolders = model.pausedFolders(),
-                    .failedCount = model.failedCount(),
-                    .movingCount = model.movingCount(),
-                    .boardingCount = model.boardingCount(),
-                    .pausedUntil = settings.pausedUntil,
-                    .isPausedIndefinitely = settings.pausedUntil && *settings.pausedUntil == distantFuture},
-                   now, locale);
+    input.status = statusLine(
+        {.alert = model.alerts().empty() ? std::nullopt : std::optional(model.alerts().front().title),
+         .inaccessible = model.inaccessible(),
+         .needsWelcome = model.needsWelcome(),
+         .isPaused = model.isPaused(),
+         .pausedFolders = model.pausedFolders(),
+         .failedCount = model.failedCount(),
+         .movingCount = model.movingCount(),
+         .boardingCount = model.boardingCount(),
+         .pausedUntil = settings.pausedUntil,
+         .isPausedIndefinitely = settings.pausedUntil && *settings.pausedUntil == distantFuture},
+        now, locale);
     input.inaccessible = !model.inaccessible().empty();
     input.movableCount = model.movableCount();
     input.olderCount = static_cast<std::int64_t>(model.olderWithIdeas().size());

@@ -36,6 +36,7 @@ QString pauseEnd(Date until, Date now, const QLocale& locale) {
 }
 
 QString statusLine(const StatusInput& input, Date now, const QLocale& locale) {
+    if (input.alert) return QString::fromUtf8(*input.alert);
     if (!input.inaccessible.empty())
         return QStringLiteral("Can't See ") + folderName(input.inaccessible.front());
     if (input.needsWelcome) return QStringLiteral("Not Watching Yet");

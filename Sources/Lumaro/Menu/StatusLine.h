@@ -13,6 +13,7 @@ namespace lumaro {
 
 // What the status sentence is made of, as the model publishes it.
 struct StatusInput {
+    std::optional<std::string> alert; // the title of the first problem with Lumaro's data not yet dismissed
     std::vector<std::string> inaccessible; // watched folders that cannot be read, in watched order
     bool needsWelcome = false;
     bool isPaused = false;                  // a pause runs now

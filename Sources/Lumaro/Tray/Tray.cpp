@@ -38,8 +38,8 @@ Tray::Tray(Setup setup, QObject* parent)
     });
 
     AppModel& model = setup_.model;
-    for (auto signal :
-         {&AppModel::stateChanged, &AppModel::departuresChanged, &AppModel::inaccessibleChanged})
+    for (auto signal : {&AppModel::stateChanged, &AppModel::departuresChanged, &AppModel::inaccessibleChanged,
+                        &AppModel::alertsChanged})
         connect(&model, signal, this, [this] { refreshSoon(); });
     refresh();
 

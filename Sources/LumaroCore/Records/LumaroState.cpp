@@ -30,6 +30,52 @@ std::optional<LumaroState> LumaroState::decoded(std::string_view bytes) {
     return JsonValue::as<LumaroState>(j);
 }
 
+namespace {
+
+// The elements of the list under `key` that the state left out.
+std::size_t leftOut(const Json& j, std::string_view key, std::size_t kept) {
+    const auto it = j.find(key);
+    if (it == j.end() || !it->is_array()) return 0;
+    return it->size() > kept ? it->size() - kept : 0;
+}
+
+// The library's messages begin with a bracketed code that tells a person nothing.
+std::string plainMessage(std::string_view what) {
+    if (what.starts_with('[')) {
+        if (const auto end = what.find("] "); end != std::string_view::npos) what.remove_prefix(end + 2);
+    }
+    return std::string(what);
+}
+
+} // namespace
+
+StateReading LumaroState::read(std::string_view bytes) {
+    StateReading reading;
+    if (bytes.empty()) {
+        reading.problem = "it is empty";
+        return reading;
+    }
+    Json j;
+    try {
+        j = Json::parse(bytes);
+    } catch (const Json::parse_error& error) {
+        reading.problem = error.byte >= bytes.size()
+                              ? "it ends too soon, after " + std::to_string(bytes.size()) + " bytes"
+                              : "it is not JSON (at byte " + std::to_string(error.byte) + ")";
+        return reading;
+    }
+    try {
+        reading.state = j.get<LumaroState>();
+    } catch (const std::exception& error) {
+        reading.problem = "it does not hold a saved state (" + plainMessage(error.what()) + ")";
+        return reading;
+    }
+    reading.droppedRoutes = leftOut(j, "routes", reading.state->routes.size());
+    reading.droppedHistory = leftOut(j, "history", reading.state->history.size());
+    reading.droppedHeld = reading.state->held.empty() ? leftOut(j, "held", 0) : 0;
+    return reading;
+}
+
 void to_json(nlohmann::json& j, const LumaroState& s) {
     j = Json::object();
     j["schema"] = s.schema;

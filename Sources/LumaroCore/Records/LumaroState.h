@@ -38,7 +38,22 @@ struct LumaroState {
     // Nothing when the bytes are not a usable state file.
     [[nodiscard]] static std::optional<LumaroState> decoded(std::string_view bytes);
 
+    // The state in the bytes, or why there is none, and what had to be left out of it.
+    [[nodiscard]] static struct StateReading read(std::string_view bytes);
+
     bool operator==(const LumaroState&) const = default;
+};
+
+// What reading a state file gave: the state, or why there is none; and how many of its records could
+// not be read and were left out of it.
+struct StateReading {
+    std::optional<LumaroState> state;
+    std::string problem; // when there is no state: why, in a few plain words
+    std::size_t droppedRoutes = 0;
+    std::size_t droppedHistory = 0;
+    std::size_t droppedHeld = 0; // file numbers of kept files, lost with a damaged list
+
+    [[nodiscard]] std::size_t dropped() const { return droppedRoutes + droppedHistory + droppedHeld; }
 };
 
 void to_json(nlohmann::json& j, const LumaroState& state); // "resume" only when present

@@ -9,12 +9,15 @@
 #include "Platform/System/Sys.h"
 
 #include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace lumaro {
 namespace {
 
 constexpr std::string_view kStateName = "state.json";
 constexpr std::string_view kBackupPrefix = "state-unreadable-";
+constexpr int kBackupAttempts = 100;
 
 bool exists(const std::string& path) {
     return sys::statPath(path, false).has_value();
@@ -57,40 +60,81 @@ LumaroState Store::load(const std::string& home) {
     const auto bytes = sys::readRegularFile(path_, maxFileBytes);
     if (!bytes) {
         const int error = errno;
-        if (error == EFBIG) {
-            if (!setAside()) protectsExisting_ = true;
-        } else if (error != ENOENT) {
-            protectsExisting_ = true;
-            if (const auto again = sys::readRegularFile(path_, maxFileBytes)) (void)backUp(*again);
-        }
+        if (error == ENOENT) return LumaroState::fresh(home);
+        // Left in place, it would stop every save of this run and of every run after it.
+        problem_ = LoadProblem{.reason = unusableReason(error), .setAside = true};
+        if (!setAside()) protectsExisting_ = true;
         return LumaroState::fresh(home);
     }
-    if (auto state = LumaroState::decoded(*bytes)) return std::move(*state);
-    if (!backUp(*bytes)) protectsExisting_ = true;
-    return LumaroState::fresh(home);
+    StateReading reading = LumaroState::read(*bytes);
+    if (!reading.state) {
+        problem_ = LoadProblem{.reason = std::move(reading.problem)};
+        if (!backUp(*bytes)) protectsExisting_ = true;
+        return LumaroState::fresh(home);
+    }
+    if (reading.dropped() > 0) {
+        // The next save would lose those records for good: they stay in the copy.
+        problem_ = LoadProblem{.reason = "some of its records could not be read",
+                               .droppedRoutes = reading.droppedRoutes,
+                               .droppedHistory = reading.droppedHistory,
+                               .droppedHeld = reading.droppedHeld};
+        if (!backUp(*bytes)) protectsExisting_ = true;
+    }
+    return std::move(*reading.state);
 }
 
-std::string Store::backupPath() const {
-    const std::string name = std::string(kBackupPrefix) + std::to_string(secondsSince1970(now())) + ".json";
-    return Paths::appending(directory(), name);
+std::string Store::unusableReason(int error) const {
+    if (error == EFBIG) return "it is larger than " + std::to_string(maxFileBytes >> 20) + " MB";
+    if (error == EINVAL) {
+        const auto item = sys::statPath(path_, true);
+        const auto itself = sys::statPath(path_, false);
+        const std::string it =
+            itself && itself->type == sys::FileStat::Type::symlink ? "it is a link to " : "it is ";
+        if (item) {
+            if (item->isDirectory()) return it + "a folder";
+            if (S_ISFIFO(item->mode)) return it + "a named pipe";
+            if (S_ISCHR(item->mode) || S_ISBLK(item->mode)) return it + "a device";
+            if (S_ISSOCK(item->mode)) return it + "a socket";
+        }
+        return it + "something other than a file";
+    }
+    return std::string("it cannot be read (") + std::strerror(error) + ")";
 }
 
+std::string Store::backupPath(int attempt) const {
+    std::string name = std::string(kBackupPrefix) + std::to_string(secondsSince1970(now()));
+    if (attempt > 1) name += "-" + std::to_string(attempt);
+    return Paths::appending(directory(), name + ".json");
+}
+
+// Two starts within one second each keep their own: a taken name is never the end of it.
 bool Store::backUp(std::string_view bytes) {
-    const std::string copy = backupPath();
-    if (!sys::writeNewFile(copy, bytes, 0600)) return false;
-    recoveredFrom_ = copy;
-    return true;
+    for (int attempt = 1; attempt <= kBackupAttempts; ++attempt) {
+        const std::string copy = backupPath(attempt);
+        if (sys::writeNewFile(copy, bytes, 0600)) {
+            recoveredFrom_ = copy;
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
 }
 
 bool Store::setAside() {
-    const std::string aside = backupPath();
-    if (sys::renameExclusively(path_, aside) != 0) {
-        if (!sys::cannotRenameExclusively(errno) || exists(aside) ||
-            sys::calls().rename(path_.c_str(), aside.c_str()) != 0)
-            return false;
+    for (int attempt = 1; attempt <= kBackupAttempts; ++attempt) {
+        const std::string aside = backupPath(attempt);
+        if (sys::renameExclusively(path_, aside) == 0) {
+            recoveredFrom_ = aside;
+            return true;
+        }
+        if (errno == EEXIST) continue;
+        if (!sys::cannotRenameExclusively(errno)) return false;
+        if (exists(aside)) continue;
+        if (sys::calls().rename(path_.c_str(), aside.c_str()) != 0) return false;
+        recoveredFrom_ = aside;
+        return true;
     }
-    recoveredFrom_ = aside;
-    return true;
+    return false;
 }
 
 void Store::save(LumaroState state) {

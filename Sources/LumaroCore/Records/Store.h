@@ -33,19 +33,37 @@ public:
     // beside it is copied in (the legacy file stays where it is).
     [[nodiscard]] static std::unique_ptr<Store> standard();
 
+    // Why `load` could not use the state file as it was.
+    struct LoadProblem {
+        std::string reason; // a few plain words: "it is a folder", "it ends too soon, after 40 bytes"
+        // The file was read, less these records; the state holds the rest of it.
+        std::size_t droppedRoutes = 0;
+        std::size_t droppedHistory = 0;
+        std::size_t droppedHeld = 0;
+        bool setAside = false; // the file itself was renamed, rather than copied
+
+        [[nodiscard]] std::size_t dropped() const { return droppedRoutes + droppedHistory + droppedHeld; }
+        bool operator==(const LoadProblem&) const = default;
+    };
+
     [[nodiscard]] const std::string& path() const { return path_; }
     [[nodiscard]] std::string directory() const;
-    // The copy that `load` kept of a file it could not decode.
+    // What went wrong with the state file at `load`; nothing when it was missing or read whole.
+    [[nodiscard]] const std::optional<LoadProblem>& problem() const { return problem_; }
+    // Where `load` kept the file it could not use whole: a copy, or the file itself renamed.
     [[nodiscard]] const std::optional<std::string>& recoveredFrom() const { return recoveredFrom_; }
-    // The state file could not be used and no copy of it exists: nothing is written during this run.
+    // The state file could not be used and could be neither copied nor set aside: nothing is written
+    // during this run.
     [[nodiscard]] bool protectsExisting() const { return protectsExisting_; }
 
     // A state file larger than this is no state of ours: 2,000 history entries take about 1 MB.
     static constexpr std::size_t maxFileBytes = 64u << 20;
 
-    // Never fails: a missing, unreadable or undecodable file gives the fresh state of `home`, and the
-    // two getters above say which. A file over `maxFileBytes` is renamed to a backup's name instead of
-    // copied. Removes what killed writes of the state file left. Called once, before any save.
+    // Never fails: a missing, unusable or undecodable file gives the fresh state of `home`, and the
+    // getters above say what happened. Whatever cannot be read as a file (a folder, a FIFO, a device,
+    // a file over `maxFileBytes`, one the system refuses to read) is renamed to a backup's name without
+    // being read; an undecodable file, or one from which records had to be dropped, is copied there.
+    // Removes what killed writes of the state file left. Called once, before any save.
     [[nodiscard]] LumaroState load(const std::string& home);
     // Returns at once; the newest state handed in is written when the delay has passed.
     void save(LumaroState state);
@@ -68,7 +86,8 @@ public:
     static void makePrivateDirectory(const std::string& folder);
 
 private:
-    [[nodiscard]] std::string backupPath() const;
+    [[nodiscard]] std::string backupPath(int attempt) const;
+    [[nodiscard]] std::string unusableReason(int error) const;
     bool backUp(std::string_view bytes);
     bool setAside();
     void writePending();
@@ -79,6 +98,7 @@ private:
     bool scheduled_ = false;               // worker only
     std::function<void(int)> writeFailed_; // worker only
     std::function<void()> written_;        // worker only
+    std::optional<LoadProblem> problem_;
     std::optional<std::string> recoveredFrom_;
     std::atomic<bool> protectsExisting_ = false;
     sys::SerialQueue queue_; // last: its thread ends before the fields it uses go away

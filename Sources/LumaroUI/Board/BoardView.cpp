@@ -51,6 +51,7 @@ struct BoardView::Shown {
     // A focused waiting file takes Return from the footer's primary button.
     bool focusedWaiting = false;
     std::vector<std::string> inaccessible;
+    std::size_t alerts = 0;
     bool operator==(const Shown&) const = default;
 };
 
@@ -344,11 +345,10 @@ BoardView::BoardView(AppModel& model, BoardViewSetup setup, BoardCommands comman
         if (commands_.undoLast) commands_.undoLast();
     });
 
-    for (auto signal :
-         {&AppModel::stateChanged, &AppModel::departuresChanged, &AppModel::boardOpenChanged,
-          &AppModel::tabChanged, &AppModel::selectionChanged, &AppModel::focusedChanged,
-          &AppModel::noticeChanged,
-          &AppModel::noticeUndoChanged, &AppModel::olderWithIdeasChanged, &AppModel::inaccessibleChanged}) {
+    for (auto signal : {&AppModel::stateChanged, &AppModel::departuresChanged, &AppModel::boardOpenChanged,
+                        &AppModel::tabChanged, &AppModel::selectionChanged, &AppModel::focusedChanged,
+                        &AppModel::noticeChanged, &AppModel::noticeUndoChanged, &AppModel::olderWithIdeasChanged,
+                        &AppModel::inaccessibleChanged, &AppModel::alertsChanged}) {
         connect(&model_, signal, this, [this](Animation) { scheduleRefresh(); });
     }
     connect(&model_, &AppModel::searchChanged, this, [this](Animation) {
@@ -430,6 +430,7 @@ void BoardView::refreshNow() {
     now.welcomed = model_.state().welcomed;
     now.tab = model_.tab();
     now.inaccessible = model_.inaccessible();
+    now.alerts = model_.alerts().size();
     now.banner = !now.inaccessible.empty();
     now.selectionBar = now.tab == AppModel::Tab::departures && !model_.selection().empty();
     now.notice = model_.notice();
@@ -454,7 +455,7 @@ void BoardView::refreshNow() {
             }
         }
         if (before.welcomed != now.welcomed || before.tab != now.tab ||
-            before.inaccessible != now.inaccessible) {
+            before.inaccessible != now.inaccessible || before.alerts != now.alerts) {
             rebuildBody();
         } else if (before != now) {
             rebuildFooter();
@@ -617,16 +618,21 @@ void BoardView::rebuildBody() {
     delete footer_;
     body_ = footer_ = nullptr;
     const Palette& pal = *setup_.pal;
-    if (!model_.state().welcomed) {
-        body_ = new WelcomeCard(model_, pal, sheet_);
-        column->addWidget(body_);
-        return;
-    }
     body_ = new QWidget(sheet_);
     auto* stack = new QVBoxLayout(body_);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
     int height = int(setup_.listHeight);
+    if (!model_.alerts().empty()) {
+        auto* banner = new AlertBanner(model_, pal, body_);
+        stack->addWidget(banner);
+        height -= banner->heightAt(int(BoardMetrics::openWidth));
+    }
+    if (!model_.state().welcomed) {
+        stack->addWidget(new WelcomeCard(model_, pal, body_));
+        column->addWidget(body_);
+        return;
+    }
     if (!model_.inaccessible().empty()) {
         stack->addWidget(new AccessBanner(model_, pal, body_));
         height -= AccessBanner::height;

@@ -133,6 +133,50 @@ void AccessBanner::showInFileManager() {
     model_.effects().open(parent.empty() ? std::string("/") : parent.string());
 }
 
+AlertBanner::AlertBanner(AppModel& model, const Palette& pal, QWidget* parent)
+    : QWidget(parent), model_(model), pal_(pal) {
+    setObjectName(QStringLiteral("alertBanner"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(22, 10, 22, 10);
+    row->setSpacing(10);
+    auto* mark = new QLabel(this);
+    const QImage symbol = Symbols::image("exclamationmark.triangle", pal.alert(), 12, devicePixelRatioF());
+    mark->setPixmap(QPixmap::fromImage(symbol));
+    row->addWidget(mark, 0, Qt::AlignTop);
+    text_ = plainLabel(sentence(model), Font::system(12.5), pal.text(), this);
+    text_->setWordWrap(true);
+    text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    row->addWidget(text_, 1);
+    auto* dismiss = new FooterButton(
+        QStringLiteral("Dismiss"), pal, pal.amber(), [this] { this->dismiss(); }, this);
+    dismiss->setObjectName(QStringLiteral("dismissAlerts"));
+    row->addWidget(dismiss, 0, Qt::AlignVCenter);
+}
+
+QString AlertBanner::sentence(const AppModel& model) {
+    QStringList all;
+    for (const AppModel::Alert& alert : model.alerts())
+        all << QString::fromUtf8(alert.text);
+    return all.join(QLatin1Char(' '));
+}
+
+QString AlertBanner::text() const {
+    return text_->text();
+}
+
+int AlertBanner::heightAt(int width) const {
+    return layout()->totalHeightForWidth(width);
+}
+
+void AlertBanner::dismiss() {
+    model_.dismissAlerts();
+}
+
+void AlertBanner::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    painter.fillRect(rect(), pal_.amberSoft());
+}
+
 void AccessBanner::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     painter.fillRect(rect(), pal_.amberSoft());

@@ -48,4 +48,27 @@ private:
     QLabel* text_;
 };
 
+// A strip at the top of the board, over the welcome card too, while Lumaro has a problem with its own
+// data to tell (a saved file it had to set aside): it says what happened until the person dismisses it.
+class AlertBanner final : public QWidget {
+    Q_OBJECT
+
+public:
+    AlertBanner(AppModel& model, const Palette& pal, QWidget* parent = nullptr);
+    // Every alert, one after the other.
+    [[nodiscard]] static QString sentence(const AppModel& model);
+    [[nodiscard]] QString text() const;
+    // Its height at the open board's width, for the list area below it to give up.
+    [[nodiscard]] int heightAt(int width) const;
+    void dismiss();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    AppModel& model_;
+    Palette pal_;
+    QLabel* text_;
+};
+
 } // namespace lumaro

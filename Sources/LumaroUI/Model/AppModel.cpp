@@ -10,10 +10,42 @@ namespace lumaro {
 namespace {
 
 constexpr std::string_view kJournalName = "inflight.json";
-constexpr std::string_view kKeptCopyNotice =
-    "Lumaro couldn't read its saved routes, so it kept a copy and started fresh.";
-constexpr std::string_view kProtectedNotice = "Lumaro couldn't read its saved routes. It left them untouched "
-                                              "and won't save changes until it's restarted.";
+
+std::string counted(std::size_t n, std::string_view one, std::string_view many) {
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+// What the person is told when the saved state could not be used as it was: why, and what became of
+// the file.
+AppModel::Alert loadAlert(const Store& store) {
+    const Store::LoadProblem& problem = *store.problem();
+    const std::string kept =
+        store.recoveredFrom() ? "\u201C" + Paths::lastComponent(*store.recoveredFrom()) + "\u201D" : "";
+    if (problem.dropped() > 0) {
+        std::vector<std::string> parts;
+        if (problem.droppedRoutes) parts.push_back(counted(problem.droppedRoutes, "route", "routes"));
+        if (problem.droppedHistory)
+            parts.push_back(counted(problem.droppedHistory, "history entry", "history entries"));
+        if (problem.droppedHeld) parts.push_back(counted(problem.droppedHeld, "kept file", "kept files"));
+        std::string list;
+        for (std::size_t i = 0; i < parts.size(); ++i)
+            list += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+        const std::string head = "Lumaro couldn't read " +
+                                 counted(problem.dropped(), "saved record", "saved records") + " (" + list +
+                                 "), so it left " + (problem.dropped() == 1 ? "it" : "them") + " out";
+        if (store.protectsExisting())
+            return {"Saved Records Left Out",
+                    head + ". It left the file untouched and won't save changes until it's restarted."};
+        return {"Saved Records Left Out", head + " and kept a copy of the file as " + kept + "."};
+    }
+    const std::string head = "Lumaro couldn't read its saved routes: " + problem.reason + ".";
+    if (store.protectsExisting())
+        return {"Saved Routes Unreadable",
+                head + " It left them untouched and won't save changes until it's restarted."};
+    if (problem.setAside)
+        return {"Saved Routes Set Aside", head + " It set the file aside as " + kept + " and started fresh."};
+    return {"Saved Routes Set Aside", head + " It kept a copy as " + kept + " and started fresh."};
+}
 
 std::shared_ptr<InflightJournal> journalFor(std::shared_ptr<InflightJournal> given, const Store* store) {
     if (given) return given;
@@ -50,11 +82,7 @@ AppModel::AppModel(ModelSeams seams, AppModelSetup setup, QObject* parent)
     watchPauseEnd();
 
     if (store_) {
-        if (store_->protectsExisting()) {
-            say(std::string(kProtectedNotice));
-        } else if (store_->recoveredFrom()) {
-            say(std::string(kKeptCopyNotice));
-        }
+        if (store_->problem()) alert(loadAlert(*store_));
         watchStoreWrites();
     }
 }

@@ -214,6 +214,18 @@ public:
     // Replaces the notice on screen; it clears itself 5 seconds later, 9 with an undo target.
     void say(std::string text, std::optional<UndoTarget> undo = std::nullopt);
 
+    // A problem with Lumaro's own data that the person has to hear of, however busy the screen is.
+    struct Alert {
+        std::string title; // a few capitalised words for the tray's status line
+        std::string text;  // the whole of it, saying why and what was done, for the board and the log
+        bool operator==(const Alert&) const = default;
+    };
+    // Keeps `alert` on the board (over the welcome card too) and in the tray's status line until the
+    // person dismisses it, and tells the shell (`alerted`), which writes it to the log and stderr.
+    void alert(Alert alert);
+    void dismissAlerts();
+    [[nodiscard]] const std::vector<Alert>& alerts() const { return alerts_; }
+
     // ---- The road of a file: settling, arrival, moving
     // A file that settled (or gave up settling) in a watched folder becomes a waiting file, or moves on
     // its own along an automatic route.
@@ -334,6 +346,9 @@ Q_SIGNALS:
     void inaccessibleChanged(lumaro::Animation animation);
     void keepBoardOpenChanged(lumaro::Animation animation);
     void pauseShortcutProblemChanged(lumaro::Animation animation);
+    void alertsChanged(lumaro::Animation animation);
+    // Each new alert, once, as it comes; those of the construction came before anyone could listen.
+    void alerted(const lumaro::AppModel::Alert& alert);
 
 private:
     friend class test::AppModelTestAccess;
@@ -523,6 +538,7 @@ private:
     std::optional<BaselineScan> pendingBaseline_;
 
     std::optional<std::string> pauseShortcutProblem_;
+    std::vector<Alert> alerts_;
 
     // A failed save is told once, and again only after a save has succeeded since.
     bool saveFailureTold_ = false;

@@ -28,6 +28,20 @@ void AppModel::say(std::string text, std::optional<UndoTarget> undo) {
     }));
 }
 
+void AppModel::alert(Alert alert) {
+    // The same problem said twice (a second look at the same file) stays one alert.
+    if (std::ranges::find(alerts_, alert) != alerts_.end()) return;
+    std::vector<Alert> all = alerts_;
+    all.push_back(alert);
+    publish(alerts_, std::move(all), &AppModel::alertsChanged, kAppear);
+    Q_EMIT alerted(alert);
+}
+
+void AppModel::dismissAlerts() {
+    if (alerts_.empty()) return;
+    publish(alerts_, std::vector<Alert>(), &AppModel::alertsChanged, kLeave);
+}
+
 void AppModel::announceLearned(std::string text) {
     publish(learned_, std::optional(std::move(text)), &AppModel::learnedChanged, kAppear);
     learnedTask_ = ScheduledTask(scheduler_, scheduler_.after(kLearnedLifetime, [this] {

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
+#include <utility>
 
 namespace lumaro::sys {
 namespace {
@@ -28,6 +29,8 @@ constexpr std::uint32_t kCrawlMask =
     IN_CREATE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
 constexpr std::uint32_t kFullMask = kCrawlMask | IN_DELETE | IN_MODIFY | IN_ATTRIB;
 constexpr std::uint32_t kRootMask = IN_DELETE_SELF | IN_MOVE_SELF;
+// A watched folder's name may come to stand for a link to a folder: the watch follows it.
+constexpr std::uint32_t kWatchedMask = (kFullMask & ~std::uint32_t(IN_DONT_FOLLOW)) | kRootMask;
 
 // Time the crawl may take between two looks at the descriptor, so events keep flowing while it runs.
 constexpr auto kCrawlSlice = std::chrono::milliseconds(5);
@@ -80,10 +83,22 @@ InotifyStream::InotifyStream(Options options, UniqueFd inotify, UniqueFd wake)
       watched_(options_.watched.begin(), options_.watched.end()), batcher_(options_.latency) {
     limit_ = std::max<std::size_t>(1, maxUserWatches() / 2);
     for (const auto& folder : options_.watched) {
-        if (mayWatch(folder) && !addWatch(folder) && (errno == ENOSPC || errno == ENOMEM)) {
+        if (!mayWatch(folder)) continue;
+        if (addWatch(folder)) continue;
+        if (errno == ENOSPC || errno == ENOMEM) {
             refusal_ = ENOSPC;
             return;
         }
+        missing_.insert(folder);
+    }
+    // Their own folders tell when their names change hands; a mount over one is seen in the mount table.
+    for (const auto& folder : options_.watched) {
+        const size_t slash = folder.rfind('/');
+        if (slash == std::string::npos) continue;
+        parents_.insert(slash == 0 ? std::string("/") : folder.substr(0, slash));
+    }
+    for (const auto& parent : parents_) {
+        if (!paths_.count(parent)) (void)addWatch(parent);
     }
     for (const auto& root : options_.roots) {
         if (!paths_.count(root) && !addWatch(root)) {
@@ -133,7 +148,12 @@ void InotifyStream::run() {
         }
         if (fds[1].revents) return;
         if (fds[0].revents & POLLIN) readEvents();
-        if (fds[2].revents & (POLLPRI | POLLERR)) recoverRoots();
+        if (fds[2].revents & (POLLPRI | POLLERR)) {
+            recoverRoots();
+            recheck_.insert(watched_.begin(), watched_.end());
+        }
+        for (const auto& folder : std::exchange(recheck_, {}))
+            recheckWatched(folder);
         // New folders are watched, with all they hold, before their own event goes out: whoever sees
         // that a folder appeared can count on changes inside it being reported.
         while (!fresh_.empty()) {
@@ -182,18 +202,25 @@ void InotifyStream::handle(const inotify_event& raw, const std::string& name) {
     }
     const auto found = watches_.find(raw.wd);
     if (found == watches_.end()) return;
+    const std::string folder = found->second.path->first;
     if (raw.mask & IN_IGNORED) {
+        if (watched_.count(folder)) recheck_.insert(folder);
         forget(raw.wd, false);
         return;
     }
-    const std::string folder = found->second.path->first;
-    const bool full = found->second.mask & IN_DELETE;
+    // Every change is reported from watched folders (or from everywhere, when asked); elsewhere only
+    // what reveals a file moved by hand, and from a watched folder's own folder its replacement.
+    const bool full = found->second.mask & IN_MODIFY;
     if (raw.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
+        if (watched_.count(folder)) recheck_.insert(folder);
         if (roots_.count(folder)) rootLost(folder);
         return;
     }
     if (name.empty()) return;
     const std::string path = join(folder, name);
+    if (watched_.count(path)) recheck_.insert(path);
+    // A watched folder's own folder outside every root is watched for that alone.
+    if (!full && ((raw.mask & IN_DELETE) || !insideRoots(folder))) return;
 
     std::uint32_t flags = 0;
     if (raw.mask & IN_CREATE) flags |= itemCreated;
@@ -259,6 +286,44 @@ void InotifyStream::recoverRoots() {
     }
 }
 
+// Whatever holds a watched folder's name now gets the watch: the same folder changes nothing; another
+// folder (made anew, a link's, a mounted file system's) is said as a changed root, since anything may be
+// in it; no folder at all is said once, as gone.
+void InotifyStream::recheckWatched(const std::string& folder) {
+    const auto known = paths_.find(folder);
+    const int before = known == paths_.end() ? -1 : known->second;
+    const auto item = statPath(folder, true);
+    if (!item && errno != ENOENT && errno != ENOTDIR) return; // there, but cannot be looked at now
+    if (item && item->isDirectory()) {
+        if (!addWatch(folder)) return;
+        const bool back = missing_.erase(folder) > 0;
+        if (paths_.at(folder) == before && !back) return;
+        lostRoots_.erase(folder);
+        fresh_.push_back(folder);
+        report(folder, rootChanged);
+        if (options_.log) {
+            std::string line =
+                "event stream: watched folder " + folder + (back ? " is back" : " was replaced");
+            const auto itself = statPath(folder, false);
+            if (itself && itself->type == FileStat::Type::symlink) {
+                if (const auto target = calls().realpath(folder.c_str())) line += " by a link to " + *target;
+            }
+            options_.log(line + "; watching it again");
+        }
+        return;
+    }
+    if (known != paths_.end()) forget(known->second, true);
+    if (missing_.insert(folder).second && options_.log)
+        options_.log("event stream: watched folder " + folder + " is gone");
+}
+
+bool InotifyStream::insideRoots(const std::string& path) const {
+    for (const auto& root : roots_) {
+        if (isSameOrBelow(path, root)) return true;
+    }
+    return false;
+}
+
 void InotifyStream::crawlSome() {
     if (crawl_.empty()) return;
     const auto until = Clock::now() + kCrawlSlice;
@@ -289,7 +354,8 @@ void InotifyStream::crawl(const std::string& folder, std::deque<std::string>& in
     if (watch.listed) return;
     watch.listed = true;
     // The watch comes first: a folder made while this one is listed is then seen one way or the other.
-    UniqueFd dir(calls().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0));
+    const int follow = watched_.count(folder) ? 0 : O_NOFOLLOW; // a watched folder may be a link
+    UniqueFd dir(calls().open(folder.c_str(), O_RDONLY | O_DIRECTORY | follow, 0));
     if (!dir) return;
     const auto entries = readDirectory(dir.get());
     if (!entries) return;
@@ -317,8 +383,10 @@ void InotifyStream::report(std::string path, std::uint32_t flags) {
 }
 
 std::uint32_t InotifyStream::maskFor(const std::string& path) const {
-    std::uint32_t mask = options_.reportEverywhere || watched_.count(path) ? kFullMask : kCrawlMask;
+    if (watched_.count(path)) return kWatchedMask;
+    std::uint32_t mask = options_.reportEverywhere ? kFullMask : kCrawlMask;
     if (roots_.count(path)) mask |= kRootMask;
+    if (parents_.count(path)) mask |= IN_DELETE;
     return mask;
 }
 

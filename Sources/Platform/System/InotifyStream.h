@@ -24,6 +24,9 @@ namespace lumaro::sys {
 // a watch for items moved in and out and for new folders, and gives new folders theirs as they appear.
 // Watches stop at half the user's max_user_watches, so other programs keep theirs; reaching that, or
 // the system refusing more, is logged and the crawl ends there.
+// A watched folder replaced under its name (made anew, a link to a folder put in its place, a file
+// system mounted over it or taken away) is watched again, through its own folder's events and the
+// mount table's, said as a changed root and logged, as is a watched folder that goes.
 class InotifyStream final : public EventStream {
 public:
     // Nothing, with errno set, when the system gives no inotify descriptor, or no watch (ENOSPC) for
@@ -52,6 +55,8 @@ private:
     void folderMovedIn(std::uint32_t cookie, const std::string& path);
     void rootLost(const std::string& root);
     void recoverRoots();
+    void recheckWatched(const std::string& folder);
+    [[nodiscard]] bool insideRoots(const std::string& path) const;
     void crawlSome();
     void crawl(const std::string& folder, std::deque<std::string>& into);
     void deliverDue();
@@ -74,6 +79,9 @@ private:
     std::set<std::string> roots_;
     std::set<std::string> watched_;
     std::set<std::string> lostRoots_;
+    std::set<std::string> parents_; // the watched folders' own folders, watched for their replacement
+    std::set<std::string> recheck_; // watched folders whose name changed hands: looked at after a read
+    std::set<std::string> missing_; // watched folders that have no folder under their name now
     std::map<std::string, int> paths_;
     std::unordered_map<int, Watch> watches_;
     std::unordered_map<std::uint32_t, std::string> movedOut_; // folder moves seen from their old side
