@@ -26,9 +26,8 @@ bool isDigits(std::string_view text) {
 bool endsInANumber(std::string_view lastLabel) {
     if (isDigits(lastLabel)) return true;
     if (!lastLabel.starts_with("0x")) return false;
-    return std::ranges::all_of(lastLabel.substr(2), [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-    });
+    return std::ranges::all_of(lastLabel.substr(2),
+                               [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 } // namespace

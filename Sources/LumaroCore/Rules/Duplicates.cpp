@@ -1,7 +1,7 @@
 #include "LumaroCore/Rules/Duplicates.h"
 
-#include "LumaroCore/Facts/Paths.h"
 #include "LumaroCore/Common/Regex.h"
+#include "LumaroCore/Facts/Paths.h"
 #include "Platform/System/FileStat.h"
 #include "Platform/System/Sys.h"
 #include "Platform/System/UniqueFd.h"
