@@ -42,8 +42,6 @@ void AppModel::arrive(const FileFacts& facts, const std::optional<std::string>& 
     if (proposal && proposal->sequenceKey && proposal->sequenceNumber) {
         reservations_[*proposal->sequenceKey] = {*proposal->sequenceNumber, clock_.now()};
     }
-    if (facts.kind == FileKind::screenshot && settings.readScreenshotText) readText(facts);
-
     const bool quiet = isPaused() || state_.settings.isFolderPaused(folder);
     if (quiet) log("paused " + name + ": no tag or automatic move in " + folderName);
 
@@ -56,9 +54,11 @@ void AppModel::arrive(const FileFacts& facts, const std::optional<std::string>& 
         MoveRequest request;
         request.announce = state_.settings.announceAutomatic;
         move(id, request);
-        return;
+    } else if (!quiet && state_.settings.showTags) {
+        appendTag(id);
     }
-    if (!quiet && state_.settings.showTags) appendTag(id);
+    // Its reading finds it where it is now: waiting on the board, or where an automatic move put it.
+    if (facts.kind == FileKind::screenshot && state_.settings.readScreenshotText) readText(facts);
 }
 
 void AppModel::addDeparture(Departure departure) {
