@@ -42,6 +42,10 @@ TextReader::TextReader(Dispatch thumbnails, Dispatch recognitions)
       toRecognitions_(std::move(recognitions)), toThumbnails_(std::move(thumbnails)) {}
 
 TextReader::~TextReader() {
+    stop();
+}
+
+void TextReader::stop() {
     // Waiting reads go first, or a worker freed by the cancelling would start the next one.
     thumbnails_.stop();
     recognitions_.stop();

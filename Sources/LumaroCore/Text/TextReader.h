@@ -55,6 +55,9 @@ public:
     // Stops promptly: reads that have not started are dropped without an answer, and a recognition
     // under way is cancelled (it answers nothing) before its thread is joined.
     ~TextReader();
+    // Drops the reads not started, cancels those under way and takes no more, without waiting for
+    // them: at quit, so that they wind down while the rest of the app does.
+    void stop();
     TextReader(const TextReader&) = delete;
     TextReader& operator=(const TextReader&) = delete;
 

@@ -253,6 +253,8 @@ public:
                                          const std::optional<std::string>& front) const;
     // At quit: save with the watcher's resume point, then write at once.
     void rememberWatchPosition();
+    // At quit: screenshot readings under way are cancelled and waiting ones dropped, without waiting.
+    void stopReadingText() { textReader_->stop(); }
     void flush();
     void loadPreview(std::vector<Departure> departures, std::vector<std::uint64_t> tags,
                      std::vector<MoveRecord> history, std::vector<Route> routes);
