@@ -10,6 +10,8 @@ int main(int argc, char** argv) {
     if (const char* platform = std::getenv("QT_QPA_PLATFORM"); platform == nullptr || *platform == '\0')
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
 
+    (void)lumaro::raiseOpenFileLimit();
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lumaro"));
     QApplication::setApplicationDisplayName(QStringLiteral("Lumaro"));

@@ -1,18 +1,22 @@
 #include "LumaroCore/Moving/InflightJournal.h"
 #include "Platform/System/FileStat.h"
 #include "Support/ChildProcess.h"
+#include "Support/ImageFiles.h"
 #include "Support/ModelKit/ModelKit.h"
 
 #include <QImage>
 #include <QString>
 #include <chrono>
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <regex>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -100,6 +104,69 @@ TEST_F(Program, AStartSweepsWhatAnInterruptedCopyLeft) {
     EXPECT_NE(::access(partial.c_str(), F_OK), 0);
     ::kill(child.pid, SIGTERM);
     waitExit(child.pid);
+}
+
+// Thousands of screenshots landing at once under a low soft limit of open files, and files of another
+// kind after them: every one arrives while the screenshots' text is read, and a quit in the middle of
+// the readings, a few long pages among them, is prompt.
+TEST_F(Program, ThousandsOfScreenshotsAtOnceAllArriveAndAQuitDuringTheirReadingIsPrompt) {
+    constexpr int kScreenshots = 2000, kPages = 8, kLater = 20;
+    // A page of words, long enough that reading it takes a while.
+    const QImage words = QImage(QString::fromStdString(test::fixture("screenshot-words.png")))
+                             .convertToFormat(QImage::Format_Grayscale8);
+    ASSERT_FALSE(words.isNull());
+    QImage page(words.width() * 4, words.height() * 12, QImage::Format_Grayscale8);
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < 4; ++x)
+            std::memcpy(page.scanLine(y) + x * words.width(), words.constScanLine(y % words.height()),
+                        static_cast<std::size_t>(words.width()));
+    const std::string pageFile = kit.home / "page.png";
+    ASSERT_TRUE(page.save(QString::fromStdString(pageFile)));
+
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit lowered = saved;
+    lowered.rlim_cur = std::min<rlim_t>(256, saved.rlim_max);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    const test::Child child = start();
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    ASSERT_GT(child.pid, 0);
+    ASSERT_TRUE(waitFor([&] { return started(); })) << contents(logFile);
+
+    for (int i = 0; i < kScreenshots; ++i) {
+        const std::string path = kit.home / ("Downloads/Screenshot " + std::to_string(i) + ".png");
+        if (i < kPages)
+            std::filesystem::copy_file(pageFile, path);
+        else
+            test::writeBlankPng(path, 40, 30);
+    }
+    for (int i = 0; i < kLater; ++i)
+        test::land(kit.home, "Downloads/invoice " + std::to_string(i) + ".pdf");
+
+    const auto arrived = [&](const std::string& log, const std::string& name) {
+        return log.find("arrive " + name + " kind=") != std::string::npos;
+    };
+    const bool all = waitFor(
+        [&] {
+            const std::string log = contents(logFile);
+            for (int i = 0; i < kLater; ++i)
+                if (!arrived(log, "invoice " + std::to_string(i) + ".pdf")) return false;
+            for (int i = 0; i < kScreenshots; ++i)
+                if (!arrived(log, "Screenshot " + std::to_string(i) + ".png")) return false;
+            return true;
+        },
+        std::chrono::seconds(120));
+    EXPECT_TRUE(all) << "every screenshot and every later file arrives";
+
+    const auto quitting = std::chrono::steady_clock::now();
+    ::kill(child.pid, SIGTERM);
+    const int status = waitExit(child.pid);
+    const auto took = std::chrono::steady_clock::now() - quitting;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_LT(took, std::chrono::seconds(1))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    ::testing::Test::RecordProperty("quitMilliseconds",
+                                    std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
 }
 
 // Every entry below a folder with its kind, size and modification time.

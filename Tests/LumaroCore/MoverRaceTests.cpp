@@ -234,3 +234,67 @@ TEST(MoverRace, AFileRenamedOntoTheSourceAtTheEndOfACopyIsNeverLost) {
     ::testing::Test::RecordProperty("outcomes", std::to_string(stayed) + " stayed, " +
                                                     std::to_string(movedInstead) + " moved instead");
 }
+
+// Another program keeps renaming new files onto the name of a file being moved within its drive or to
+// the Trash (a browser finishing a second download of that name), at any moment, also between the
+// mover's look and its rename: whatever a move answers is the file really at the place it answers, so
+// its history entry can be undone; a file that was not the one looked at goes back beside its name.
+TEST(MoverRace, AMoveWithinADriveAnswersTheFileItReallyPlaced) {
+    using Clock = std::chrono::steady_clock;
+    constexpr int kMoves = 20'000;
+    constexpr auto kLongest = std::chrono::seconds(4);
+    for (const bool toTrash : {false, true}) {
+        SCOPED_TRACE(toTrash ? "to the Trash" : "into a folder");
+        TempDir tmp;
+        test::ScopedEnv lumaroHome("LUMARO_HOME", nullptr);
+        test::ScopedEnv home("HOME", (tmp / "home").c_str());
+        test::ScopedEnv data("XDG_DATA_HOME", (tmp / "data").c_str());
+        const std::string downloads = tmp / "Downloads";
+        const std::string folder = tmp / "Documents";
+        const std::string trashFiles = tmp / "data/Trash/files";
+        const std::string source = downloads + "/Report.pdf";
+        test::makeFolders(downloads);
+        test::makeFolders(folder);
+
+        std::atomic<bool> stopping = false;
+        std::atomic<int> renamedOnto = 0;
+        std::thread racer([&] {
+            const std::string incoming = tmp / "incoming";
+            for (int i = 0; !stopping; ++i) {
+                test::writeFile(incoming, "second download " + std::to_string(i));
+                if (::rename(incoming.c_str(), source.c_str()) == 0) ++renamedOnto;
+            }
+        });
+        int moves = 0, placed = 0, changed = 0, wrong = 0;
+        const auto start = Clock::now();
+        for (; moves < kMoves && Clock::now() - start < kLongest; ++moves) {
+            test::writeFile(source, "first download");
+            try {
+                const Mover::Placed answer =
+                    toTrash ? Mover::trash(source) : Mover::move(test::into(source, folder, true));
+                ++placed;
+                if (Mover::identity(answer.path) != answer.identity) ++wrong;
+            } catch (const MoveError& error) {
+                ASSERT_EQ(error, MoveError::changed(source)) << error.sentence();
+                ++changed;
+            }
+            for (const std::string& place : {folder, trashFiles, tmp / "data/Trash/info"}) {
+                if (std::filesystem::exists(place))
+                    for (const std::string& name : namesIn(place))
+                        std::filesystem::remove(place + "/" + name);
+            }
+            for (const std::string& name : namesIn(downloads))
+                if (name != "Report.pdf") std::filesystem::remove(downloads + "/" + name);
+        }
+        stopping = true;
+        racer.join();
+        EXPECT_EQ(wrong, 0) << "of " << placed << " moves answered";
+        EXPECT_GT(placed, 0);
+        ::testing::Test::RecordProperty(toTrash ? "trash" : "folder",
+                                        std::to_string(moves) + " moves, " + std::to_string(changed) +
+                                            " found changed, " + std::to_string(renamedOnto.load()) +
+                                            " renames onto the source");
+        std::cout << (toTrash ? "to the Trash: " : "into a folder: ") << moves << " moves, " << placed
+                  << " placed, " << changed << " changed, " << wrong << " with another file's identity\n";
+    }
+}

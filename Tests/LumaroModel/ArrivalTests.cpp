@@ -3,8 +3,11 @@
 #include "Support/ImageFiles.h"
 #include "Support/ModelKit/ModelKit.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <sys/resource.h>
 #include <sys/xattr.h>
 
 namespace lumaro {
@@ -154,4 +157,72 @@ TEST(AppModelBanner, ShowsEachLearnedRouteForItsOwnFourSeconds) {
 }
 
 } // namespace
+} // namespace lumaro
+
+namespace lumaro {
+namespace {
+
+// Lowers the soft limit of open files for the life of the object.
+class OpenFileLimit final {
+public:
+    explicit OpenFileLimit(rlim_t soft) {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = std::min(soft, saved_.rlim_max);
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~OpenFileLimit() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+    OpenFileLimit(const OpenFileLimit&) = delete;
+    OpenFileLimit& operator=(const OpenFileLimit&) = delete;
+
+private:
+    rlimit saved_{};
+};
+
+std::size_t openFiles() {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+} // namespace
+
+// Screenshots waiting for their text hold no file open, so thousands landing at once stay far below the
+// open-file limit: every one arrives and is read, and files landing after them still arrive.
+TEST(AppModelArrival, ThousandsOfScreenshotsWaitingToBeReadHoldNoFileOpen) {
+    constexpr int kScreenshots = 2000;
+    constexpr int kLater = 20;
+    test::ModelKit kit;
+    test::ModelOptions options;
+    options.alreadyWelcomed();
+    int recognised = 0;
+    options.recognizer = [&](const sys::Image&, const std::function<bool()>&) {
+        ++recognised;
+        return std::optional<std::vector<std::string>>({"Order confirmed"});
+    };
+    AppModel& model = kit.build(options);
+    const OpenFileLimit limit(256);
+
+    std::vector<std::uint64_t> screenshots;
+    for (int i = 0; i < kScreenshots; ++i) {
+        const std::string path = kit.home / ("Downloads/Screenshot " + std::to_string(i) + ".png");
+        test::writeBlankPng(path, 16, 12);
+        screenshots.push_back(sys::statPath(path, false)->fileID);
+        AppModelTestAccess::settle(model, path);
+    }
+    kit.time.advance(2700ms);
+    for (const std::uint64_t id : screenshots)
+        ASSERT_TRUE(model.departure(id)) << "screenshot " << (&id - screenshots.data());
+    EXPECT_LT(openFiles(), 128u) << "waiting screenshots hold their files open";
+
+    std::vector<std::uint64_t> later;
+    for (int i = 0; i < kLater; ++i)
+        later.push_back(landAndSettle(kit, "Downloads/invoice " + std::to_string(i) + ".pdf"));
+    for (const std::uint64_t id : later)
+        EXPECT_TRUE(model.departure(id)) << "a PDF landing after the screenshots";
+
+    kit.executor.drain();
+    EXPECT_EQ(recognised, kScreenshots);
+    for (const std::uint64_t id : screenshots)
+        ASSERT_EQ(model.departure(id)->text, "Order confirmed");
+}
+
 } // namespace lumaro

@@ -215,11 +215,32 @@ std::string webpFile(const std::string& chunks) {
     return webpFile(chunks, chunks.size());
 }
 
+// The size the decoder itself reads from the whole file, which is what it allocates before decoding.
+std::optional<std::pair<int, int>> decoderSize(const std::string& bytes) {
+    l_int32 width = 0, height = 0, samples = 0;
+    if (readHeaderMemWebP(reinterpret_cast<const l_uint8*>(bytes.data()), bytes.size(), &width, &height,
+                          &samples) != 0)
+        return std::nullopt;
+    return std::pair{width, height};
+}
+
 } // namespace
 
-TEST(ImageSource, AWebPIsMeasuredByItsBitstreamUnlessAFirstCanvasAgrees) {
+// Whatever a file's chunks say, the header gives the size the decoder will allocate, or nothing when the
+// decoder would refuse the file, so a size limit checked on the header holds for the pixels.
+TEST(ImageSource, AWebPIsMeasuredExactlyAsItsDecoderMeasuresIt) {
     test::TempDir dir;
     const std::string huge = losslessChunk(16384, 16384);
+    // A lossless bitstream with no chunk header, which the decoder reads straight after the RIFF header;
+    // its next bytes look like a chunk of 15 bytes, after which a small bitstream chunk follows.
+    const std::string rawLossless = "\x2f" + le32Bytes(16383 | 16383u << 14) + std::string(3, '\0') +
+                                    std::string(16, 'x') + losslessChunk(5, 3);
+    // A lossy key frame, shown, of the largest size its header can hold, again without a chunk header.
+    const std::string rawLossy = std::string("\x10\0\0\x9d\x01\x2a\xff\x3f\xff\x3f", 10) + std::string(6, 'x');
+    const std::string animated = webpChunk("VP8X", std::string("\x02\0\0\0", 4) + le32Bytes(299).substr(0, 3) +
+                                                       le32Bytes(199).substr(0, 3));
+    std::string oldVersion = losslessChunk(7, 9);
+    oldVersion[12] = static_cast<char>(oldVersion[12] | 0x20);
     struct Case {
         const char* label;
         std::string bytes;
@@ -228,15 +249,23 @@ TEST(ImageSource, AWebPIsMeasuredByItsBitstreamUnlessAFirstCanvasAgrees) {
     const Case cases[] = {
         {"a bitstream alone", webpFile(huge), std::pair{16384, 16384}},
         {"a first canvas that agrees", webpFile(canvasChunk(7, 9) + losslessChunk(7, 9)), std::pair{7, 9}},
-        {"a canvas after the bitstream", webpFile(huge + canvasChunk(5, 3)), std::nullopt},
+        {"a canvas, another chunk, then a bitstream that agrees",
+         webpFile(canvasChunk(7, 9) + webpChunk("ICCP", "abc") + losslessChunk(7, 9)), std::pair{7, 9}},
+        {"a canvas after the bitstream", webpFile(huge + canvasChunk(5, 3)), std::pair{16384, 16384}},
         {"a first canvas smaller than the bitstream", webpFile(canvasChunk(5, 3) + huge), std::nullopt},
-        {"a second bitstream of another size", webpFile(losslessChunk(5, 3) + huge), std::nullopt},
+        {"a second bitstream of another size", webpFile(losslessChunk(5, 3) + huge), std::pair{5, 3}},
         {"a canvas past the file's declared length", webpFile(huge + canvasChunk(5, 3), huge.size()),
          std::pair{16384, 16384}},
-        {"a bitstream past the file's declared length", webpFile(canvasChunk(5, 3) + huge, 18),
-         std::pair{5, 3}},
+        {"a bitstream past the file's declared length", webpFile(canvasChunk(5, 3) + huge, 18), std::nullopt},
+        {"a raw lossless bitstream before a small chunk", webpFile(rawLossless), std::pair{16384, 16384}},
+        {"a raw lossy bitstream", webpFile(rawLossy), std::pair{16383, 16383}},
+        {"an animation, measured by its canvas", webpFile(animated), std::pair{300, 200}},
+        {"a canvas with the file ending before its bitstream", webpFile(canvasChunk(640, 480)),
+         std::pair{640, 480}},
+        {"a lossless bitstream of an unknown version", webpFile(oldVersion), std::nullopt},
     };
     for (const Case& c : cases) {
+        EXPECT_EQ(decoderSize(c.bytes), c.size) << c.label << ": as the decoder reads it";
         const auto image = sys::ImageSource::open(dir.write("crafted.webp", c.bytes));
         ASSERT_EQ(image.has_value(), c.size.has_value()) << c.label;
         if (image) {

@@ -530,6 +530,7 @@ void AppController::requestQuit() {
 void AppController::finish() {
     if (finished_ || !model_) return;
     finished_ = true;
+    model_->stopReadingText();
     if (!environment_.demo) model_->rememberWatchPosition();
     if (watcher_) watcher_->stop();
     model_->flush();

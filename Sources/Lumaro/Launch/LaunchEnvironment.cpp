@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -79,6 +80,14 @@ Environment processEnvironment() {
         environment.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
     }
     return environment;
+}
+
+bool raiseOpenFileLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+    if (limit.rlim_cur == limit.rlim_max) return true;
+    limit.rlim_cur = limit.rlim_max;
+    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
 }
 
 std::vector<std::string> processArguments(int argc, const char* const* argv) {

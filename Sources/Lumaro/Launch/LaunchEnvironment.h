@@ -46,6 +46,10 @@ inline constexpr const char* kDemoArgument = "--demo";
 
 // The environment of this process, copied once.
 [[nodiscard]] Environment processEnvironment();
+// Raises this process's soft limit of open files to its hard limit: a burst of thousands of files
+// landing together has many of them open for a moment (their facts, their thumbnails), and a file
+// that cannot be opened never arrives. False when the limit could not be raised.
+bool raiseOpenFileLimit();
 // argv[1...] as strings (the program's own name left out).
 [[nodiscard]] std::vector<std::string> processArguments(int argc, const char* const* argv);
 

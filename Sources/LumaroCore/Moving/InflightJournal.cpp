@@ -142,16 +142,16 @@ std::ptrdiff_t InflightJournal::sweep() {
     return removed;
 }
 
-bool InflightJournal::putBack(int folder, const std::string& hidden, const std::string& name) {
+bool InflightJournal::putBack(int fromFolder, const std::string& hidden, int toFolder, const std::string& name) {
     for (int n = 1; n <= NumberedNames::maxNumber; ++n) {
         const std::string candidate = NumberedNames::numbered(name, n);
-        int result = sys::renameExclusivelyAt(folder, hidden, folder, candidate);
+        int result = sys::renameExclusivelyAt(fromFolder, hidden, toFolder, candidate);
         if (result != 0 && sys::cannotRenameExclusively(errno)) {
             // No exclusive rename here: a name is only as free as a look just before can tell.
-            if (sys::statAt(folder, candidate) || errno != ENOENT) {
+            if (sys::statAt(toFolder, candidate) || errno != ENOENT) {
                 errno = EEXIST;
             } else {
-                result = sys::calls().renameat(folder, hidden.c_str(), folder, candidate.c_str());
+                result = sys::calls().renameat(fromFolder, hidden.c_str(), toFolder, candidate.c_str());
             }
         }
         if (result == 0) return true;

@@ -74,7 +74,12 @@ public:
 
     // Renames `hidden` in the folder open as `folder` back to `name`, or to the first free numbered
     // form of it, never replacing anything. False with errno set when no name could be had.
-    [[nodiscard]] static bool putBack(int folder, const std::string& hidden, const std::string& name);
+    [[nodiscard]] static bool putBack(int folder, const std::string& hidden, const std::string& name) {
+        return putBack(folder, hidden, folder, name);
+    }
+    // The same from one folder into another.
+    [[nodiscard]] static bool putBack(int fromFolder, const std::string& hidden, int toFolder,
+                                      const std::string& name);
 
     [[nodiscard]] const std::optional<std::string>& path() const { return path_; }
 

@@ -3,6 +3,7 @@
 #include "LumaroCore/Common/Uuid.h"
 #include "LumaroCore/Facts/NumberedNames.h"
 #include "LumaroCore/Facts/Paths.h"
+#include "LumaroCore/Moving/RenameCheck.h"
 #include "LumaroCore/Moving/Trash.h"
 #include "LumaroCore/Moving/Volumes.h"
 #include "LumaroCore/Records/MoveError.h"
@@ -413,8 +414,12 @@ Placed place(const std::string& source, const sys::FileStat& stat, const Folder&
              const std::string& name, bool keepBoth, const Context& context) {
     if (folder.stat.device == stat.device) {
         if (auto placed =
-                commit({AT_FDCWD, source, source}, folder, name, keepBoth, context.journal, context.hooks))
-            return {.path = placedPath(folder, *placed), .identity = stat.identity()};
+                commit({AT_FDCWD, source, source}, folder, name, keepBoth, context.journal, context.hooks)) {
+            // Renamed by path: whatever had the source's name then is what moved.
+            const auto moved = RenameCheck::confirm(source, stat.identity(), folder.fd.get(), *placed);
+            if (!moved) throw MoveError::changed(source);
+            return {.path = placedPath(folder, *placed), .identity = *moved};
+        }
     }
     return copyAcross(source, stat, folder, name, keepBoth, context);
 }
@@ -452,7 +457,8 @@ Placed trash(const std::string& path) {
     const auto stat = sys::statPath(path, false);
     if (!stat) throw MoveError::sourceMissing(path);
     if (isLocked(*stat)) throw MoveError::locked(path);
-    return {.path = Trash::put(path), .identity = stat->identity()};
+    auto trashed = Trash::put(path, stat->identity());
+    return {.path = std::move(trashed.path), .identity = trashed.identity};
 }
 
 Placed undo(const MoveRecord& record, const Context& context) {

@@ -3,6 +3,7 @@
 #include "LumaroCore/Common/Date.h"
 #include "LumaroCore/Facts/NumberedNames.h"
 #include "LumaroCore/Facts/Paths.h"
+#include "LumaroCore/Moving/RenameCheck.h"
 #include "LumaroCore/Moving/Volumes.h"
 #include "LumaroCore/Records/MoveError.h"
 #include "Platform/System/ExclusiveRename.h"
@@ -54,7 +55,8 @@ std::string infoText(const std::string& original, const Location& at) {
     return text;
 }
 
-Attempt tryIn(const Location& at, const std::string& path, const std::string& original, std::string* placed) {
+Attempt tryIn(const Location& at, const std::string& path, const std::string& original,
+              const sys::FileIdentity& examined, Trashed* placed) {
     const bool onDrive = at.top.has_value();
     if (!onDrive) sys::makeFolders(Paths::parent(at.folder), 0700);
     const std::string files = Paths::appending(at.folder, "files");
@@ -63,6 +65,9 @@ Attempt tryIn(const Location& at, const std::string& path, const std::string& or
         return Attempt::unusable;
 
     auto& c = sys::calls();
+    // The file is renamed in and checked through this descriptor.
+    const sys::UniqueFd filesFolder(c.open(files.c_str(), O_PATH | O_DIRECTORY | (onDrive ? O_NOFOLLOW : 0), 0));
+    if (!filesFolder) return Attempt::unusable;
     const std::string text = infoText(original, at);
     const std::string name = Paths::lastComponent(path);
     // The info file's name is the trashed file's name and its suffix, and must fit a name too.
@@ -91,19 +96,23 @@ Attempt tryIn(const Location& at, const std::string& path, const std::string& or
             throw MoveError::failed(path, error);
         }
 
-        const std::string target = Paths::appending(files, candidate);
-        if (sys::renameExclusively(path, target) == 0) {
-            *placed = target;
+        const auto renamed = [&]() -> Attempt {
+            const auto moved = RenameCheck::confirm(path, examined, filesFolder.get(), candidate);
+            if (!moved) {
+                (void)sys::unlinkIfSame(AT_FDCWD, infoPath, made->identity());
+                throw MoveError::changed(path);
+            }
+            *placed = {Paths::appending(files, candidate), *moved};
             return Attempt::placed;
-        }
+        };
+        if (sys::renameExclusivelyAt(AT_FDCWD, path, filesFolder.get(), candidate) == 0) return renamed();
         int error = errno;
         if (sys::cannotRenameExclusively(error)) {
             // The info file already claims the name among well-behaved programs.
-            if (sys::statPath(target, false)) {
+            if (sys::statAt(filesFolder.get(), candidate)) {
                 error = EEXIST;
-            } else if (c.rename(path.c_str(), target.c_str()) == 0) {
-                *placed = target;
-                return Attempt::placed;
+            } else if (c.renameat(AT_FDCWD, path.c_str(), filesFolder.get(), candidate.c_str()) == 0) {
+                return renamed();
             } else {
                 error = errno;
             }
@@ -146,17 +155,17 @@ int hexDigit(char c) {
 
 } // namespace
 
-std::string put(const std::string& path) {
+Trashed put(const std::string& path, const sys::FileIdentity& examined) {
     const auto file = sys::statPath(path, false);
     if (!file) throw MoveError::sourceMissing(path);
     const std::string folder = Paths::canonical(Paths::parent(path));
     const std::string original = Paths::appending(folder, Paths::lastComponent(path));
-    std::string placed;
+    Trashed placed;
 
     const std::string homeTrash = Paths::homeTrash(Paths::home());
     if (const auto homeStat = Volumes::nearestExisting(homeTrash);
         homeStat && Volumes::sameMount(*homeStat, *file)) {
-        switch (tryIn({homeTrash, std::nullopt}, path, original, &placed)) {
+        switch (tryIn({homeTrash, std::nullopt}, path, original, examined, &placed)) {
         case Attempt::placed:
             return placed;
         case Attempt::unusable:
@@ -176,7 +185,7 @@ std::string put(const std::string& path) {
         locations.push_back({Paths::appending(shared, uid), top});
     locations.push_back({Paths::appending(top, ".Trash-" + uid), top});
     for (const Location& at : locations) {
-        if (tryIn(at, path, original, &placed) == Attempt::placed) return placed;
+        if (tryIn(at, path, original, examined, &placed) == Attempt::placed) return placed;
     }
     throw MoveError::noTrash(path);
 }

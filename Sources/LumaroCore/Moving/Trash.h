@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/System/FileIdentity.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,12 +12,18 @@
 // file has an info file beside the Trash's files that says where it came from and when.
 namespace lumaro::Trash {
 
-// Moves the file at `path` into the Trash of its file system and answers where it is there. The
-// info file is written first and exclusively, so it claims the name; then the file is renamed in.
-// A taken name gets a number; a name too long to carry the info file's suffix is shortened. Throws
-// `MoveError`: `sourceMissing`, `notPermitted` (the file's folder refused), `noTrash` (no Trash can be used
-// on that file system), `failed`.
-[[nodiscard]] std::string put(const std::string& path);
+struct Trashed {
+    std::string path;
+    sys::FileIdentity identity;
+};
+
+// Moves the file at `path`, examined as `examined`, into the Trash of its file system and answers
+// where it is there. The info file is written first and exclusively, so it claims the name; then the
+// file is renamed in. A taken name gets a number; a name too long to carry the info file's suffix is
+// shortened. Throws `MoveError`: `sourceMissing`, `notPermitted` (the file's folder refused), `noTrash`
+// (no Trash can be used on that file system), `changed` (another file had taken the name meanwhile: it
+// is put back), `failed`.
+[[nodiscard]] Trashed put(const std::string& path, const sys::FileIdentity& examined);
 
 // The file trashed as `trashed` has been taken out and put back at `original` (or a numbered name
 // beside it): removes its info file, when that still says it came from `original`.

@@ -1,10 +1,14 @@
 #include "LumaroCore/Text/TextReader.h"
 
 #include "LumaroCore/Common/Text.h"
+#include "Platform/System/FileStat.h"
 #include "Platform/System/ImageSource.h"
+#include "Platform/System/Sys.h"
 #include "Platform/System/TextRecognition.h"
+#include "Platform/System/UniqueFd.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <thread>
 
 namespace lumaro {
@@ -14,13 +18,34 @@ int thumbnailThreads() {
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+// The thumbnail of the file at `path`, provided it is still the file numbered `fileID`: the name may
+// have gone to another file since the read was asked for.
+std::optional<sys::Image> thumbnailOf(const std::string& path, std::uint64_t fileID) {
+    const sys::UniqueFd file(sys::calls().open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0));
+    if (!file) return std::nullopt;
+    const auto stat = sys::statFd(file.get());
+    if (!stat || stat->identity().fileID != fileID) return std::nullopt;
+    return TextReader::thumbnail("/proc/self/fd/" + std::to_string(file.get()));
+}
+
 } // namespace
 
 TextReader::TextReader()
-    : recognitions_("lumaro.textreader", 2, OperationQueue::Priority::utility),
-      thumbnails_("lumaro.thumbnail", thumbnailThreads(), OperationQueue::Priority::normal) {}
+    : recognitions_("lumaro.textreader", recognitionsAtOnce, OperationQueue::Priority::utility),
+      thumbnails_("lumaro.thumbnail", thumbnailThreads(), OperationQueue::Priority::normal),
+      toRecognitions_([this](std::function<void()> work) { recognitions_.add(std::move(work)); }),
+      toThumbnails_([this](std::function<void()> work) { thumbnails_.add(std::move(work)); }) {}
+
+TextReader::TextReader(Dispatch thumbnails, Dispatch recognitions)
+    : recognitions_("lumaro.textreader", recognitionsAtOnce, OperationQueue::Priority::utility),
+      thumbnails_("lumaro.thumbnail", thumbnailThreads(), OperationQueue::Priority::normal),
+      toRecognitions_(std::move(recognitions)), toThumbnails_(std::move(thumbnails)) {}
 
 TextReader::~TextReader() {
+    stop();
+}
+
+void TextReader::stop() {
     // Waiting reads go first, or a worker freed by the cancelling would start the next one.
     thumbnails_.stop();
     recognitions_.stop();
@@ -51,19 +76,20 @@ std::optional<std::string> TextReader::recognize(const sys::Image& image, const 
     return Text::graphemePrefix(text, maximumCharacters);
 }
 
-TextReader::Reading TextReader::read(std::string path, Completion done, Recognizer recognizer) {
+TextReader::Reading TextReader::read(std::string path, Completion done, Recognizer recognizer,
+                                     std::optional<std::uint64_t> fileID) {
     Reading reading;
     const Cancelled cancelled = [reader = stopping_, read = reading.flag_] {
         return read->load() || reader->load();
     };
-    // The operations hold the reader's flag, never the reader: the pools are the reader's own and are
-    // emptied before it goes.
-    thumbnails_.add([this, path = std::move(path), done = std::move(done), recognizer = std::move(recognizer),
-                     cancelled]() mutable {
+    // The operations hold the reader's flag, never the reader: its own pools are emptied before it
+    // goes, and work handed elsewhere may outlive it.
+    toThumbnails_([toRecognitions = toRecognitions_, path = std::move(path), done = std::move(done),
+                   recognizer = std::move(recognizer), cancelled, fileID]() mutable {
         std::optional<sys::Image> image;
         if (!cancelled()) {
             try {
-                image = thumbnail(path);
+                image = fileID ? thumbnailOf(path, *fileID) : thumbnail(path);
             } catch (...) {
             }
         }
@@ -73,7 +99,7 @@ TextReader::Reading TextReader::read(std::string path, Completion done, Recogniz
         }
         // A std::function must be copyable, and an image is not: share it with the operation.
         auto shared = std::make_shared<sys::Image>(std::move(*image));
-        recognitions_.add([shared, done = std::move(done), recognizer = std::move(recognizer), cancelled] {
+        toRecognitions([shared, done = std::move(done), recognizer = std::move(recognizer), cancelled] {
             std::optional<std::string> text;
             try {
                 if (!cancelled()) text = recognize(*shared, recognizer, cancelled);

@@ -23,6 +23,7 @@ public:
     static constexpr std::int64_t maximumPixels = 40'000'000;
     static constexpr int maximumThumbnailSide = 4096;
     static constexpr std::size_t maximumCharacters = 4000;
+    static constexpr int recognitionsAtOnce = 2;
 
     // Asked now and then while a recognition runs; true stops it.
     using Cancelled = std::function<bool()>;
@@ -31,6 +32,8 @@ public:
     using Recognizer =
         std::function<std::optional<std::vector<std::string>>(const sys::Image&, const Cancelled& cancelled)>;
     using Completion = std::function<void(std::optional<std::string>)>;
+    // Hands a piece of the reader's work to the threads that run it.
+    using Dispatch = std::function<void(std::function<void()>)>;
 
     // One read, for cancelling it. Copies share the read.
     class Reading final {
@@ -46,9 +49,15 @@ public:
     // Makes the thumbnail threads and "lumaro.textreader": two recognitions at once at utility
     // priority, however many callers ask.
     TextReader();
+    // A reader whose thumbnails and recognitions run wherever these hand them (tests drive them by
+    // hand); its own threads are never started.
+    TextReader(Dispatch thumbnails, Dispatch recognitions);
     // Stops promptly: reads that have not started are dropped without an answer, and a recognition
     // under way is cancelled (it answers nothing) before its thread is joined.
     ~TextReader();
+    // Drops the reads not started, cancels those under way and takes no more, without waiting for
+    // them: at quit, so that they wind down while the rest of the app does.
+    void stop();
     TextReader(const TextReader&) = delete;
     TextReader& operator=(const TextReader&) = delete;
 
@@ -56,10 +65,12 @@ public:
 
     // Reads the image at `path` off the caller's thread and hands the text to `done`, at most once, on
     // a background thread: nothing when the file cannot be read, is too small or too large, shows no
-    // text, or the read was cancelled. The thumbnail is made first; only a readable image takes a
-    // place on `queue()`. An empty `recognizer` means the system's text recognition. `done` must not
-    // throw.
-    Reading read(std::string path, Completion done, Recognizer recognizer = {});
+    // text, or the read was cancelled. The file is opened only when its turn comes, and with a
+    // `fileID` given, read only when it is still that file. The thumbnail is made first; only a
+    // readable image takes a place on `queue()`. An empty `recognizer` means the system's text
+    // recognition. `done` must not throw.
+    Reading read(std::string path, Completion done, Recognizer recognizer = {},
+                 std::optional<std::uint64_t> fileID = std::nullopt);
 
     // The image at `path` reduced for reading: nothing when it cannot be read, when a side is below
     // `minimumSide` or the area above `maximumPixels` (both known before any pixel is decoded);
@@ -77,6 +88,8 @@ private:
     // Recognitions are handed over from thumbnail threads, so those stop first.
     OperationQueue recognitions_;
     OperationQueue thumbnails_;
+    Dispatch toRecognitions_;
+    Dispatch toThumbnails_;
 };
 
 } // namespace lumaro

@@ -63,6 +63,7 @@ AppModel::AppModel(ModelSeams seams, AppModelSetup setup, QObject* parent)
     qRegisterMetaType<Animation>();
     journal_ = journalFor(std::move(setup.journal), store_.get());
     recognizer_ = std::move(setup.recognizer);
+    textReader_ = setup.textReader ? std::move(setup.textReader) : std::make_shared<TextReader>();
 
     if (setup.state) {
         state_ = std::move(*setup.state);

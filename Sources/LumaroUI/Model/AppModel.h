@@ -72,6 +72,7 @@ struct AppModelSetup {
     std::optional<InstalledApps> installed;   // used instead of scanning
     std::shared_ptr<InflightJournal> journal; // none: one beside the state file, else in memory
     TextReader::Recognizer recognizer;        // empty: the system's text recognition
+    std::shared_ptr<TextReader> textReader;   // none: a reader with threads of the model's own
 };
 
 // How a waiting file is to be moved.
@@ -265,6 +266,8 @@ public:
                                          const std::optional<std::string>& front) const;
     // At quit: save with the watcher's resume point, then write at once.
     void rememberWatchPosition();
+    // At quit: screenshot readings under way are cancelled and waiting ones dropped, without waiting.
+    void stopReadingText() { textReader_->stop(); }
     void flush();
     void loadPreview(std::vector<Departure> departures, std::vector<std::uint64_t> tags,
                      std::vector<MoveRecord> history, std::vector<Route> routes);
@@ -445,6 +448,16 @@ private:
     void appendTag(std::uint64_t id);
     void refreshInstalledApps();
     void readText(const FileFacts& facts);
+    // Starts the next waiting readings while places are free.
+    void startTextReads();
+    // Where the screenshot with this number is to be read now, and the number it has there.
+    struct TextSource {
+        std::string path;
+        std::uint64_t fileID = 0;
+        bool operator==(const TextSource&) const = default;
+    };
+    [[nodiscard]] std::optional<TextSource> textSource(std::uint64_t id) const;
+    void textRead(std::uint64_t id, const TextSource& read, std::optional<std::string> text);
     [[nodiscard]] std::optional<std::string> baseFolder(const MovePlan& plan) const;
     void finishMove(std::uint64_t id, MoveResult result, const MovePlan& plan);
     std::shared_ptr<MoveProgress> track(std::uint64_t id);
@@ -525,6 +538,11 @@ private:
     std::map<std::string, Reservation> reservations_; // by series key
     std::map<std::string, Settling> settling_;        // by path
     TextReader::Recognizer recognizer_;
+    // Screenshots whose text is still to be read, in arrival order, and how many readings run. Each is
+    // located and opened only when its reading starts, so that waiting files hold nothing open.
+    std::shared_ptr<TextReader> textReader_;
+    std::deque<std::uint64_t> textWaiting_;
+    int textReading_ = 0;
     ScheduledTask noticeTask_;
     std::map<Uuid, std::vector<std::uint64_t>> batches_;
     std::map<std::uint64_t, std::shared_ptr<MoveProgress>> transfers_;

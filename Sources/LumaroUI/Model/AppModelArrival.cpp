@@ -2,10 +2,6 @@
 #include "LumaroCore/Planning/Planner.h"
 #include "LumaroCore/Rules/IgnoreList.h"
 #include "LumaroUI/Model/AppModel.h"
-#include "Platform/System/Sys.h"
-#include "Platform/System/UniqueFd.h"
-
-#include <fcntl.h>
 
 namespace lumaro {
 
@@ -46,8 +42,6 @@ void AppModel::arrive(const FileFacts& facts, const std::optional<std::string>& 
     if (proposal && proposal->sequenceKey && proposal->sequenceNumber) {
         reservations_[*proposal->sequenceKey] = {*proposal->sequenceNumber, clock_.now()};
     }
-    if (facts.kind == FileKind::screenshot && settings.readScreenshotText) readText(facts);
-
     const bool quiet = isPaused() || state_.settings.isFolderPaused(folder);
     if (quiet) log("paused " + name + ": no tag or automatic move in " + folderName);
 
@@ -60,9 +54,11 @@ void AppModel::arrive(const FileFacts& facts, const std::optional<std::string>& 
         MoveRequest request;
         request.announce = state_.settings.announceAutomatic;
         move(id, request);
-        return;
+    } else if (!quiet && state_.settings.showTags) {
+        appendTag(id);
     }
-    if (!quiet && state_.settings.showTags) appendTag(id);
+    // Its reading finds it where it is now: waiting on the board, or where an automatic move put it.
+    if (facts.kind == FileKind::screenshot && state_.settings.readScreenshotText) readText(facts);
 }
 
 void AppModel::addDeparture(Departure departure) {
@@ -86,35 +82,65 @@ void AppModel::refreshInstalledApps() {
 }
 
 void AppModel::readText(const FileFacts& facts) {
-    const std::uint64_t id = facts.fileID;
-    // Opened now, read later: the file may be moved before its turn comes, and its text should still
-    // reach the history entry of that move.
-    auto image =
-        std::make_shared<sys::UniqueFd>(sys::calls().open(facts.path.c_str(), O_RDONLY | O_CLOEXEC, 0));
-    if (!image->valid()) return;
-    background<std::optional<std::string>>(
-        WorkPriority::utility,
-        [image, recognizer = recognizer_]() -> std::optional<std::string> {
-            const auto thumbnail = TextReader::thumbnail("/proc/self/fd/" + std::to_string(image->get()));
-            if (!thumbnail) return std::nullopt;
-            return TextReader::recognize(*thumbnail, recognizer);
-        },
-        [this, id](std::optional<std::string> text) {
-            if (!text || !state_.settings.readScreenshotText) return;
-            std::optional<Uuid> recordID;
-            if (!editDeparture(id, [&](Departure& d) {
-                    d.text = text;
-                    recordID = d.recordID;
-                })) {
-                return;
-            }
-            if (!recordID) return;
-            const auto record =
-                std::ranges::find_if(state_.history, [&](const MoveRecord& r) { return r.id == *recordID; });
-            if (record == state_.history.end()) return;
-            editState([&](LumaroState&) { record->text = text; });
-            save();
-        });
+    textWaiting_.push_back(facts.fileID);
+    startTextReads();
+}
+
+std::optional<AppModel::TextSource> AppModel::textSource(std::uint64_t id) const {
+    const Departure* d = departure(id);
+    if (!d) return std::nullopt;
+    TextSource source{d->facts.path, id};
+    // Moved meanwhile: it is read where its move put it.
+    if (d->recordID) {
+        const auto record =
+            std::ranges::find_if(state_.history, [&](const MoveRecord& r) { return r.id == *d->recordID; });
+        if (record != state_.history.end()) {
+            source.path = record->to;
+            if (record->fileID) source.fileID = *record->fileID;
+        }
+    }
+    return source;
+}
+
+void AppModel::startTextReads() {
+    // A few readings ahead of the recognitions keep them busy; more would only hold thumbnails.
+    constexpr int kReadingsAtOnce = 2 * TextReader::recognitionsAtOnce;
+    while (textReading_ < kReadingsAtOnce && !textWaiting_.empty()) {
+        const std::uint64_t id = textWaiting_.front();
+        textWaiting_.pop_front();
+        auto source = textSource(id);
+        if (!source || !state_.settings.readScreenshotText) continue;
+        ++textReading_;
+        (void)textReader_->read(
+            source->path,
+            [mailbox = mailbox_, this, id, source = *source](std::optional<std::string> text) {
+                mailbox->post([this, id, source, text = std::move(text)]() mutable {
+                    textRead(id, source, std::move(text));
+                });
+            },
+            recognizer_, source->fileID);
+    }
+}
+
+void AppModel::textRead(std::uint64_t id, const TextSource& read, std::optional<std::string> text) {
+    --textReading_;
+    // Moved between the start of its reading and the opening of the file: read again where it went.
+    if (!text && textSource(id) != read) textWaiting_.push_front(id);
+    startTextReads();
+    if (!text || !state_.settings.readScreenshotText) return;
+    std::optional<Uuid> recordID;
+    if (!editDeparture(id, [&](Departure& d) {
+            d.text = text;
+            recordID = d.recordID;
+        })) {
+        return;
+    }
+    if (!recordID) return;
+    const auto record =
+        std::ranges::find_if(state_.history, [&](const MoveRecord& r) { return r.id == *recordID; });
+    if (record == state_.history.end()) return;
+    editState([&](LumaroState&) { record->text = text; });
+    save();
 }
 
 } // namespace lumaro

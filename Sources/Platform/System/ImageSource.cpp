@@ -182,47 +182,117 @@ std::optional<Header> jpegHeader(int fd, const std::uint8_t* head) {
     return std::nullopt;
 }
 
+// The size the WebP decoder will allocate, found by its own rules, so that no file can show this walk
+// one size and the decoder another: after the RIFF header either a canvas chunk, whose size then holds
+// (alone for an animation, or when the file ends before the bitstream's header), followed by chunks up
+// to the first bitstream chunk, which must agree with it; or at once a bitstream chunk or a raw
+// bitstream without a chunk header. Sizes are taken as the decoder takes them, in 32 bits.
+std::optional<Header> webpSize(int fd, const std::uint8_t* head) {
+    const auto stat = statFd(fd);
+    if (!stat || stat->size < 12) return std::nullopt;
+    constexpr std::uint32_t kMaxChunkPayload = ~0u - 8 - 1;
+    const std::uint32_t riffSize = le32(head + 4);
+    if (riffSize < 12 || riffSize > kMaxChunkPayload) return std::nullopt;
+    Header header{ImageSource::Format::webp};
+    std::uint64_t at = 12;
+    const std::uint64_t fileSize = static_cast<std::uint64_t>(stat->size);
+    const auto left = [&] { return fileSize - at; };
+
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> canvas;
+    // Where the decoder runs out of data: a canvas read so far is its answer.
+    const auto outOfData = [&]() -> std::optional<Header> {
+        if (!canvas) return std::nullopt;
+        header.width = canvas->first;
+        header.height = canvas->second;
+        return header;
+    };
+    std::uint8_t chunk[18];
+    if (left() < 8 || !readAt(fd, at, chunk, 8)) return std::nullopt;
+    if (std::memcmp(chunk, "VP8X", 4) == 0) {
+        if (le32(chunk + 4) != 10 || left() < 18 || !readAt(fd, at, chunk, 18)) return std::nullopt;
+        const std::uint32_t width = 1 + le24(chunk + 12), height = 1 + le24(chunk + 15);
+        if (std::uint64_t(width) * height >= (std::uint64_t(1) << 32)) return std::nullopt;
+        canvas = std::pair{width, height};
+        at += 18;
+        constexpr std::uint32_t kAnimation = 0x2;
+        if (le32(chunk + 8) & kAnimation) return outOfData();
+        if (left() < 4) return outOfData();
+        // Chunks before the bitstream, each whole and within the RIFF length as the decoder counts it.
+        std::uint32_t total = 4 + 18;
+        for (int i = 0;; ++i) {
+            if (i == kMaxSegments) return std::nullopt;
+            if (left() < 8) return outOfData();
+            if (!readAt(fd, at, chunk, 8)) return std::nullopt;
+            const std::uint32_t size = le32(chunk + 4);
+            if (size > kMaxChunkPayload) return std::nullopt;
+            const std::uint32_t onDisk = (8 + size + 1) & ~1u;
+            total += onDisk;
+            if (total > riffSize) return std::nullopt;
+            if (std::memcmp(chunk, "VP8 ", 4) == 0 || std::memcmp(chunk, "VP8L", 4) == 0) break;
+            if (left() < onDisk) return outOfData();
+            at += onDisk;
+        }
+    }
+
+    // The bitstream: a chunk, or (only right after the RIFF header) raw data filling the rest.
+    if (left() < 8) return outOfData();
+    if (!readAt(fd, at, chunk, 8)) return std::nullopt;
+    bool lossless;
+    std::uint64_t compressed;
+    if (std::memcmp(chunk, "VP8 ", 4) == 0 || std::memcmp(chunk, "VP8L", 4) == 0) {
+        const std::uint32_t size = le32(chunk + 4);
+        if (size > riffSize - 12) return std::nullopt;
+        lossless = chunk[3] == 'L';
+        compressed = size;
+        at += 8;
+    } else {
+        std::uint8_t raw[5];
+        lossless = left() >= 5 && readAt(fd, at, raw, 5) && raw[0] == 0x2f && (raw[4] >> 5) == 0;
+        compressed = left();
+    }
+    if (compressed > kMaxChunkPayload) return std::nullopt;
+
+    std::uint32_t width, height;
+    std::uint8_t d[10];
+    if (lossless) {
+        if (left() < 5) return outOfData();
+        if (!readAt(fd, at, d, 5) || d[0] != 0x2f || (d[4] >> 5) != 0) return std::nullopt;
+        const std::uint32_t bits = le32(d + 1);
+        width = (bits & 0x3fff) + 1;
+        height = ((bits >> 14) & 0x3fff) + 1;
+    } else {
+        if (left() < 10) return outOfData();
+        if (!readAt(fd, at, d, 10) || d[3] != 0x9d || d[4] != 0x01 || d[5] != 0x2a) return std::nullopt;
+        const std::uint32_t frame = le24(d);
+        const bool keyFrame = (frame & 1) == 0, shown = (frame >> 4) & 1;
+        if (!keyFrame || ((frame >> 1) & 7) > 3 || !shown || (frame >> 5) >= compressed) return std::nullopt;
+        width = le16(d + 6) & 0x3fff;
+        height = le16(d + 8) & 0x3fff;
+        if (width == 0 || height == 0) return std::nullopt;
+    }
+    if (canvas && *canvas != std::pair{width, height}) return std::nullopt;
+    header.width = width;
+    header.height = height;
+    return header;
+}
+
 std::optional<Header> webpHeader(int fd, const std::uint8_t* head) {
     if (std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WEBP", 4) != 0) return std::nullopt;
-    Header header{ImageSource::Format::webp};
-    // Bytes after the RIFF length belong to no chunk; a decoder never looks at them, so neither do we.
+    auto header = webpSize(fd, head);
+    if (!header) return std::nullopt;
+    // The orientation, which the decoder leaves alone: an EXIF chunk, usually after the bitstream.
+    // Bytes after the RIFF length belong to no chunk.
     const std::uint64_t end = 8 + std::uint64_t(le32(head + 4));
-    // The canvas chunk counts only in first place, where decoders take it; every size a file declares
-    // must then agree, or a small canvas could hide a huge bitstream from the size limit.
-    std::optional<std::pair<std::uint32_t, std::uint32_t>> declared;
-    const auto declare = [&](std::uint32_t width, std::uint32_t height) {
-        if (declared && *declared != std::pair{width, height}) return false;
-        declared = std::pair{width, height};
-        return true;
-    };
     std::uint64_t offset = 12;
     for (int i = 0; i < kMaxSegments && offset + 8 <= end; ++i) {
         std::uint8_t chunk[8];
         if (!readAt(fd, offset, chunk, sizeof chunk)) break;
         const std::uint32_t size = le32(chunk + 4);
-        const std::uint64_t data = offset + 8;
-        const auto readData = [&](std::uint8_t* into, std::uint32_t count) {
-            return size >= count && data + count <= end && readAt(fd, data, into, count);
-        };
-        std::uint8_t d[10];
-        if (std::memcmp(chunk, "VP8X", 4) == 0) {
-            if (offset != 12 || !readData(d, 10)) return std::nullopt;
-            if (!declare(1 + le24(d + 4), 1 + le24(d + 7))) return std::nullopt;
-        } else if (std::memcmp(chunk, "VP8 ", 4) == 0) {
-            if (!readData(d, 10) || d[3] != 0x9d || d[4] != 0x01 || d[5] != 0x2a) return std::nullopt;
-            if (!declare(le16(d + 6) & 0x3fff, le16(d + 8) & 0x3fff)) return std::nullopt;
-        } else if (std::memcmp(chunk, "VP8L", 4) == 0) {
-            if (!readData(d, 5) || d[0] != 0x2f) return std::nullopt;
-            const std::uint32_t bits = le32(d + 1);
-            if (!declare((bits & 0x3fff) + 1, ((bits >> 14) & 0x3fff) + 1)) return std::nullopt;
-        } else if (std::memcmp(chunk, "EXIF", 4) == 0 && data + size <= end) {
-            header.orientation = exifOrientationAt(fd, data, size);
+        if (std::memcmp(chunk, "EXIF", 4) == 0 && offset + 8 + size <= end) {
+            header->orientation = exifOrientationAt(fd, offset + 8, size);
         }
-        offset = data + size + (size & 1);
+        offset += 8 + std::uint64_t(size) + (size & 1);
     }
-    if (!declared) return std::nullopt;
-    header.width = declared->first;
-    header.height = declared->second;
     return header;
 }
 

@@ -93,6 +93,8 @@ const Tesseract* tesseract() {
         // loaded, or a recognition would hand it an image of another layout.
         decltype(&::pixDestroy) theirs = nullptr;
         if (!resolve(handle, "pixDestroy", theirs) || theirs != images->pixDestroy) return;
+        if (!resolve(handle, "omp_set_max_active_levels", table.setMaxActiveLevels))
+            table.setMaxActiveLevels = nullptr;
         loaded = &table;
     });
     return loaded;

@@ -29,6 +29,9 @@ struct Leptonica {
 };
 
 struct Tesseract {
+    // The engine's OpenMP run time, where it has one: sets the calling thread's nesting limit of
+    // parallel stretches. May be null.
+    void (*setMaxActiveLevels)(int);
     decltype(&::TessBaseAPICreate) create;
     decltype(&::TessBaseAPIDelete) destroy;
     decltype(&::TessBaseAPIInit4) init;

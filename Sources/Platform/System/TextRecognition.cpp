@@ -50,7 +50,15 @@ Engine loadEngine(const libs::Tesseract& api) {
 
 TessBaseAPI* threadEngine(const libs::Tesseract& api) {
     thread_local Engine engine;
-    if (!engine) engine = loadEngine(api);
+    if (!engine) {
+        // The engine would spread each reading over every core with OpenMP, whose parallel stretches
+        // spin and cannot be cancelled: a quit during a reading would wait for them, for seconds on
+        // a busy machine. Readings are background work; on one thread each they stop between words.
+        // The run time was loaded before us (its environment variables come too late) and keeps
+        // this limit per thread.
+        if (api.setMaxActiveLevels) api.setMaxActiveLevels(0);
+        engine = loadEngine(api);
+    }
     return engine.get();
 }
 

@@ -70,11 +70,20 @@ AppModel& ModelKit::build(Options options, std::shared_ptr<Store> store) {
                         std::move(options.state),
                         std::move(options.installed),
                         nullptr,
-                        std::move(options.recognizer)};
+                        std::move(options.recognizer),
+                        textReader()};
     model_ = std::make_unique<AppModel>(ModelSeams{time, time, executor}, std::move(setup));
     model_->hooks().log = log.hook();
     changes = std::make_unique<ChangeRecorder>(*model_);
     return *model_;
+}
+
+std::shared_ptr<TextReader> ModelKit::textReader() {
+    // Screenshots are read in the background like any other work the test runs by hand.
+    const auto toUtility = [this](std::function<void()> work) {
+        executor.run(WorkPriority::utility, std::move(work));
+    };
+    return std::make_shared<TextReader>(toUtility, toUtility);
 }
 
 void ModelKit::destroyModel() {

@@ -139,6 +139,8 @@ struct ModelKit {
     [[nodiscard]] AppModel& model() { return *model_; }
     [[nodiscard]] const std::shared_ptr<Store>& store() const { return store_; }
     void destroyModel();
+    // A text reader whose work waits in `executor` like the model's other background work.
+    [[nodiscard]] std::shared_ptr<TextReader> textReader();
 
     ModelHome home;
     VirtualTime time;
