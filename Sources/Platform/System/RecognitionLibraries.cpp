@@ -1,6 +1,5 @@
 #include "Platform/System/RecognitionLibraries.h"
 
-#include <cstdlib>
 #include <dlfcn.h>
 #include <initializer_list>
 #include <mutex>
@@ -82,11 +81,6 @@ const Tesseract* tesseract() {
     std::call_once(once, [] {
         const Leptonica* images = leptonica();
         if (!images) return;
-        // The engine splits each recognition over OpenMP threads that spin while they wait for each
-        // other. Two recognitions already run at once at low priority, and on a busy machine their
-        // spinning threads starved one another for minutes: one thread per recognition. The limit is
-        // read when the OpenMP runtime loads with the engine; a value the user set is kept.
-        ::setenv("OMP_THREAD_LIMIT", "1", 0);
         void* handle = open({LUMARO_TESSERACT_LIBRARY, LUMARO_TESSERACT_LINK});
         if (!handle || !resolveTesseract(handle, table)) return;
         // The engine frees and reads our images with its own image library: it must be the one we
