@@ -538,3 +538,29 @@ TEST(MoverAcrossDevices, ASourceThatCannotGoBackStaysListedForTheSweepBesideItsC
     EXPECT_EQ(namesIn(tmp / "Downloads"), std::vector<std::string>{"Report.pdf"});
     EXPECT_EQ(readFile(journalFile), "[]");
 }
+
+// The destination folder deleted while the copy was written: the sentence is about the folder, not
+// about the hidden temporary that went with it.
+TEST(MoverAcrossDevices, AFolderDeletedDuringTheCopyIsWhatTheErrorNames) {
+    TempDir tmp;
+    const std::string source = tmp.write("Downloads/a.txt", "data");
+    const std::string folder = tmp.mkdirs("Documents/Letters");
+    Mover::Hooks hooks;
+    hooks.copy = [&](int in, int out) {
+        std::filesystem::remove_all(folder);
+        return sys::copyFile(in, out, nullptr);
+    };
+    sys::ScopedCalls calls;
+    calls->renameat2 = [&, real = sys::systemCalls().renameat2](int a, const char* from, int b,
+                                                                const char* to, unsigned flags) {
+        if (std::string_view(from) == source) return errno = EXDEV, -1;
+        return real(a, from, b, to, flags);
+    };
+    InflightJournal journal(tmp / "data/inflight.json");
+    const MoveError error = thrownBy(
+        [&] { (void)Mover::move(test::into(source, folder, true), test::with(&journal, nullptr, hooks)); });
+    EXPECT_EQ(error, MoveError::destinationMissing(folder));
+    EXPECT_EQ(readFile(source), "data");
+    EXPECT_TRUE(journal.pending().empty());
+    EXPECT_TRUE(journal.moves().empty());
+}
