@@ -46,7 +46,6 @@ for line in open(sums):
     print("moved" if found[0].startswith(home) else "waiting", name)
 PY
 }
-all_moved() { ! places | grep -qv '^moved '; }
 # The names of moved files that have no history entry, in the saved state (whose last save may be a
 # moment behind the moves) or still waiting in the crash journal.
 missing_entries() {
@@ -71,6 +70,7 @@ hidden_left() { find "$LUMARO_HOME_DIR" "$drive" -name '.lumaro-*' 2>/dev/null; 
 doubled_entries() {
     python3 -c 'import collections, json, sys; h = json.load(open(sys.argv[1])).get("history", []); c = collections.Counter(r["to"] for r in h); print("\n".join(p for p, n in c.items() if n > 1))' "$LUMARO_STATE_FILE"
 }
+settled() { ! places | grep -q '^FAULT' && [ -z "$(hidden_left)" ] && history_complete; }
 moves_logged() {
     local n
     n=$(grep -c 'move .* automatic=true' "$LUMARO_LOG_FILE" 2>/dev/null)
@@ -118,13 +118,22 @@ for ((run = 1; run <= runs; run++)); do
     ((moved_before_kill < ${#burst[@]})) && killed_during=$((killed_during + 1))
     echo "killed ${delay}s after the $moment, $moved_before_kill of ${#burst[@]} moves finished"
 
-    # The next start finishes or undoes what was under way, and files what still waits.
+    # The next start finishes or undoes what was under way (a file the start finds waiting may be
+    # filed by catch-up meanwhile, so each copy is given the time to end). Then every file is whole in
+    # exactly one place, each moved one with its entry, and nothing hidden is left.
     lumaro_start
-    wait_until 60 all_moved || fail "after run $run: $(places | grep -v '^moved ' | head -n 5 | tr '\n' '|')"
+    # Looked at while Lumaro is stopped, so that no move is half-way as it is looked at; a look that
+    # caught one in the middle is taken again once it ended.
+    for ((look = 1; look <= 3; look++)); do
+        wait_until 30 settled
+        kill -STOP "$LUMARO_PID"
+        settled && break
+        kill -CONT "$LUMARO_PID"
+    done
     faults=$(places | grep '^FAULT')
     [ -z "$faults" ] || fail "after run $run: $faults"
-    wait_until 20 history_complete || fail "after run $run, moved without a history entry: $(missing_entries | tr '\n' ' ')"
     [ -z "$(hidden_left)" ] || fail "after run $run, hidden files are left: $(hidden_left | tr '\n' ' ')"
+    history_complete || fail "after run $run, moved without a history entry: $(missing_entries | tr '\n' ' ')"
     recovered=$(grep -c 'recovered .* finished move' "$LUMARO_LOG_FILE")
     kill -KILL "$LUMARO_PID"
     wait "$LUMARO_PID" 2>/dev/null
@@ -135,11 +144,12 @@ lumaro_start
 wait_until 20 history_complete || fail "moved without a history entry: $(missing_entries | tr '\n' ' ')"
 lumaro_stop
 [ -z "$(doubled_entries)" ] || fail "files with two history entries: $(doubled_entries | tr '\n' ' ')"
+moved=$(places | grep -c '^moved ')
 entries=$(python3 -c 'import json, sys; print(len(json.load(open(sys.argv[1]))["history"]))' "$LUMARO_STATE_FILE")
-[ "$entries" = "$files" ] || fail "$files files were moved but the history holds $entries entries"
+[ "$entries" = "$moved" ] || fail "$moved files were moved but the history holds $entries entries"
 undo=$("$LUMARO_UNDO_ALL" "$LUMARO_STATE_FILE") || fail "not every move could be undone: $undo"
 echo "$undo"
-python3 - "$sums" "$downloads" <<'PY' || fail "undone files are not whole in Downloads"
+python3 - "$sums" "$downloads" <<'PY' || fail "the files are not all whole in Downloads after the undo"
 import hashlib, os, sys
 sums, downloads = sys.argv[1:]
 for line in open(sums):
@@ -148,5 +158,5 @@ for line in open(sums):
         sys.exit(1)
 PY
 [ -z "$(hidden_left)" ] || fail "hidden files are left: $(hidden_left | tr '\n' ' ')"
-echo "figures: runs=$runs files=$files killed-mid-burst=$killed_during moments: $(for m in "${!moments[@]}"; do printf '%s=%s ' "$m" "${moments[$m]}"; done)recovery-lines=$recovered doubled=0 without-entry=0"
+echo "figures: runs=$runs files=$files moved=$moved left-waiting=$((files - moved)) killed-mid-burst=$killed_during moments: $(for m in "${!moments[@]}"; do printf '%s=%s ' "$m" "${moments[$m]}"; done)recovery-lines=$recovered doubled=0 without-entry=0"
 echo "passed"

@@ -136,7 +136,9 @@ TEST(InflightJournal, ASpoiledFileIsSetAsideAndWhatCanBeReadOfItIsStillPutRight)
         EXPECT_EQ(fs::path(kept).parent_path(), tmp / "data");
         EXPECT_TRUE(fs::path(kept).filename().string().starts_with("inflight-unreadable-")) << kept;
         EXPECT_EQ(fs::symlink_status(kept).type(), before) << "set aside as it was";
-        if (before == fs::file_type::regular) EXPECT_EQ(readFile(kept), bytes);
+        if (before == fs::file_type::regular) {
+            EXPECT_EQ(readFile(kept), bytes);
+        }
         EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
 
         (void)journal.sweep();

@@ -498,7 +498,8 @@ TEST(MoverAcrossDevices, ANewFileUnderTheSourcesNameIsNeverDeleted) {
 }
 
 // A source set aside that can neither be deleted nor take its name again stays listed for the next
-// sweep, and the copy stays too, so the file is never only under a hidden name without its copy.
+// sweep, and the copy stays too, so the file is never only under a hidden name without its copy; the
+// sweep then finishes the move, so the file is in one place only.
 TEST(MoverAcrossDevices, ASourceThatCannotGoBackStaysListedForTheSweepBesideItsCopy) {
     TempDir tmp;
     const std::string folder = tmp.mkdirs("Documents");
@@ -529,13 +530,16 @@ TEST(MoverAcrossDevices, ASourceThatCannotGoBackStaysListedForTheSweepBesideItsC
     }
     EXPECT_TRUE(readFile(folder + "/Report.pdf") == contents);
     EXPECT_FALSE(std::filesystem::exists(source));
-    ASSERT_EQ(journal.pending().size(), 1u);
-    EXPECT_EQ(journal.pending()[0].parkedFrom, source);
+    ASSERT_EQ(journal.moves().size(), 1u);
+    EXPECT_EQ(journal.moves()[0].source, source);
+    EXPECT_EQ(journal.moves()[0].committed, "Report.pdf");
+    ASSERT_TRUE(journal.moves()[0].parked);
+    EXPECT_EQ(namesIn(tmp / "Downloads"), std::vector<std::string>{*journal.moves()[0].parked});
 
     InflightJournal next(journalFile);
     EXPECT_EQ(next.sweep(), 0);
-    EXPECT_TRUE(readFile(source) == contents);
-    EXPECT_EQ(namesIn(tmp / "Downloads"), std::vector<std::string>{"Report.pdf"});
+    EXPECT_TRUE(readFile(folder + "/Report.pdf") == contents);
+    EXPECT_EQ(namesIn(tmp / "Downloads"), std::vector<std::string>{});
     EXPECT_EQ(readFile(journalFile), "[]");
 }
 

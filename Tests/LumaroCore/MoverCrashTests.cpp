@@ -98,6 +98,11 @@ TEST(MoverCrash, AKilledCopyLeavesNothingAfterTheSweepAndTheFileWhole) {
         std::filesystem::remove(way.to + "/big.bin");
     }
 
+    {
+        // The measuring moves' history entries are no round's.
+        InflightJournal measured(journalFile);
+        measured.saved(measured.finishedRecords());
+    }
     int killedMidway = 0, sweptFiles = 0, finishedMoves = 0;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));

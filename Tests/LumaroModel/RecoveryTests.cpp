@@ -48,7 +48,7 @@ TEST_F(Recovery, TheNextStartPutsFinishedMovesIntoTheHistory) {
         lost.name = "Lost.pdf";
         journal.finished(lost);
     }
-    model = &kit.build(test::ModelOptions().alreadyWelcomed());
+    model = &kit.build(); // loads the saved state
     ASSERT_EQ(model->history().size(), 1u);
     EXPECT_EQ(model->recoverInterruptedMoves(), 0);
     ASSERT_EQ(model->history().size(), 2u);
