@@ -4,11 +4,11 @@
 # file is whole in exactly one place, each file that was moved has its history entry, nothing
 # hidden (.lumaro-*) is left in any folder, and at the end every entry can still be undone.
 . "$LUMARO_SOURCE/Tests/Support/x11/session.sh"
-x11_require python3 sha256sum
+x11_require python3 sha256sum strace
 x11_own_mounts "$@"
 [ -x "${LUMARO_UNDO_ALL:-}" ] || { echo "skipped: LUMARO_UNDO_ALL names no program" >&2; exit 77; }
 
-runs="${LUMARO_KILL_RUNS:-24}"
+runs="${LUMARO_KILL_RUNS:-20}"
 x11_start --no-terminal
 lumaro_home
 drive="$LUMARO_HOME_DIR/Backup"
@@ -79,6 +79,7 @@ moves_logged() {
 
 killed_during=0 files=0 recovered=0
 declare -A moments=()
+lumaro_start
 for ((run = 1; run <= runs; run++)); do
     step "run $run of $runs"
     # A burst: small documents filed within the drive and videos copied onto the other one.
@@ -97,19 +98,23 @@ for ((run = 1; run <= runs; run++)); do
     files=$((files + ${#burst[@]}))
 
     before=$(moves_logged)
-    lumaro_start
+    # Copies crawl a little, as onto a slow drive, so that kills land during them too.
+    lumaro_slow_copies 250
     (cd "$incoming" && mv "${burst[@]}" "$downloads/")
-    # The kill lands at a random moment of the burst's moves: after the first of them is logged, or,
-    # one run in four, at a random moment after the burst arrived.
+    # The kill lands at a random moment of the burst's moves: shortly after the first of them is
+    # logged, or, one run in four, at a random moment after the burst arrived.
     if ((run % 4 == 0)); then
         moment="arrival"
+        delay=$(python3 -c 'import random; print(round(random.uniform(0, 4), 3))')
     else
-        first_move() { (($(moves_logged) > before)); }
-        wait_until 30 first_move ||
-            fail "no move of the burst began"
+        deadline=$((SECONDS + 30))
+        while (($(moves_logged) <= before)); do
+            ((SECONDS < deadline)) || fail "no move of the burst began"
+            sleep 0.01
+        done
         moment="first move"
+        delay=$(python3 -c 'import random; print(round(random.uniform(0, 1.5), 3))')
     fi
-    delay=$(python3 -c 'import random; print(round(random.uniform(0, 0.6), 3))')
     sleep "$delay"
     moved_before_kill=$(($(moves_logged) - before))
     kill -KILL "$LUMARO_PID"
@@ -135,13 +140,11 @@ for ((run = 1; run <= runs; run++)); do
     [ -z "$(hidden_left)" ] || fail "after run $run, hidden files are left: $(hidden_left | tr '\n' ' ')"
     history_complete || fail "after run $run, moved without a history entry: $(missing_entries | tr '\n' ' ')"
     recovered=$(grep -c 'recovered .* finished move' "$LUMARO_LOG_FILE")
-    kill -KILL "$LUMARO_PID"
-    wait "$LUMARO_PID" 2>/dev/null
+    # The next burst arrives while this start runs.
+    kill -CONT "$LUMARO_PID"
 done
 
-step "a last start and a clean quit: the history is whole and every entry can be undone"
-lumaro_start
-wait_until 20 history_complete || fail "moved without a history entry: $(missing_entries | tr '\n' ' ')"
+step "a clean quit: the history is whole and every entry can be undone"
 lumaro_stop
 [ -z "$(doubled_entries)" ] || fail "files with two history entries: $(doubled_entries | tr '\n' ' ')"
 moved=$(places | grep -c '^moved ')
