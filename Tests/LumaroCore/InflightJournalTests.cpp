@@ -89,10 +89,13 @@ TEST(InflightJournal, ASpoiledFileIsSetAsideAndWhatCanBeReadOfItIsStillPutRight)
          "it is larger than 16 MB", false},
         {"a folder", [](const std::string& file, const std::string&) { test::makeFolders(file); },
          "it is not a plain file", false},
-        {"a FIFO", [](const std::string& file, const std::string&) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+        {"a FIFO",
+         [](const std::string& file, const std::string&) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
          "it is not a plain file", false},
         {"a link to /dev/zero",
-         [](const std::string& file, const std::string&) { ASSERT_EQ(::symlink("/dev/zero", file.c_str()), 0); },
+         [](const std::string& file, const std::string&) {
+             ASSERT_EQ(::symlink("/dev/zero", file.c_str()), 0);
+         },
          "it is not a plain file", false},
         {"unreadable", text("[]"), "it cannot be read (Permission denied)", false},
     };
@@ -105,12 +108,13 @@ TEST(InflightJournal, ASpoiledFileIsSetAsideAndWhatCanBeReadOfItIsStillPutRight)
         const std::string hidden = ".lumaro-" + Uuid::random().string() + ".parked";
         const std::string parked = tmp.write("Downloads/" + hidden, "the source");
         const auto identity = sys::statPath(parked)->identity();
-        const std::string parkedEntry = Json{{"path", parked},
-                                             {"placeholder", false},
-                                             {"device", identity.device},
-                                             {"inode", identity.fileID},
-                                             {"parkedFrom", tmp / "Downloads/Report.pdf"}}
-                                            .dump();
+        const std::string parkedEntry = Json{
+            {"path", parked},
+            {"placeholder", false},
+            {"device", identity.device},
+            {"inode", identity.fileID},
+            {"parkedFrom",
+             tmp / "Downloads/Report.pdf"}}.dump();
         c.arrange(file, parkedEntry);
         const auto before = fs::symlink_status(file).type();
         const std::string bytes = fs::is_regular_file(fs::symlink_status(file)) ? readFile(file) : "";
@@ -118,7 +122,8 @@ TEST(InflightJournal, ASpoiledFileIsSetAsideAndWhatCanBeReadOfItIsStillPutRight)
         std::optional<sys::ScopedCalls> calls;
         if (std::string_view(c.what) == "unreadable") {
             calls.emplace();
-            (*calls)->open = [file, real = sys::systemCalls().open](const char* path, int flags, mode_t mode) {
+            (*calls)->open = [file, real = sys::systemCalls().open](const char* path, int flags,
+                                                                    mode_t mode) {
                 if (file == path) return errno = EACCES, -1;
                 return real(path, flags, mode);
             };

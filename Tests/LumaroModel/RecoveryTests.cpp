@@ -12,7 +12,9 @@ namespace {
 class Recovery : public test::RoadFixture {
 protected:
     // What a start after a kill at this moment would read.
-    std::vector<MoveRecord> listed() const { return InflightJournal(*model->journal()->path()).finishedRecords(); }
+    std::vector<MoveRecord> listed() const {
+        return InflightJournal(*model->journal()->path()).finishedRecords();
+    }
 };
 
 // A finished move's history entry is on disk at once, in the crash journal, while the state that holds

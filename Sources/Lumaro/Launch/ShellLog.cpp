@@ -13,7 +13,8 @@ void removedUnfinishedCopies(long count) {
 
 void journalSetAside(const QString& reason, const QString& keptAs) {
     if (keptAs.isEmpty()) {
-        qCWarning(lumaroAppLog, "The crash journal could not be used (%s); it is left untouched", qUtf8Printable(reason));
+        qCWarning(lumaroAppLog, "The crash journal could not be used (%s); it is left untouched",
+                  qUtf8Printable(reason));
     } else {
         qCWarning(lumaroAppLog, "The crash journal could not be used (%s); it was set aside as %s",
                   qUtf8Printable(reason), qUtf8Printable(keptAs));

@@ -72,7 +72,8 @@ struct Reached {
     bool retry = false;
 };
 
-Reached reach(const std::string& path, const std::optional<sys::FileIdentity>& identity, std::uint64_t device) {
+Reached reach(const std::string& path, const std::optional<sys::FileIdentity>& identity,
+              std::uint64_t device) {
     auto& c = sys::calls();
     constexpr int flags = O_PATH | O_DIRECTORY | O_NOFOLLOW;
     Reached found;
@@ -158,7 +159,9 @@ void from_json(const nlohmann::json& j, Entry& e) {
 }
 
 void to_json(nlohmann::json& j, const Move& m) {
-    j = Json{{"move", m.id}, {"sourceSize", m.sourceSize}, {"sourceModified", m.sourceModified},
+    j = Json{{"move", m.id},
+             {"sourceSize", m.sourceSize},
+             {"sourceModified", m.sourceModified},
              {"placed", m.placed}};
     if (m.record) j["record"] = *m.record;
     PathJson::put(j, "source", m.source);
@@ -271,7 +274,8 @@ void InflightJournal::read() {
     protects_ = true;
 }
 
-bool InflightJournal::begin(const std::string& path, bool placeholder, std::optional<sys::FileIdentity> folder) {
+bool InflightJournal::begin(const std::string& path, bool placeholder,
+                            std::optional<sys::FileIdentity> folder) {
     return add(Entry{.path = path,
                      .placeholder = placeholder,
                      .identity = std::nullopt,
@@ -375,9 +379,8 @@ void InflightJournal::saved(const std::vector<MoveRecord>& history) {
     for (const MoveRecord& record : history)
         held.insert(record.id);
     std::lock_guard lock(mutex_);
-    const auto erased = std::erase_if(moves_, [&held](const auto& item) {
-        return item.second.placed && held.contains(item.first);
-    });
+    const auto erased = std::erase_if(
+        moves_, [&held](const auto& item) { return item.second.placed && held.contains(item.first); });
     if (erased > 0) write();
 }
 
@@ -415,7 +418,8 @@ std::ptrdiff_t InflightJournal::sweep(const std::vector<std::string>& watched) {
 InflightJournal::Outcome InflightJournal::sweepEntry(const Entry& entry, std::ptrdiff_t& removed) {
     if (entry.parkedFrom) {
         // A source parked by an earlier version: back under its name, when it is still that file.
-        if (!hasOurName(entry.path, parkedSuffix) || Paths::parent(entry.path) != Paths::parent(*entry.parkedFrom))
+        if (!hasOurName(entry.path, parkedSuffix) ||
+            Paths::parent(entry.path) != Paths::parent(*entry.parkedFrom))
             return Outcome::done;
         const Reached folder =
             reach(Paths::parent(entry.path), std::nullopt, entry.identity ? entry.identity->device : 0);
@@ -425,7 +429,7 @@ InflightJournal::Outcome InflightJournal::sweepEntry(const Entry& entry, std::pt
         if (!file) return isGone(errno) ? Outcome::done : Outcome::keep;
         if (!isListedFile(entry, *file)) return Outcome::done;
         return putBack(folder.fd.get(), hidden, Paths::lastComponent(*entry.parkedFrom)) ? Outcome::done
-                                                                                        : Outcome::keep;
+                                                                                         : Outcome::keep;
     }
     if (!entry.identity) return Outcome::done; // never identified: never ours to remove
     const Reached folder = reach(Paths::parent(entry.path), entry.folder, entry.identity->device);
@@ -481,14 +485,16 @@ InflightJournal::Outcome InflightJournal::sweepMove(const Move& move) {
         const auto names = sys::calls().listDirectory(folder.path.c_str());
         if (!names) return isGone(errno) ? Outcome::done : Outcome::keep;
         for (const std::string& candidate : *names) {
-            if (isSource(sys::statAt(folder.fd.get(), candidate))) return finish(candidate, move.sourceIdentity);
+            if (isSource(sys::statAt(folder.fd.get(), candidate)))
+                return finish(candidate, move.sourceIdentity);
         }
         return Outcome::done;
     }
 
     // A copy to another volume. It counts once it has its final name; before, the move is undone (the
     // temporary's own entry takes the temporary away).
-    const auto copy = folder.fd && move.committed ? sys::statAt(folder.fd.get(), *move.committed) : std::nullopt;
+    const auto copy =
+        folder.fd && move.committed ? sys::statAt(folder.fd.get(), *move.committed) : std::nullopt;
     const bool copied = copy && copy->isRegular() && move.copy && copy->identity() == *move.copy &&
                         copy->size == move.sourceSize;
     const auto parked = move.parked ? atSource(*move.parked) : std::nullopt;

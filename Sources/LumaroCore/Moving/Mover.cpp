@@ -53,7 +53,8 @@ MoveError journalFailure(const std::string& subject) {
 // entry then stays listed until it is saved) or left for the next start.
 class Account {
 public:
-    Account(InflightJournal* journal, InflightJournal::Move move) : journal_(journal), move_(std::move(move)) {}
+    Account(InflightJournal* journal, InflightJournal::Move move)
+        : journal_(journal), move_(std::move(move)) {}
     ~Account() {
         if (journal_ && opened_ && !kept_) journal_->close(move_.id);
     }
@@ -66,7 +67,8 @@ public:
     void step(const std::function<void(InflightJournal::Move&)>& edit, const std::string& subject) {
         if (!journal_) return;
         edit(move_);
-        if (!(opened_ ? journal_->change(move_.id, edit) : journal_->open(move_))) throw journalFailure(subject);
+        if (!(opened_ ? journal_->change(move_.id, edit) : journal_->open(move_)))
+            throw journalFailure(subject);
         opened_ = true;
     }
     void placed(const Placed& placed) {
@@ -380,8 +382,8 @@ Placed copyAcross(const std::string& source, const sys::FileStat& sourceStat, co
     account.step(
         [&](InflightJournal::Move& m) {
             m.sourceSize = opened->size;
-            m.sourceModified = static_cast<std::int64_t>(opened->modified.tv_sec) * 1'000'000'000 +
-                               opened->modified.tv_nsec;
+            m.sourceModified =
+                static_cast<std::int64_t>(opened->modified.tv_sec) * 1'000'000'000 + opened->modified.tv_nsec;
             m.temporary = temporaryName;
         },
         source);
@@ -473,12 +475,13 @@ Placed copyAcross(const std::string& source, const sys::FileStat& sourceStat, co
 // on the same device, else a copy.
 Placed place(const std::string& source, const sys::FileStat& stat, const Folder& folder,
              const std::string& name, bool keepBoth, const Context& context) {
-    Account account(context.journal, InflightJournal::Move{.id = context.record ? context.record->id : Uuid::random(),
-                                                           .record = context.record,
-                                                           .source = source,
-                                                           .sourceIdentity = stat.identity(),
-                                                           .folder = folder.path,
-                                                           .folderIdentity = folder.stat.identity()});
+    Account account(context.journal,
+                    InflightJournal::Move{.id = context.record ? context.record->id : Uuid::random(),
+                                          .record = context.record,
+                                          .source = source,
+                                          .sourceIdentity = stat.identity(),
+                                          .folder = folder.path,
+                                          .folderIdentity = folder.stat.identity()});
     if (folder.stat.device == stat.device) {
         // A rename needs writing down only for its history entry; a copy always is.
         if (account.hasRecord()) account.step([](InflightJournal::Move&) {}, source);

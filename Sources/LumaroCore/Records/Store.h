@@ -75,9 +75,9 @@ private:
 
     const std::string path_;
     const std::chrono::duration<double> delay_;
-    std::optional<LumaroState> pending_;   // worker only
-    bool scheduled_ = false;               // worker only
-    std::function<void(int)> writeFailed_; // worker only
+    std::optional<LumaroState> pending_;              // worker only
+    bool scheduled_ = false;                          // worker only
+    std::function<void(int)> writeFailed_;            // worker only
     std::function<void(const LumaroState&)> written_; // worker only
     std::optional<std::string> recoveredFrom_;
     std::atomic<bool> protectsExisting_ = false;
