@@ -2,6 +2,7 @@
 #include "LumaroCore/Common/Json.h"
 #include "LumaroCore/Common/Uuid.h"
 #include "LumaroCore/Moving/InflightJournal.h"
+#include "LumaroCore/Records/LumaroState.h"
 #include "Platform/System/FileStat.h"
 #include "Platform/System/Sys.h"
 #include "Support/TempDir.h"
@@ -11,6 +12,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 #include <sys/stat.h>
 #include <thread>
 #include <unordered_set>
@@ -50,28 +52,105 @@ struct RenameCounter {
 
 } // namespace
 
-TEST(InflightJournal, DamagedOrMissingFileGivesAnEmptyJournalThatTheFirstChangeRepairs) {
-    const char* const files[] = {"",
-                                 "{\"path\": \"/a\", \"placeholder\": false}",
-                                 "not json",
-                                 "[{\"path\": 5, \"placeholder\": false}]",
-                                 "[{\"path\": \"/a\"}]",
-                                 "[{\"path\": \"/a\", \"placeholder\": true, \"inode\": -1}]",
-                                 nullptr};
-    for (const char* contents : files) {
-        SCOPED_TRACE(contents ? contents : "no file");
+// A journal file that cannot be used whole is never written over: it is set aside beside it, the
+// reason is told, and what could be read of it is still put right. A missing file is simply empty.
+TEST(InflightJournal, ASpoiledFileIsSetAsideAndWhatCanBeReadOfItIsStillPutRight) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& file, const std::string& parkedEntry)> arrange;
+        const char* reason; // nothing: the file is fine
+        bool putsBack;      // the parked source its readable part names goes back
+    };
+    const auto text = [](std::string contents) {
+        return [contents](const std::string& file, const std::string&) { test::writeFile(file, contents); };
+    };
+    const Case cases[] = {
+        {"no file", [](const std::string&, const std::string&) {}, nullptr, false},
+        {"empty", text(""), "it is empty", false},
+        {"cut short after a parked source",
+         [](const std::string& file, const std::string& parked) {
+             test::writeFile(file, "[" + parked + ", {\"path\": \"/a\", \"placehol");
+         },
+         "it is cut short or not JSON", true},
+        {"not JSON", text("not json"), "it is cut short or not JSON", false},
+        {"an object", text("{\"path\": \"/a\", \"placeholder\": false}"), "it is not a list", false},
+        {"wrong types beside a parked source",
+         [](const std::string& file, const std::string& parked) {
+             test::writeFile(file, "[{\"path\": 5, \"placeholder\": false}, " + parked +
+                                       ", {\"path\": \"/a\", \"placeholder\": true, \"inode\": -1}]");
+         },
+         "2 of its entries could not be read", true},
+        {"oversized",
+         [](const std::string& file, const std::string&) {
+             test::writeFile(file, "[]");
+             ASSERT_EQ(::truncate(file.c_str(), off_t(InflightJournal::maxFileBytes) + 1), 0);
+         },
+         "it is larger than 16 MB", false},
+        {"a folder", [](const std::string& file, const std::string&) { test::makeFolders(file); },
+         "it is not a plain file", false},
+        {"a FIFO",
+         [](const std::string& file, const std::string&) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+         "it is not a plain file", false},
+        {"a link to /dev/zero",
+         [](const std::string& file, const std::string&) {
+             ASSERT_EQ(::symlink("/dev/zero", file.c_str()), 0);
+         },
+         "it is not a plain file", false},
+        {"unreadable", text("[]"), "it cannot be read (Permission denied)", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         TempDir tmp;
-        const std::string journalPath = tmp / "inflight.json";
-        if (contents) tmp.write("inflight.json", contents);
-        InflightJournal journal(journalPath);
-        EXPECT_TRUE(journal.pending().empty());
-        EXPECT_EQ(std::filesystem::exists(journalPath), contents != nullptr) << "reading wrote the file";
-        if (contents) {
-            EXPECT_EQ(readFile(journalPath), contents);
-        }
+        const std::string file = tmp / "data/inflight.json";
+        test::makeFolders(tmp / "data");
+        // A source an interrupted move had set aside, as an earlier version wrote it down.
+        const std::string hidden = ".lumaro-" + Uuid::random().string() + ".parked";
+        const std::string parked = tmp.write("Downloads/" + hidden, "the source");
+        const auto identity = sys::statPath(parked)->identity();
+        const std::string parkedEntry = Json{
+            {"path", parked},
+            {"placeholder", false},
+            {"device", identity.device},
+            {"inode", identity.fileID},
+            {"parkedFrom",
+             tmp / "Downloads/Report.pdf"}}.dump();
+        c.arrange(file, parkedEntry);
+        const auto before = fs::symlink_status(file).type();
+        const std::string bytes = fs::is_regular_file(fs::symlink_status(file)) ? readFile(file) : "";
 
+        std::optional<sys::ScopedCalls> calls;
+        if (std::string_view(c.what) == "unreadable") {
+            calls.emplace();
+            (*calls)->open = [file, real = sys::systemCalls().open](const char* path, int flags,
+                                                                    mode_t mode) {
+                if (file == path) return errno = EACCES, -1;
+                return real(path, flags, mode);
+            };
+        }
+        InflightJournal journal(file);
+        calls.reset();
+        if (!c.reason) {
+            EXPECT_FALSE(journal.spoiled());
+            continue;
+        }
+        ASSERT_TRUE(journal.spoiled());
+        EXPECT_EQ(journal.spoiled()->reason, c.reason);
+        ASSERT_TRUE(journal.spoiled()->keptAs);
+        const std::string kept = *journal.spoiled()->keptAs;
+        EXPECT_EQ(fs::path(kept).parent_path(), tmp / "data");
+        EXPECT_TRUE(fs::path(kept).filename().string().starts_with("inflight-unreadable-")) << kept;
+        EXPECT_EQ(fs::symlink_status(kept).type(), before) << "set aside as it was";
+        if (before == fs::file_type::regular) {
+            EXPECT_EQ(readFile(kept), bytes);
+        }
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
+
+        (void)journal.sweep();
+        EXPECT_EQ(fs::exists(tmp / "Downloads/Report.pdf"), c.putsBack);
+        EXPECT_EQ(fs::exists(parked), !c.putsBack);
         EXPECT_TRUE(journal.begin(tmp / "x", false));
-        EXPECT_EQ(Json::parse(readFile(journalPath)),
+        EXPECT_EQ(Json::parse(readFile(file)),
                   Json::parse(R"([{"path": ")" + tmp / "x" + R"(", "placeholder": false}])"));
     }
 }
@@ -252,10 +331,13 @@ TEST(InflightJournal, SweepPutsAParkedSourceBackNeverOverAnything) {
         auto identity = sys::statPath(parked)->identity();
         if (!each.sameFile) identity.fileID ^= 1;
         if (each.nameTaken) tmp.write("Report.pdf", "a new download");
-        {
-            InflightJournal interrupted(tmp / "data/inflight.json");
-            ASSERT_TRUE(interrupted.park(parked, tmp / "Report.pdf", identity));
-        }
+        // As earlier versions wrote a parked source down.
+        tmp.write("data/inflight.json", Json::array({Json{{"path", parked},
+                                                          {"placeholder", false},
+                                                          {"device", identity.device},
+                                                          {"inode", identity.fileID},
+                                                          {"parkedFrom", tmp / "Report.pdf"}}})
+                                            .dump());
         InflightJournal journal(tmp / "data/inflight.json");
         ASSERT_EQ(journal.pending().size(), 1u);
         EXPECT_EQ(journal.pending()[0].parkedFrom, tmp / "Report.pdf");
@@ -291,7 +373,8 @@ TEST(InflightJournal, AChangeThatCannotBeWrittenIsRefusedAndNotKept) {
     EXPECT_FALSE(journal.begin("/m/.lumaro-1.partial", false));
     EXPECT_EQ(errno, ENOSPC);
     EXPECT_FALSE(journal.begin("/m/Report.pdf", false)) << "not even in place of an entry";
-    EXPECT_FALSE(journal.park("/m/.lumaro-2.parked", "/m/a.txt", {.fileID = 8, .device = 1}));
+    EXPECT_FALSE(journal.open({.id = Uuid::random(), .source = "/m/a.txt", .folder = "/n"}));
+    EXPECT_TRUE(journal.moves().empty());
     EXPECT_FALSE(journal.identify("/m/Report.pdf", {.fileID = 9, .device = 1}));
     calls->write = sys::systemCalls().write;
     EXPECT_EQ(InflightJournal(tmp / "data/inflight.json").pending(), before);
@@ -384,4 +467,122 @@ TEST(InflightJournal, ReadsOnlyAPlausibleFileAndClearsItsKilledWrites) {
     InflightJournal journal(file);
     EXPECT_FALSE(std::filesystem::exists(tmp / debris));
     EXPECT_TRUE(std::filesystem::exists(tmp / others));
+}
+
+// A source set aside under a hidden name that no entry names (its journal was lost) goes back in the
+// watched folders, under a name of its own since its own is not known, never over anything.
+TEST(InflightJournal, AParkedFileNoEntryNamesIsPutBackInTheWatchedFolders) {
+    TempDir tmp;
+    const std::string uuid = Uuid::random().string();
+    const std::string hidden = ".lumaro-" + uuid + ".parked";
+    tmp.write("Downloads/" + hidden, "lost source");
+    tmp.write("Downloads/Recovered file " + uuid.substr(0, 8), "a file of that name");
+    tmp.write("Downloads/.lumaro-not-a-uuid.parked", "not ours");
+    tmp.write("Elsewhere/" + hidden, "not watched");
+    InflightJournal journal(tmp / "data/inflight.json");
+    EXPECT_EQ(journal.sweep({tmp / "Downloads"}), 0);
+    EXPECT_EQ(test::namesIn(tmp / "Downloads"),
+              (std::vector<std::string>{".lumaro-not-a-uuid.parked", "Recovered file " + uuid.substr(0, 8),
+                                        "Recovered file " + uuid.substr(0, 8) + " 2"}));
+    EXPECT_EQ(readFile(tmp / "Downloads/Recovered file " + uuid.substr(0, 8) + " 2"), "lost source");
+    EXPECT_EQ(readFile(tmp / ("Elsewhere/" + hidden)), "not watched");
+}
+
+// Paths are the file system's bytes: one that is not UTF-8 comes back exactly from the journal and
+// from the saved history, while UTF-8 paths are written as readable text alone.
+TEST(InflightJournal, PathsThatAreNotUtf8ComeBackExactly) {
+    TempDir tmp;
+    const std::string odd = tmp / "caf\xe9/caf\xe9.txt";
+    const std::string plain = tmp / "café/notes.txt";
+    {
+        InflightJournal journal(tmp / "inflight.json");
+        ASSERT_TRUE(journal.begin(odd, false));
+        ASSERT_TRUE(journal.begin(plain, true));
+        MoveRecord record;
+        record.id = Uuid::random();
+        record.name = "caf\xe9.txt";
+        record.from = odd;
+        record.to = tmp / "Filed/caf\xe9.txt";
+        journal.finished(record);
+    }
+    const std::string text = readFile(tmp / "inflight.json");
+    EXPECT_EQ(Json::parse(text).size(), 3u) << "readable JSON: " << text;
+    EXPECT_NE(text.find(plain), std::string::npos) << "UTF-8 stays readable";
+    InflightJournal again(tmp / "inflight.json");
+    EXPECT_FALSE(again.spoiled());
+    std::set<std::string> paths;
+    for (const auto& entry : again.pending())
+        paths.insert(entry.path);
+    EXPECT_EQ(paths, (std::set<std::string>{odd, plain}));
+    ASSERT_EQ(again.finishedRecords().size(), 1u);
+    EXPECT_EQ(again.finishedRecords()[0].from, odd);
+    EXPECT_EQ(again.finishedRecords()[0].name, "caf\xe9.txt");
+
+    // The history in the state file, and an older file that has only the readable form.
+    LumaroState state = LumaroState::fresh(tmp.path());
+    state.history = again.finishedRecords();
+    const auto decoded = LumaroState::decoded(state.encoded());
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->history, state.history);
+    Json old = Json::parse(state.encoded());
+    for (Json& record : old["history"]) {
+        record.erase("fromBytes");
+        record.erase("toBytes");
+        record.erase("nameBytes");
+    }
+    const auto older = LumaroState::decoded(old.dump());
+    ASSERT_TRUE(older);
+    EXPECT_EQ(older->history[0].name, "caf\xef\xbf\xbd.txt");
+}
+
+// What cannot be acted on at one start (the file system refuses, the drive is not mounted) stays
+// listed and is done at a later start.
+TEST(InflightJournal, EntriesThatCannotBeActedOnNowStayForTheNextStart) {
+    TempDir tmp;
+    const std::string journalPath = tmp / "data/inflight.json";
+    const std::string leftover = tmp.write("Videos/" + temporaryName(), "half a copy");
+    const std::string unmounted = tmp / "Drive/Videos/" + temporaryName();
+    test::makeFolders(tmp / "Drive");
+    {
+        InflightJournal interrupted(journalPath);
+        ASSERT_TRUE(interrupted.begin(leftover, false));
+        identify(interrupted, leftover);
+        // On a drive that is not mounted now: its folder is missing below a folder of another drive.
+        ASSERT_TRUE(interrupted.begin(unmounted, false));
+        ASSERT_TRUE(interrupted.identify(unmounted, {.fileID = 77, .device = 0xDEAD}));
+    }
+    {
+        sys::ScopedCalls calls;
+        calls->unlinkat = [](int, const char*, int) { return errno = EPERM, -1; }; // an immutable folder
+        InflightJournal start(journalPath);
+        EXPECT_EQ(start.sweep(), 0);
+        EXPECT_EQ(start.pending().size(), 2u);
+    }
+    EXPECT_TRUE(std::filesystem::exists(leftover));
+    InflightJournal next(journalPath);
+    EXPECT_EQ(next.sweep(), 1);
+    EXPECT_FALSE(std::filesystem::exists(leftover));
+    ASSERT_EQ(next.pending().size(), 1u);
+    EXPECT_EQ(next.pending()[0].path, unmounted);
+    EXPECT_EQ(InflightJournal(journalPath).pending().size(), 1u);
+}
+
+// A destination folder renamed while a copy was written into it: the next start finds the temporary
+// in it by the folder's identity.
+TEST(InflightJournal, SweepFindsATemporaryInItsRenamedFolder) {
+    TempDir tmp;
+    const std::string folder = tmp.mkdirs("Videos");
+    const std::string name = temporaryName();
+    const std::string leftover = tmp.write("Videos/" + name, "half a copy");
+    {
+        InflightJournal interrupted(tmp / "data/inflight.json");
+        ASSERT_TRUE(interrupted.begin(leftover, false, sys::statPath(folder)->identity()));
+        identify(interrupted, leftover);
+    }
+    std::filesystem::rename(folder, tmp / "Videos old");
+    tmp.mkdirs("Videos"); // a new folder under the old name
+    InflightJournal journal(tmp / "data/inflight.json");
+    EXPECT_EQ(journal.sweep(), 1);
+    EXPECT_FALSE(std::filesystem::exists(tmp / ("Videos old/" + name)));
+    EXPECT_TRUE(journal.pending().empty());
 }

@@ -498,7 +498,8 @@ TEST(MoverAcrossDevices, ANewFileUnderTheSourcesNameIsNeverDeleted) {
 }
 
 // A source set aside that can neither be deleted nor take its name again stays listed for the next
-// sweep, and the copy stays too, so the file is never only under a hidden name without its copy.
+// sweep, and the copy stays too, so the file is never only under a hidden name without its copy; the
+// sweep then finishes the move, so the file is in one place only.
 TEST(MoverAcrossDevices, ASourceThatCannotGoBackStaysListedForTheSweepBesideItsCopy) {
     TempDir tmp;
     const std::string folder = tmp.mkdirs("Documents");
@@ -529,12 +530,41 @@ TEST(MoverAcrossDevices, ASourceThatCannotGoBackStaysListedForTheSweepBesideItsC
     }
     EXPECT_TRUE(readFile(folder + "/Report.pdf") == contents);
     EXPECT_FALSE(std::filesystem::exists(source));
-    ASSERT_EQ(journal.pending().size(), 1u);
-    EXPECT_EQ(journal.pending()[0].parkedFrom, source);
+    ASSERT_EQ(journal.moves().size(), 1u);
+    EXPECT_EQ(journal.moves()[0].source, source);
+    EXPECT_EQ(journal.moves()[0].committed, "Report.pdf");
+    ASSERT_TRUE(journal.moves()[0].parked);
+    EXPECT_EQ(namesIn(tmp / "Downloads"), std::vector<std::string>{*journal.moves()[0].parked});
 
     InflightJournal next(journalFile);
     EXPECT_EQ(next.sweep(), 0);
-    EXPECT_TRUE(readFile(source) == contents);
-    EXPECT_EQ(namesIn(tmp / "Downloads"), std::vector<std::string>{"Report.pdf"});
+    EXPECT_TRUE(readFile(folder + "/Report.pdf") == contents);
+    EXPECT_EQ(namesIn(tmp / "Downloads"), std::vector<std::string>{});
     EXPECT_EQ(readFile(journalFile), "[]");
+}
+
+// The destination folder deleted while the copy was written: the sentence is about the folder, not
+// about the hidden temporary that went with it.
+TEST(MoverAcrossDevices, AFolderDeletedDuringTheCopyIsWhatTheErrorNames) {
+    TempDir tmp;
+    const std::string source = tmp.write("Downloads/a.txt", "data");
+    const std::string folder = tmp.mkdirs("Documents/Letters");
+    Mover::Hooks hooks;
+    hooks.copy = [&](int in, int out) {
+        std::filesystem::remove_all(folder);
+        return sys::copyFile(in, out, nullptr);
+    };
+    sys::ScopedCalls calls;
+    calls->renameat2 = [&, real = sys::systemCalls().renameat2](int a, const char* from, int b,
+                                                                const char* to, unsigned flags) {
+        if (std::string_view(from) == source) return errno = EXDEV, -1;
+        return real(a, from, b, to, flags);
+    };
+    InflightJournal journal(tmp / "data/inflight.json");
+    const MoveError error = thrownBy(
+        [&] { (void)Mover::move(test::into(source, folder, true), test::with(&journal, nullptr, hooks)); });
+    EXPECT_EQ(error, MoveError::destinationMissing(folder));
+    EXPECT_EQ(readFile(source), "data");
+    EXPECT_TRUE(journal.pending().empty());
+    EXPECT_TRUE(journal.moves().empty());
 }

@@ -1,5 +1,6 @@
 #include "Helpers/MoverFiles.h"
 #include "LumaroCore/Moving/InflightJournal.h"
+#include "Platform/System/FileStat.h"
 #include "Support/ChildProcess.h"
 #include "Support/OtherDevice.h"
 #include "Support/TempDir.h"
@@ -57,8 +58,8 @@ char nextReport(int fd) {
 } // namespace
 
 // A process copying a large file to another device is killed at random moments. Each time, the next
-// launch's sweep leaves no temporary behind, and the file is whole: still at its source, at its
-// destination, or (killed between the commit and the removal of the source) at both.
+// launch's sweep leaves no temporary behind, and the file is whole in exactly one place: the move
+// is undone (the file at its source) or finished (at its destination, with its history entry).
 TEST(MoverCrash, AKilledCopyLeavesNothingAfterTheSweepAndTheFileWhole) {
     if (const auto why = test::OtherDeviceDir::unavailable()) GTEST_SKIP() << *why;
     test::TempDir tmp;
@@ -97,7 +98,12 @@ TEST(MoverCrash, AKilledCopyLeavesNothingAfterTheSweepAndTheFileWhole) {
         std::filesystem::remove(way.to + "/big.bin");
     }
 
-    int killedMidway = 0, sweptFiles = 0;
+    {
+        // The measuring moves' history entries are no round's.
+        InflightJournal measured(journalFile);
+        measured.saved(measured.finishedRecords());
+    }
+    int killedMidway = 0, sweptFiles = 0, finishedMoves = 0;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         const Way& way = ways[round % 2];
@@ -118,8 +124,23 @@ TEST(MoverCrash, AKilledCopyLeavesNothingAfterTheSweepAndTheFileWhole) {
 
         InflightJournal journal(journalFile);
         sweptFiles += static_cast<int>(journal.sweep());
-        EXPECT_EQ(readFile(journalFile), "[]");
         const auto sourceNames = namesIn(way.from), targetNames = namesIn(way.to);
+        const auto records = journal.finishedRecords();
+        EXPECT_NE(sourceNames.empty(), targetNames.empty()) << "the file is in both places, or in none";
+        if (!targetNames.empty()) {
+            ++finishedMoves;
+            ASSERT_EQ(records.size(), 1u) << "a finished move without its history entry";
+            EXPECT_EQ(records[0].from, source);
+            EXPECT_EQ(records[0].to, target);
+            const auto placed = sys::statPath(target);
+            ASSERT_TRUE(placed);
+            EXPECT_EQ(records[0].fileID, placed->fileID);
+            EXPECT_EQ(records[0].device, placed->device);
+        } else {
+            EXPECT_TRUE(records.empty()) << "an undone move left a history entry";
+        }
+        journal.saved(records);
+        EXPECT_EQ(readFile(journalFile), "[]");
         EXPECT_TRUE(sourceNames.empty() || sourceNames == std::vector<std::string>{"big.bin"})
             << ::testing::PrintToString(sourceNames);
         EXPECT_TRUE(targetNames.empty() || targetNames == std::vector<std::string>{"big.bin"})
@@ -139,13 +160,14 @@ TEST(MoverCrash, AKilledCopyLeavesNothingAfterTheSweepAndTheFileWhole) {
     }
     RecordProperty("killedMidway", killedMidway);
     RecordProperty("sweptFiles", sweptFiles);
+    RecordProperty("finishedMoves", finishedMoves);
     EXPECT_GT(killedMidway, 0) << "no kill landed during a move";
 }
 
 // Killed after the copy has its name but before the source is gone, also while the source is set
-// aside under its hidden name: the sweep puts the source back, so both copies are whole, and nothing
-// else is left.
-TEST(MoverCrash, AKillBetweenTheCommitAndTheRemovalOfTheSourceLeavesBothCopies) {
+// aside under its hidden name: the sweep finishes the move, so the file is whole at its destination
+// only, with its history entry; a file that took the source's name meanwhile stays as it is.
+TEST(MoverCrash, AKillAfterTheCommitIsFinishedByTheSweep) {
     if (const auto why = test::OtherDeviceDir::unavailable()) GTEST_SKIP() << *why;
     for (const char* stopAt : {"committed", "parked"}) {
         const bool parked = std::string_view(stopAt) == "parked";
@@ -171,18 +193,22 @@ TEST(MoverCrash, AKillBetweenTheCommitAndTheRemovalOfTheSourceLeavesBothCopies) 
 
             InflightJournal journal(journalFile);
             (void)journal.sweep();
-            EXPECT_EQ(readFile(journalFile), "[]");
             EXPECT_TRUE(holds(other / "dest/big.bin", contents)) << "the copy is damaged";
             EXPECT_EQ(namesIn(other / "dest"), std::vector<std::string>{"big.bin"});
             if (!sourceNameTaken) {
-                EXPECT_TRUE(holds(source, contents)) << "the source is damaged";
-                EXPECT_EQ(namesIn(tmp / "src"), std::vector<std::string>{"big.bin"});
+                EXPECT_EQ(namesIn(tmp / "src"), std::vector<std::string>{});
             } else {
-                // Back beside the new file, never over it.
                 EXPECT_EQ(readFile(source), "a new download");
-                EXPECT_TRUE(holds(tmp / "src/big 2.bin", contents));
-                EXPECT_EQ(namesIn(tmp / "src"), (std::vector<std::string>{"big 2.bin", "big.bin"}));
+                EXPECT_EQ(namesIn(tmp / "src"), std::vector<std::string>{"big.bin"});
             }
+            const auto records = journal.finishedRecords();
+            ASSERT_EQ(records.size(), 1u);
+            EXPECT_EQ(records[0].to, other / "dest/big.bin");
+            EXPECT_EQ(records[0].fileID, sys::statPath(other / "dest/big.bin")->fileID);
+            // Listed until a saved state holds it, also across starts.
+            EXPECT_EQ(InflightJournal(journalFile).finishedRecords(), records);
+            journal.saved(records);
+            EXPECT_EQ(readFile(journalFile), "[]");
         }
     }
 }

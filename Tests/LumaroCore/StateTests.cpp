@@ -147,13 +147,13 @@ TEST(LumaroState, WritesCompactlyAndReadsBackTheSameState) {
 
 // A file name in another encoding must not stop every later save: it is written with replacement
 // characters and everything else stays as it was.
-TEST(LumaroState, NameThatIsNotUtf8StillSaves) {
+TEST(LumaroState, NameThatIsNotUtf8StillSavesAndComesBackExactly) {
     LumaroState state = test::numberedState(5);
     ASSERT_FALSE(state.history.empty());
     state.history[0].name = "caf\xe9.pdf";
     const auto read = LumaroState::decoded(state.encoded());
     ASSERT_TRUE(read);
-    EXPECT_EQ(read->history[0].name, "caf\xef\xbf\xbd.pdf");
+    EXPECT_EQ(read->history[0].name, "caf\xe9.pdf");
     EXPECT_EQ(read->history.back(), state.history.back());
     EXPECT_EQ(read->routes, state.routes);
 }

@@ -209,7 +209,11 @@ void AppController::launch() {
     }
 
     if (journal_) {
-        const auto removed = journal_->sweep();
+        if (const auto& spoiled = journal_->spoiled())
+            ShellLog::journalSetAside(QString::fromStdString(spoiled->reason),
+                                      spoiled->keptAs ? QFile::decodeName(spoiled->keptAs->c_str())
+                                                      : QString());
+        const auto removed = model_->recoverInterruptedMoves();
         if (removed > 0) ShellLog::removedUnfinishedCopies(static_cast<long>(removed));
     }
     installHooks();

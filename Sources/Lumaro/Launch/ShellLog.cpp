@@ -11,6 +11,16 @@ void removedUnfinishedCopies(long count) {
     qCInfo(lumaroAppLog, "Removed %ld unfinished copies from an interrupted move", count);
 }
 
+void journalSetAside(const QString& reason, const QString& keptAs) {
+    if (keptAs.isEmpty()) {
+        qCWarning(lumaroAppLog, "The crash journal could not be used (%s); it is left untouched",
+                  qUtf8Printable(reason));
+    } else {
+        qCWarning(lumaroAppLog, "The crash journal could not be used (%s); it was set aside as %s",
+                  qUtf8Printable(reason), qUtf8Printable(keptAs));
+    }
+}
+
 void waitingForMoves(long count) {
     qCInfo(lumaroAppLog, "Waiting for %ld move(s) to finish before quitting", count);
 }

@@ -9,6 +9,8 @@ namespace lumaro::ShellLog {
 
 // After the crash journal was swept; says nothing when nothing was removed.
 void removedUnfinishedCopies(long count);
+// A crash journal that could not be used, and where it was set aside (empty: it stays in place).
+void journalSetAside(const QString& reason, const QString& keptAs);
 // A quit that waits for running moves.
 void waitingForMoves(long count);
 void openAtLoginFailed(const QString& reason);

@@ -27,6 +27,9 @@ namespace lumaro::Text {
 
 [[nodiscard]] bool isAscii(std::string_view text);
 
+// Well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+[[nodiscard]] bool isUtf8(std::string_view text);
+
 // The text without spaces and tabs at either end; line breaks stay.
 [[nodiscard]] std::string_view trimmed(std::string_view text);
 

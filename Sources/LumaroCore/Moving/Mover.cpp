@@ -49,6 +49,49 @@ MoveError journalFailure(const std::string& subject) {
     return MoveError::failed(subject, errno == 0 ? EIO : errno);
 }
 
+// The journal's account of one move, each step written down before it is taken, so that the next
+// start can finish or undo the move. Closed on the way out, unless the move is done (its history
+// entry then stays listed until it is saved) or left for the next start.
+class Account {
+public:
+    Account(InflightJournal* journal, InflightJournal::Move move)
+        : journal_(journal), move_(std::move(move)) {}
+    ~Account() {
+        if (journal_ && opened_ && !kept_) journal_->close(move_.id);
+    }
+    Account(const Account&) = delete;
+    Account& operator=(const Account&) = delete;
+
+    [[nodiscard]] bool hasRecord() const { return move_.record.has_value(); }
+
+    // Writes the move down, or its next step; throws, naming `subject`, when that cannot be done.
+    void step(const std::function<void(InflightJournal::Move&)>& edit, const std::string& subject) {
+        if (!journal_) return;
+        edit(move_);
+        if (!(opened_ ? journal_->change(move_.id, edit) : journal_->open(move_)))
+            throw journalFailure(subject);
+        opened_ = true;
+    }
+    void placed(const Placed& placed) {
+        if (!journal_) return;
+        kept_ = true;
+        if (!move_.record) {
+            if (opened_) journal_->close(move_.id);
+            return;
+        }
+        MoveRecord record = *move_.record;
+        recordPlacement(record, placed);
+        journal_->finished(record);
+    }
+    void keep() { kept_ = true; }
+
+private:
+    InflightJournal* journal_;
+    InflightJournal::Move move_;
+    bool opened_ = false;
+    bool kept_ = false;
+};
+
 bool isSingleName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
            name.find('\0') == std::string_view::npos;
@@ -154,7 +197,7 @@ std::optional<Created> createRecorded(const Folder& folder, const std::string& n
                                       InflightJournal* journal, const std::string& subject) {
     auto& c = sys::calls();
     const std::string path = folder / name;
-    if (journal && !journal->begin(path, placeholder)) throw journalFailure(subject);
+    if (journal && !journal->begin(path, placeholder, folder.stat.identity())) throw journalFailure(subject);
     const auto fail = [&](int error) -> std::optional<Created> {
         endEntry(journal, path);
         errno = error;
@@ -236,9 +279,11 @@ bool commitWithPlaceholder(const Source& file, const Folder& folder, const std::
 // ever replacing anything, and answers the name it got. Nothing when the folder is on another mount
 // (EXDEV): the caller decides.
 std::optional<std::string> commit(const Source& file, const Folder& folder, const std::string& name,
-                                  bool keepBoth, InflightJournal* journal, const Hooks& hooks) {
+                                  bool keepBoth, InflightJournal* journal, const Hooks& hooks,
+                                  const std::function<void(const std::string&)>& announce = nullptr) {
     for (int n = 1;; ++n) {
         const std::string candidate = NumberedNames::numbered(name, n);
+        if (announce) announce(candidate);
         if (hooks.beforeCommit) hooks.beforeCommit(folder / candidate);
         if (sys::renameExclusivelyAt(file.folder, file.name, folder.fd.get(), candidate) == 0)
             return candidate;
@@ -255,6 +300,11 @@ std::optional<std::string> commit(const Source& file, const Folder& folder, cons
         case EXDEV:
             return std::nullopt;
         default:
+            // The folder itself deleted meanwhile: that is what the user needs to hear of.
+            if (error == ENOENT) {
+                if (const auto now = sys::statFd(folder.fd.get()); now && now->linkCount == 0)
+                    throw MoveError::destinationMissing(folder.path);
+            }
             throw MoveError::ofFailedCall(error, folder / candidate, file.path, folder / candidate);
         }
     }
@@ -269,7 +319,7 @@ std::optional<std::string> commit(const Source& file, const Folder& folder, cons
 // source is not removed; it is then where it was, or, when no name could be had for it again,
 // `stillParked` and listed in the journal for the next sweep to put back.
 void removeSource(const std::string& source, int in, const sys::FileStat& opened, const Context& context,
-                  bool& stillParked) {
+                  Account& account, bool& stillParked) {
     auto& c = sys::calls();
     const std::string folderPath = Paths::parent(source);
     const std::string name = Paths::lastComponent(source);
@@ -284,28 +334,22 @@ void removeSource(const std::string& source, int in, const sys::FileStat& opened
         throw MoveError::changed(source);
     }
 
-    const std::string hidden = std::string(InflightJournal::temporaryPrefix) + Uuid::random().string() +
-                               std::string(InflightJournal::parkedSuffix);
+    const std::string hidden = InflightJournal::parkedName();
     const std::string parked = Paths::appending(folderPath, hidden);
-    if (context.journal && !context.journal->park(parked, source, opened.identity()))
-        throw journalFailure(source);
+    account.step([&](InflightJournal::Move& m) { m.parked = hidden; }, source);
     int moved = sys::renameExclusivelyAt(folder.get(), name, folder.get(), hidden);
     // Without exclusive renames a fresh UUID name is still one nobody else has.
     if (moved != 0 && sys::cannotRenameExclusively(errno))
         moved = c.renameat(folder.get(), name.c_str(), folder.get(), hidden.c_str());
     if (moved != 0) {
         const int error = errno;
-        endEntry(context.journal, parked);
         throw error == EPERM ? MoveError::locked(source) : MoveError::ofFailedCall(error, source);
     }
     if (context.hooks.sourceParked) context.hooks.sourceParked(parked);
 
     // Back under its name, unless no name can be had: then it stays listed for the next sweep.
     const auto restore = [&](const MoveError& error) {
-        if (InflightJournal::putBack(folder.get(), hidden, name)) {
-            endEntry(context.journal, parked);
-            return error;
-        }
+        if (InflightJournal::putBack(folder.get(), hidden, name)) return error;
         // Whatever lies there now stays listed for the next sweep, and the copy stays too.
         stillParked = true;
         return MoveError::failed(source, errno == 0 ? EIO : errno);
@@ -318,11 +362,10 @@ void removeSource(const std::string& source, int in, const sys::FileStat& opened
         const int error = errno;
         throw restore(error == EPERM ? MoveError::locked(source) : MoveError::ofFailedCall(error, source));
     }
-    endEntry(context.journal, parked);
 }
 
 Placed copyAcross(const std::string& source, const sys::FileStat& sourceStat, const Folder& folder,
-                  const std::string& name, bool keepBoth, const Context& context) {
+                  const std::string& name, bool keepBoth, const Context& context, Account& account) {
     auto& c = sys::calls();
     InflightJournal* const journal = context.journal;
     MoveProgress* const progress = context.progress;
@@ -337,6 +380,14 @@ Placed copyAcross(const std::string& source, const sys::FileStat& sourceStat, co
     const std::string temporaryName = std::string(InflightJournal::temporaryPrefix) +
                                       Uuid::random().string() + std::string(InflightJournal::temporarySuffix);
     const std::string temporary = folder / temporaryName;
+    account.step(
+        [&](InflightJournal::Move& m) {
+            m.sourceSize = opened->size;
+            m.sourceModified =
+                static_cast<std::int64_t>(opened->modified.tv_sec) * 1'000'000'000 + opened->modified.tv_nsec;
+            m.temporary = temporaryName;
+        },
+        source);
     auto created = createRecorded(folder, temporaryName, false, journal, source);
     if (!created) throw MoveError::ofFailedCall(errno, folder.path);
     sys::UniqueFd out = std::move(created->fd);
@@ -379,8 +430,17 @@ Placed copyAcross(const std::string& source, const sys::FileStat& sourceStat, co
 
     std::optional<std::string> placed;
     try {
+        // Each name is written down before the copy takes it: from then on the next start finishes
+        // the move rather than undoing it.
         placed = commit({folder.fd.get(), temporaryName, temporary}, folder, name, keepBoth, journal,
-                        context.hooks);
+                        context.hooks, [&](const std::string& candidate) {
+                            account.step(
+                                [&](InflightJournal::Move& m) {
+                                    m.copy = copy;
+                                    m.committed = candidate;
+                                },
+                                source);
+                        });
     } catch (const MoveError&) {
         discard();
         throw;
@@ -398,30 +458,45 @@ Placed copyAcross(const std::string& source, const sys::FileStat& sourceStat, co
     if (context.hooks.beforeRemovingSource) context.hooks.beforeRemovingSource(source);
     bool stillParked = false;
     try {
-        removeSource(source, in.get(), *opened, context, stillParked);
+        removeSource(source, in.get(), *opened, context, account, stillParked);
     } catch (const MoveError& error) {
         if (!stillParked) throw withdraw(error);
+        // The next start finishes it: the copy is whole and the source listed where it lies.
+        account.keep();
         endEntry(journal, temporary);
         throw;
     }
+    Placed result{.path = placedPath(folder, *placed), .identity = copy};
+    account.placed(result);
     endEntry(journal, temporary);
-    return {.path = placedPath(folder, *placed), .identity = copy};
+    return result;
 }
 
 // Puts the file at `source` (examined as `stat`) into `folder` as `name`: a rename when the folder is
 // on the same device, else a copy.
 Placed place(const std::string& source, const sys::FileStat& stat, const Folder& folder,
              const std::string& name, bool keepBoth, const Context& context) {
+    Account account(context.journal,
+                    InflightJournal::Move{.id = context.record ? context.record->id : Uuid::random(),
+                                          .record = context.record,
+                                          .source = source,
+                                          .sourceIdentity = stat.identity(),
+                                          .folder = folder.path,
+                                          .folderIdentity = folder.stat.identity()});
     if (folder.stat.device == stat.device) {
+        // A rename needs writing down only for its history entry; a copy always is.
+        if (account.hasRecord()) account.step([](InflightJournal::Move&) {}, source);
         if (auto placed =
                 commit({AT_FDCWD, source, source}, folder, name, keepBoth, context.journal, context.hooks)) {
             // Renamed by path: whatever had the source's name then is what moved.
             const auto moved = RenameCheck::confirm(source, stat.identity(), folder.fd.get(), *placed);
             if (!moved) throw MoveError::changed(source);
-            return {.path = placedPath(folder, *placed), .identity = *moved};
+            Placed result{.path = placedPath(folder, *placed), .identity = *moved};
+            account.placed(result);
+            return result;
         }
     }
-    return copyAcross(source, stat, folder, name, keepBoth, context);
+    return copyAcross(source, stat, folder, name, keepBoth, context, account);
 }
 
 } // namespace

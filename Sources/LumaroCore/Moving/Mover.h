@@ -56,6 +56,10 @@ struct Context {
     // Counts a copy to another volume and lets it be stopped.
     MoveProgress* progress = nullptr;
     Hooks hooks;
+    // The history entry the move makes (its name, place and identity are filled in once it is done).
+    // With a journal it is listed from before the move until a saved state holds it, so that neither
+    // a crash nor a kill loses a finished move's entry.
+    std::optional<MoveRecord> record;
 };
 
 // Where a file was put, and the file itself there: a history entry's identity.

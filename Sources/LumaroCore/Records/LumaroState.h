@@ -33,7 +33,8 @@ struct LumaroState {
     [[nodiscard]] static LumaroState fresh(const std::string& home);
 
     // The state file's bytes: compact JSON. Text that is not valid UTF-8 (a file name in another
-    // encoding) is written with replacement characters rather than failing the whole save.
+    // encoding) is written with replacement characters rather than failing the whole save; the paths
+    // of the history also keep their exact bytes beside it (PathJson).
     [[nodiscard]] std::string encoded() const;
     // Nothing when the bytes are not a usable state file.
     [[nodiscard]] static std::optional<LumaroState> decoded(std::string_view bytes);

@@ -1,14 +1,12 @@
 #include "LumaroCore/Records/MoveRecord.h"
 
 #include "LumaroCore/Common/Json.h"
+#include "LumaroCore/Common/PathJson.h"
 
 namespace lumaro {
 
 void to_json(nlohmann::json& j, const MoveRecord& r) {
     j = Json{{"id", r.id},
-             {"name", r.name},
-             {"from", r.from},
-             {"to", r.to},
              {"toTrash", r.toTrash},
              {"at", dateJson(r.at)},
              {"gate", r.gate},
@@ -16,6 +14,9 @@ void to_json(nlohmann::json& j, const MoveRecord& r) {
              {"automatic", r.automatic},
              {"undone", r.undone},
              {"kind", r.kind}};
+    PathJson::put(j, "name", r.name);
+    PathJson::put(j, "from", r.from);
+    PathJson::put(j, "to", r.to);
     if (r.routeID) j["routeID"] = *r.routeID;
     if (r.text) j["text"] = *r.text;
     if (r.archived) j["archived"] = *r.archived;
@@ -27,9 +28,9 @@ void to_json(nlohmann::json& j, const MoveRecord& r) {
 void from_json(const nlohmann::json& j, MoveRecord& r) {
     if (!j.is_object()) throw DecodeError("expected a history entry object");
     r.id = jsonRequire<Uuid>(j, "id");
-    r.name = jsonRequire<std::string>(j, "name");
-    r.from = jsonRequire<std::string>(j, "from");
-    r.to = jsonRequire<std::string>(j, "to");
+    r.name = PathJson::require(j, "name");
+    r.from = PathJson::require(j, "from");
+    r.to = PathJson::require(j, "to");
     r.toTrash = jsonRequire<bool>(j, "toTrash");
     r.at = jsonRequire<Date>(j, "at");
     r.gate = jsonRequire<std::string>(j, "gate");

@@ -163,7 +163,7 @@ void Store::writePending() {
     const std::string bytes = state.encoded();
     makePrivateDirectory(directory());
     if (writePrivately(bytes, path_)) {
-        if (written_) written_();
+        if (written_) written_(state);
         return;
     }
     const int error = errno;
@@ -175,7 +175,7 @@ void Store::onWriteFailure(std::function<void(int error)> handler) {
     queue_.post([this, handler = std::move(handler)]() mutable { writeFailed_ = std::move(handler); });
 }
 
-void Store::onWritten(std::function<void()> handler) {
+void Store::onWritten(std::function<void(const LumaroState&)> handler) {
     queue_.post([this, handler = std::move(handler)]() mutable { written_ = std::move(handler); });
 }
 

@@ -78,8 +78,8 @@ public:
     // the store (a flush from there would never return). The failed state stays pending and is
     // written by the next save or flush.
     void onWriteFailure(std::function<void(int error)> handler);
-    // Told, on the store's worker, after every write that succeeded; the same rules as above.
-    void onWritten(std::function<void()> handler);
+    // Told, on the store's worker, the state of every write that succeeded; the same rules as above.
+    void onWritten(std::function<void(const LumaroState& written)> handler);
 
     // `sys::writePrivately` and `sys::makePrivateFolder`, for the callers of the store.
     [[nodiscard]] static bool writePrivately(std::string_view bytes, const std::string& target);
@@ -94,10 +94,10 @@ private:
 
     const std::string path_;
     const std::chrono::duration<double> delay_;
-    std::optional<LumaroState> pending_;   // worker only
-    bool scheduled_ = false;               // worker only
-    std::function<void(int)> writeFailed_; // worker only
-    std::function<void()> written_;        // worker only
+    std::optional<LumaroState> pending_;              // worker only
+    bool scheduled_ = false;                          // worker only
+    std::function<void(int)> writeFailed_;            // worker only
+    std::function<void(const LumaroState&)> written_; // worker only
     std::optional<LoadProblem> problem_;
     std::optional<std::string> recoveredFrom_;
     std::atomic<bool> protectsExisting_ = false;

@@ -2,6 +2,7 @@
 
 #include "LumaroCore/Facts/Paths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -181,7 +182,47 @@ void AppModel::watchStoreWrites() {
     // The store reports on its own worker; the model hears of it on the main thread, in order.
     store_->onWriteFailure(
         [mailbox = mailbox_, this](int error) { mailbox->post([this, error] { saveFailed(error); }); });
-    store_->onWritten([mailbox = mailbox_, this] { mailbox->post([this] { saveSucceeded(); }); });
+    store_->onWritten([mailbox = mailbox_, this, journal = journal_](const LumaroState& written) {
+        // The finished moves this state holds are safe now; the journal lets them go.
+        journal->saved(written.history);
+        mailbox->post([this] { saveSucceeded(); });
+    });
+}
+
+std::ptrdiff_t AppModel::recoverInterruptedMoves() {
+    const std::ptrdiff_t removed = journal_->sweep(state_.settings.watched);
+    const std::vector<MoveRecord> finished = journal_->finishedRecords();
+    std::vector<MoveRecord> missing;
+    for (const MoveRecord& record : finished) {
+        if (std::ranges::none_of(state_.history, [&](const MoveRecord& r) { return r.id == record.id; }))
+            missing.push_back(record);
+    }
+    if (!missing.empty()) {
+        log("recovered " + std::to_string(missing.size()) + " finished move(s) into the history");
+        editState([&](LumaroState& s) {
+            s.history.insert(s.history.end(), missing.begin(), missing.end());
+            if (s.history.size() > LumaroState::historyLimit) {
+                s.history.erase(s.history.begin(),
+                                s.history.end() - static_cast<std::ptrdiff_t>(LumaroState::historyLimit));
+            }
+        });
+    }
+    // Saved once more, so that the journal lets them go.
+    if (!finished.empty()) save();
+
+    if (const auto& spoiled = journal_->spoiled()) {
+        log("crash journal unusable: " + spoiled->reason +
+            (spoiled->keptAs ? "; kept as " + *spoiled->keptAs : "; left where it is"));
+        std::string sentence = "Lumaro couldn't read its record of unfinished moves (" + spoiled->reason +
+                               "), so it " +
+                               (spoiled->keptAs ? "kept a copy and started a new one."
+                                                : "left it untouched and won't keep a new one until it's "
+                                                  "restarted.");
+        // Like a spoiled state file, it stays on the board and in the tray until it has been seen.
+        alert(Alert{.title = spoiled->keptAs ? "Unfinished Moves Set Aside" : "Unfinished Moves Unreadable",
+                    .text = sentence});
+    }
+    return removed;
 }
 
 void AppModel::saveFailed(int error) {

@@ -178,6 +178,10 @@ public:
     [[nodiscard]] const UserFolders& folders() const { return folders_; }
     [[nodiscard]] WatchScope& scope() { return *scope_; }
     [[nodiscard]] const std::shared_ptr<InflightJournal>& journal() const { return journal_; }
+    // At launch, before watching: finishes or undoes what interrupted moves left (the journal's
+    // sweep), puts the history entries of moves that finished before a crash into the history, and
+    // tells of a crash journal that had to be set aside. Answers how many leftover files it removed.
+    std::ptrdiff_t recoverInterruptedMoves();
 
     // ---- Saving and the welcome
     // Records the watcher's resume point (unless a catch-up runs), then hands the state to the store at
@@ -424,7 +428,10 @@ private:
         bool announce = false;
         std::optional<Uuid> batch;
         ClashPolicy clashes;
+        Uuid recordID = Uuid::random(); // of the history entry the move makes
     };
+    // The history entry a move makes, before the mover has said where the file went.
+    [[nodiscard]] MoveRecord historyEntry(const MovePlan& plan, const Departure& departure, Date at) const;
     // The final path, or why the move failed.
     using MoveResult = MoveOutcome;
 

@@ -80,38 +80,15 @@ void AppModel::finishMove(std::uint64_t id, MoveResult result, const MovePlan& p
     const Departure departure = *found;
     const Date now = clock_.now();
 
-    MoveRecord record;
-    record.id = Uuid::random();
-    record.name = Paths::lastComponent(finalPath);
-    record.from = plan.source;
-    record.to = finalPath;
-    record.toTrash = plan.toTrash;
-    record.at = now;
-    if (plan.toTrash) {
-        record.gate = "Trash";
-        record.pathLabel = "Trash";
-    } else if (plan.archiving) {
-        record.gate = "Archive";
-        record.pathLabel = PathLabel::make(*plan.redirect, folders_.home);
-    } else if (plan.redirect) {
-        record.gate = Paths::lastComponent(*plan.redirect);
-        record.pathLabel = PathLabel::make(*plan.redirect, folders_.home);
-    } else if (plan.proposal) {
-        record.gate = plan.proposal->gate;
-        record.pathLabel = plan.proposal->pathLabel;
-    }
-    record.routeID = plan.proposal ? plan.proposal->routeID : std::nullopt;
-    record.automatic = departure.automatic;
-    record.kind = departure.facts.kind;
-    record.text = departure.text;
-    if (plan.archiving) record.archived = true;
-    record.batchID = plan.batch;
-    // The identity of the file the move placed, not of whatever the name leads to by now.
-    record.fileID = placed.identity.fileID;
-    record.device = placed.identity.device;
+    // The entry written down before the move began, now with where the file is.
+    MoveRecord record = historyEntry(plan, departure, now);
+    Mover::recordPlacement(record, placed);
     log("move " + sourceName + " → " + finalPath + " automatic=" + (departure.automatic ? "true" : "false"));
 
     std::optional<std::string> learnedNotice;
+    // Listed until a saved state holds it (a move to the Trash or without a journal entry is listed
+    // here; one the mover wrote down already is not written again).
+    journal_->finished(record);
     editState([&](LumaroState& s) {
         s.history.push_back(record);
         if (s.history.size() > LumaroState::historyLimit) {
@@ -182,6 +159,34 @@ void AppModel::finishMove(std::uint64_t id, MoveResult result, const MovePlan& p
     if (plan.announce) appendTag(id);
     save();
     syncScope();
+}
+
+MoveRecord AppModel::historyEntry(const MovePlan& plan, const Departure& departure, Date at) const {
+    MoveRecord record;
+    record.id = plan.recordID;
+    record.from = plan.source;
+    record.toTrash = plan.toTrash;
+    record.at = at;
+    if (plan.toTrash) {
+        record.gate = "Trash";
+        record.pathLabel = "Trash";
+    } else if (plan.archiving) {
+        record.gate = "Archive";
+        record.pathLabel = PathLabel::make(*plan.redirect, folders_.home);
+    } else if (plan.redirect) {
+        record.gate = Paths::lastComponent(*plan.redirect);
+        record.pathLabel = PathLabel::make(*plan.redirect, folders_.home);
+    } else if (plan.proposal) {
+        record.gate = plan.proposal->gate;
+        record.pathLabel = plan.proposal->pathLabel;
+    }
+    record.routeID = plan.proposal ? plan.proposal->routeID : std::nullopt;
+    record.automatic = departure.automatic;
+    record.kind = departure.facts.kind;
+    record.text = departure.text;
+    if (plan.archiving) record.archived = true;
+    record.batchID = plan.batch;
+    return record;
 }
 
 std::string AppModel::targetLabel(const Target& target) const {

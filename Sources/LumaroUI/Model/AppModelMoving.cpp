@@ -17,9 +17,10 @@ constexpr Duration kProgressPoll = std::chrono::milliseconds(250);
 using MoverCall = Mover::Request;
 
 // The one place the model calls the mover for a move into a folder; never throws.
-MoveOutcome runMover(const MoverCall& call, InflightJournal* journal, MoveProgress* progress) {
+MoveOutcome runMover(const MoverCall& call, InflightJournal* journal, MoveProgress* progress,
+                     const MoveRecord& entry) {
     try {
-        return Mover::move(call, {.journal = journal, .progress = progress});
+        return Mover::move(call, {.journal = journal, .progress = progress, .hooks = {}, .record = entry});
     } catch (const MoveError& error) {
         return error;
     } catch (...) {
@@ -121,7 +122,7 @@ void AppModel::move(std::uint64_t id, const MoveRequest& request) {
         return;
     }
     if (!Mover::crossesVolumes(plan.source, destination)) {
-        finishMove(id, runMover(call, journal_.get(), nullptr), plan);
+        finishMove(id, runMover(call, journal_.get(), nullptr, historyEntry(plan, d, clock_.now())), plan);
         return;
     }
     editDeparture(id, [](Departure& x) { x.status = Departure::Status::moving; });
@@ -129,8 +130,8 @@ void AppModel::move(std::uint64_t id, const MoveRequest& request) {
     log("move " + name + " ⇢ " + destination + " (another volume, in the background)");
     background<MoveResult>(
         WorkPriority::userInitiated,
-        [call = std::move(call), journal = journal_, progress] {
-            return runMover(call, journal.get(), progress.get());
+        [call = std::move(call), journal = journal_, progress, entry = historyEntry(plan, d, clock_.now())] {
+            return runMover(call, journal.get(), progress.get(), entry);
         },
         [this, id, plan](MoveResult result) {
             finishMove(id, std::move(result), plan);

@@ -1,7 +1,7 @@
-// Moves one file into a folder with a crash journal, for the crash test that kills it at random
-// moments. Writes "s" on standard output once the journal is open and the move begins, "d" once
-// the move has returned. With a fourth argument, "committed" or "parked", it stops for good at that
-// moment of a copy instead and writes "w" there: once the copy has its name, or once the source has
+// Moves one file into a folder with a crash journal, making a history entry, for the crash test that
+// kills it at random moments. Writes "s" on standard output once the journal is open and the move
+// begins, "d" once the move has returned. With a fourth argument, "committed" or "parked", it stops for good
+// at that moment of a copy instead and writes "w" there: once the copy has its name, or once the source has
 // been set aside.
 
 #include "LumaroCore/Moving/InflightJournal.h"
@@ -33,7 +33,11 @@ int main(int argc, char** argv) {
                                              .name = std::nullopt,
                                              .base = std::nullopt,
                                              .keepBoth = true};
-        (void)lumaro::Mover::move(request, {.journal = &journal, .progress = &progress, .hooks = hooks});
+        lumaro::MoveRecord entry;
+        entry.id = lumaro::Uuid::random();
+        entry.from = request.source;
+        (void)lumaro::Mover::move(
+            request, {.journal = &journal, .progress = &progress, .hooks = hooks, .record = entry});
     } catch (const lumaro::MoveError& error) {
         std::fprintf(stderr, "%s\n", error.sentence().c_str());
         return 3;

@@ -1,0 +1,65 @@
+#include "LumaroCore/Moving/InflightJournal.h"
+#include "LumaroUI/Model/AppModel.h"
+#include "Support/ModelKit/ModelKit.h"
+#include "Support/ModelKit/RoadFixture.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace lumaro {
+namespace {
+
+class Recovery : public test::RoadFixture {
+protected:
+    // What a start after a kill at this moment would read.
+    std::vector<MoveRecord> listed() const {
+        return InflightJournal(*model->journal()->path()).finishedRecords();
+    }
+};
+
+// A finished move's history entry is on disk at once, in the crash journal, while the state that holds
+// it waits for its delayed write; it leaves the journal once that state is written.
+TEST_F(Recovery, AFinishedMoveIsListedUntilTheStateHoldingItIsWritten) {
+    const std::uint64_t id = arrive("Invoice.pdf");
+    model->move(id);
+    ASSERT_EQ(model->history().size(), 1u);
+    const MoveRecord record = model->history().back();
+    const auto before = listed();
+    ASSERT_EQ(before.size(), 1u) << "a kill now would lose the move's entry";
+    EXPECT_EQ(before[0].id, record.id);
+    EXPECT_EQ(before[0].to, finance + "/Invoice.pdf");
+    EXPECT_EQ(before[0].fileID, record.fileID);
+    model->flush();
+    EXPECT_TRUE(listed().empty());
+}
+
+// At the next start, the entries of moves that finished before a kill join the history, and are saved.
+TEST_F(Recovery, TheNextStartPutsFinishedMovesIntoTheHistory) {
+    const std::string journalPath = *model->journal()->path();
+    const std::uint64_t id = arrive("Invoice.pdf");
+    model->move(id);
+    const MoveRecord record = model->history().back();
+    kit.destroyModel(); // writes the state: the entry is then in both
+
+    {
+        // Another move finished just before a kill: only the journal has it.
+        InflightJournal journal(journalPath);
+        MoveRecord lost = record;
+        lost.id = Uuid::random();
+        lost.to = finance + "/Lost.pdf";
+        lost.name = "Lost.pdf";
+        journal.finished(lost);
+    }
+    model = &kit.build(); // loads the saved state
+    ASSERT_EQ(model->history().size(), 1u);
+    EXPECT_EQ(model->recoverInterruptedMoves(), 0);
+    ASSERT_EQ(model->history().size(), 2u);
+    EXPECT_EQ(model->history()[0].id, record.id) << "not taken twice";
+    EXPECT_EQ(model->history()[1].name, "Lost.pdf");
+    model->flush();
+    EXPECT_EQ(LumaroState::decoded(test::readFile(kit.home.stateFile()))->history, model->history());
+    EXPECT_TRUE(InflightJournal(journalPath).finishedRecords().empty());
+}
+
+} // namespace
+} // namespace lumaro
