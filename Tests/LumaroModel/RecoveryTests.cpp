@@ -61,5 +61,20 @@ TEST_F(Recovery, TheNextStartPutsFinishedMovesIntoTheHistory) {
     EXPECT_TRUE(InflightJournal(journalPath).finishedRecords().empty());
 }
 
+// A crash journal that cannot be read is set aside, and says so where a person sees it until they have.
+TEST_F(Recovery, ASpoiledJournalIsAnAlertThatStaysUntilDismissed) {
+    const std::string journalPath = *model->journal()->path();
+    kit.destroyModel();
+    test::writeFile(journalPath, "[{\"kind\": \"temporary\", \"pa");
+    model = &kit.build();
+    (void)model->recoverInterruptedMoves();
+    ASSERT_EQ(model->alerts().size(), 1u);
+    EXPECT_EQ(model->alerts().front().title, "Unfinished Moves Set Aside");
+    EXPECT_TRUE(model->alerts().front().text.starts_with("Lumaro couldn't read its record of unfinished moves"))
+        << model->alerts().front().text;
+    model->dismissAlerts();
+    EXPECT_TRUE(model->alerts().empty());
+}
+
 } // namespace
 } // namespace lumaro
