@@ -63,6 +63,7 @@ void AppModel::arrive(const FileFacts& facts, const std::optional<std::string>& 
         return;
     }
     if (!quiet && state_.settings.showTags) appendTag(id);
+    if (facts.whereFrom.empty()) lookUpSite(facts, settled);
 }
 
 void AppModel::addDeparture(Departure departure) {
