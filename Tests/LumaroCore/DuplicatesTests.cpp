@@ -46,6 +46,11 @@ TEST(Duplicates, OriginalIsTheSameFileUnderTheNameItWasCopiedFrom) {
     const std::pair<std::pair<const char*, const char*>, std::optional<std::string>> cases[] = {
         {{"Report (2).pdf", "report"}, "Report.pdf"},
         {{"Report (12).pdf", "report"}, "Report.pdf"},
+        {{"Report(1).pdf", "report"}, "Report.pdf"}, // numbered with no space
+        {{"Report(12).PDF", "report"}, "Report.pdf"},
+        {{"archive(1)", "tar"}, "archive"},
+        {{"Report  (1).pdf", "report"}, std::nullopt}, // "Report .pdf" is not there
+        {{"(1).pdf", "x"}, std::nullopt},
         {{"Report-1.pdf", "report"}, "Report.pdf"},
         {{"Report copy.pdf", "report"}, "Report.pdf"},
         {{"Report-12.pdf", "report"}, std::nullopt}, // one digit only after a dash

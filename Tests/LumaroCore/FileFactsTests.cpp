@@ -181,6 +181,9 @@ TEST(FileFacts, SourceHostTakesThePageThenTheUrlAndOnlyHttp) {
         {{"https://user:pw@Shop.Example.COM:8443/a"}, "example.com"},
         {{"https://a.example.com/", "not a url", "https://third.org"}, "example.com"},
         {{"file:///home/me/a.zip", "data:text/plain,hi"}, std::nullopt},
+        {{"http://127.0.0.1:8000/a.zip"}, "127.0.0.1"},
+        {{"http://[::1]:8000/a.zip", "http://[::1]:8000/"}, "::1"},
+        {{"https://[2001:DB8::7]/a.zip"}, "2001:db8::7"},
     };
     for (const auto& c : cases) {
         FileFacts f;

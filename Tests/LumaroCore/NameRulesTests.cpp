@@ -21,6 +21,16 @@ TEST(Domain, RegistrableKeepsTheSiteName) {
         {"www.localhost", "localhost"},
         {"..a..b.example.com.", "example.com"},
         {"", ""},
+        // Addresses are kept whole, never cut like names.
+        {"127.0.0.1", "127.0.0.1"},
+        {"192.168.100.20.", "192.168.100.20"},
+        {"www.10.0.0.1", "www.10.0.0.1"},
+        {"0x7F.0.0.0x1", "0x7f.0.0.0x1"},
+        {"::1", "::1"},
+        {"2001:DB8::1", "2001:db8::1"},
+        {"::ffff:10.0.0.1", "::ffff:10.0.0.1"},
+        {"fe80::1%eth0", "fe80::1%eth0"},
+        {"1.2.3.example", "3.example"},
     };
     for (const auto& [host, expected] : cases)
         EXPECT_EQ(Domain::registrable(host), expected) << host;

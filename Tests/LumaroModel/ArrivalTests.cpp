@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/xattr.h>
 
 namespace lumaro {
 namespace {
@@ -91,6 +92,25 @@ TEST(AppModelArrival, TurnsAwayWhatItMustNotSortButKeepsKnowingIt) {
     kit.time.advance(2700ms);
     EXPECT_FALSE(model.departure(held));
     EXPECT_EQ(AppModelTestAccess::known(model).count(held), 0u);
+}
+
+// Downloads as a browser and a download tool leave them: a second copy numbered with no space, and
+// a file from a server named by its address.
+TEST(AppModelArrival, OffersANumberedCopyToTheTrashAndKeepsAnAddressAsTheSite) {
+    test::ModelKit kit;
+    AppModel& model = kit.build(test::ModelOptions().alreadyWelcomed());
+    landAndSettle(kit, "Downloads/manual.pdf", "%PDF same");
+    const std::uint64_t copy = landAndSettle(kit, "Downloads/manual(1).pdf", "%PDF same");
+    ASSERT_TRUE(model.departure(copy));
+    ASSERT_TRUE(model.departure(copy)->proposal);
+    EXPECT_TRUE(model.departure(copy)->proposal->isTrash);
+
+    const std::string path = test::land(kit.home, "Downloads/tool.tar.gz");
+    if (::setxattr(path.c_str(), "user.xdg.origin.url", "http://127.0.0.1:8000/tool.tar.gz", 33, 0) != 0)
+        GTEST_SKIP() << "this file system takes no user attributes";
+    AppModelTestAccess::settle(model, path);
+    kit.time.advance(2700ms);
+    EXPECT_TRUE(kit.log.contains("arrive tool.tar.gz kind=archive host=127.0.0.1 "));
 }
 
 TEST(AppModelArrival, RereadsTheInstalledApplicationsForAnInstallerAtMostOnceAMinute) {

@@ -2,6 +2,7 @@
 
 #include "LumaroCore/Common/Text.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace lumaro::Domain {
@@ -14,6 +15,24 @@ const std::unordered_set<std::string>& twoPartSuffixes() {
     return suffixes;
 }
 
+namespace {
+
+bool isDigits(std::string_view text) {
+    return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A host whose last label is a number, decimal or "0x" hex, is an IPv4 address: no top-level domain
+// is numeric.
+bool endsInANumber(std::string_view lastLabel) {
+    if (isDigits(lastLabel)) return true;
+    if (!lastLabel.starts_with("0x")) return false;
+    return std::ranges::all_of(lastLabel.substr(2), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    });
+}
+
+} // namespace
+
 std::string registrable(std::string_view host) {
     const std::string lower = Text::lowercased(host);
     std::vector<std::string_view> labels;
@@ -25,8 +44,6 @@ std::string registrable(std::string_view host) {
         if (dot == std::string_view::npos) break;
         rest.remove_prefix(dot + 1);
     }
-    if (!labels.empty() && labels.front() == "www") labels.erase(labels.begin());
-
     auto join = [&](size_t from) {
         std::string out;
         for (size_t i = from; i < labels.size(); ++i) {
@@ -35,6 +52,12 @@ std::string registrable(std::string_view host) {
         }
         return out;
     };
+    // An address is kept whole: cut like a name, 127.0.0.1 would become "0.1". Only an IPv6 address
+    // (its brackets already gone with the URL) holds a colon.
+    if (lower.find(':') != std::string::npos) return lower;
+    if (!labels.empty() && endsInANumber(labels.back())) return join(0);
+    if (!labels.empty() && labels.front() == "www") labels.erase(labels.begin());
+
     if (labels.size() < 3) return join(0);
     const std::string lastTwo = join(labels.size() - 2);
     return twoPartSuffixes().contains(lastTwo) ? join(labels.size() - 3) : lastTwo;

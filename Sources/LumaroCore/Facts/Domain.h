@@ -10,7 +10,8 @@ namespace lumaro::Domain {
 [[nodiscard]] const std::unordered_set<std::string>& twoPartSuffixes();
 
 // The part of a host name that names the site: "downloads.example.co.uk" → "example.co.uk".
-// Lower-cased; one leading "www" label dropped; a short host comes back whole.
+// Lower-cased; one leading "www" label dropped; a short host, or an IPv4 or IPv6 address, comes back
+// whole.
 [[nodiscard]] std::string registrable(std::string_view host);
 
 // The host of an absolute URL ("scheme://[user@]host[:port]/..."), or empty when there is none.

@@ -15,10 +15,11 @@ namespace lumaro::Duplicates {
 namespace {
 
 // Names that browsers and file managers give a second copy, tried in this order; group 1 is the
-// original's name.
-const std::array<Regex, 3>& duplicatePatterns() {
-    static const std::array<Regex, 3> patterns{
+// original's name. Some browsers number a copy with no space before the parenthesis: "Report(1)".
+const std::array<Regex, 4>& duplicatePatterns() {
+    static const std::array<Regex, 4> patterns{
         Regex(R"(^(.*) \(\d+\)$)"),
+        Regex(R"(^(.*[^ ])\(\d+\)$)"),
         Regex(R"(^(.*)-\d$)"),
         Regex(R"(^(.*) copy$)"),
     };

@@ -16,7 +16,7 @@ inline constexpr int samples = 16;
 inline constexpr std::int64_t sampleSize = 64 * 1024;
 
 // The name of the original that this file repeats ("Report.pdf" for "Report (2).pdf",
-// "Report-1.pdf" or "Report copy.pdf"), when it lies in the same folder with the same contents.
+// "Report(2).pdf", "Report-1.pdf" or "Report copy.pdf"), when it lies in the same folder with the same contents.
 // The original carries the lower-cased extension. Sizes are compared before any byte is read.
 [[nodiscard]] std::optional<std::string> original(const FileFacts& facts);
 
