@@ -12,8 +12,8 @@ void PrintTo(const LaunchEnvironment& e, std::ostream* os) {
     auto opt = [](const std::optional<std::string>& v) { return v ? "\"" + *v + "\"" : std::string("none"); };
     *os << "{lumaroHome " << opt(e.lumaroHome) << ", log " << opt(e.logFile) << ", demo " << e.demo
         << ", snapshot " << opt(e.panelSnapshot) << ", home " << e.home << ", data " << e.dataFolder
-        << ", trash " << e.trashFolder << ", config " << e.configFolder << ", scratch " << e.scratchFolder << ", journal " << opt(e.journalFile)
-        << "}";
+        << ", trash " << e.trashFolder << ", config " << e.configFolder << ", scratch " << e.scratchFolder
+        << ", journal " << opt(e.journalFile) << "}";
 }
 
 namespace {

@@ -30,15 +30,17 @@ struct Profiles : testing::Test {
 
 TEST_F(Profiles, FindsEveryProfileOfEachBrowser) {
     test::recordChromiumDownload(config + "/chromium/Default", "/x", "http://a/", "", "", kNow, kNow);
-    test::recordChromiumDownload(config + "/BraveSoftware/Brave-Browser/Profile 2", "/x", "http://a/", "", "", kNow,
-                                 kNow);
+    test::recordChromiumDownload(config + "/BraveSoftware/Brave-Browser/Profile 2", "/x", "http://a/", "", "",
+                                 kNow, kNow);
     test::recordFirefoxDownload(home / ".mozilla/firefox/ab12.default-esr", "/x", "http://a/", "", kNow);
     test::recordFirefoxDownload(config + "/mozilla/firefox/cd34.default", "/x", "http://a/", "", kNow);
     // A profile kept elsewhere, named by profiles.ini.
     test::recordFirefoxDownload(home / "elsewhere/profile", "/x", "http://a/", "", kNow);
-    test::writeFile(home / ".mozilla/firefox/profiles.ini",
-                    "[Profile0]\nName=default\nIsRelative=1\nPath=ab12.default-esr\n\n[Profile1]\nName=other\n"
-                    "IsRelative=0\nPath=" + home / "elsewhere/profile" + "\n");
+    test::writeFile(
+        home / ".mozilla/firefox/profiles.ini",
+        "[Profile0]\nName=default\nIsRelative=1\nPath=ab12.default-esr\n\n[Profile1]\nName=other\n"
+        "IsRelative=0\nPath=" +
+            home / "elsewhere/profile" + "\n");
     home.mkdirs(".config/google-chrome/Default"); // no history yet
 
     const std::vector<Database> expected{
@@ -54,8 +56,8 @@ TEST_F(Profiles, FindsEveryProfileOfEachBrowser) {
 TEST_F(Profiles, ChromiumRecordGivesTheAddressAndThePage) {
     const std::string profile = config + "/chromium/Default";
     test::recordChromiumDownload(profile, downloads + "/report.pdf", "https://cdn.example.net/r/report.pdf",
-                                 "https://shop.example.com/orders", "https://shop.example.com/orders/7", kNow - 5,
-                                 kNow);
+                                 "https://shop.example.com/orders", "https://shop.example.com/orders/7",
+                                 kNow - 5, kNow);
     test::recordChromiumDownload(profile, downloads + "/direct.zip", "http://127.0.0.1:8000/direct.zip",
                                  "http://127.0.0.1:8000/direct.zip", "", kNow - 5, kNow);
     // An earlier file of the same name, long gone: its record is not this file's.
@@ -64,7 +66,8 @@ TEST_F(Profiles, ChromiumRecordGivesTheAddressAndThePage) {
 
     std::vector lookups{lookup("report.pdf"), lookup("direct.zip"), lookup("old.pdf"), lookup("other.pdf")};
     const auto found = find(lookups);
-    EXPECT_EQ(found[0], (Sources{"https://cdn.example.net/r/report.pdf", "https://shop.example.com/orders/7"}));
+    EXPECT_EQ(found[0],
+              (Sources{"https://cdn.example.net/r/report.pdf", "https://shop.example.com/orders/7"}));
     EXPECT_EQ(found[1], (Sources{"http://127.0.0.1:8000/direct.zip"}));
     EXPECT_EQ(found[2], Sources{});
     EXPECT_EQ(found[3], Sources{});
@@ -75,7 +78,8 @@ TEST_F(Profiles, FirefoxRecordStillInItsLogIsFoundByTheEscapedPath) {
     const std::string profile = home / ".mozilla/firefox/ab12.default-esr";
     test::recordFirefoxDownload(profile, downloads + "/Rechnung März.pdf", "https://files.example.de/r.pdf",
                                 "https://www.example.de/konto", kNow);
-    test::recordFirefoxDownload(profile, downloads + "/plain.bin", "http://127.0.0.1:8000/plain.bin", "", kNow);
+    test::recordFirefoxDownload(profile, downloads + "/plain.bin", "http://127.0.0.1:8000/plain.bin", "",
+                                kNow);
     ASSERT_GT(std::filesystem::file_size(profile + "/places.sqlite-wal"), 0u) << "the records are in the log";
 
     std::vector lookups{lookup("Rechnung März.pdf"), lookup("plain.bin"), lookup("plain.bin", kNow + 3600)};
@@ -96,7 +100,8 @@ TEST_F(Profiles, AsksAgainOnlyADatabaseThatChanged) {
 
     // Unchanged: not asked, so a record put back under the same signature is not seen.
     const std::string history = profile + "/History";
-    test::recordChromiumDownload(profile, downloads + "/late.pdf", "http://b.example/late.pdf", "", "", kNow, kNow);
+    test::recordChromiumDownload(profile, downloads + "/late.pdf", "http://b.example/late.pdf", "", "", kNow,
+                                 kNow);
     std::vector again{lookup("late.pdf")};
     again[0].asked = {{history, sys::DatabaseCopy::signature(history)}};
     EXPECT_EQ(find(again)[0], Sources{});

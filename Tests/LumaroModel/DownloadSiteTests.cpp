@@ -23,15 +23,16 @@ protected:
         shopRoute = route.id;
         AppModelTestAccess::editState(*model, [&](LumaroState& s) { s.routes.push_back(route); });
         // The browser has a history already, without this download.
-        test::recordChromiumDownload(profile, kit.home / "Downloads/earlier.zip", "https://other.example.org/e.zip", "",
-                                     "", seconds() - 100, seconds() - 90);
+        test::recordChromiumDownload(profile, kit.home / "Downloads/earlier.zip",
+                                     "https://other.example.org/e.zip", "", "", seconds() - 100,
+                                     seconds() - 90);
     }
 
     [[nodiscard]] std::int64_t seconds() const { return secondsSince1970(kit.time.now()); }
     void recordInvoice() const {
-        test::recordChromiumDownload(profile, kit.home / "Downloads/invoice.pdf", "https://cdn.example.com/i.pdf",
-                                     "https://shop.example.com/orders", "https://shop.example.com/orders/7",
-                                     seconds() - 3, seconds());
+        test::recordChromiumDownload(profile, kit.home / "Downloads/invoice.pdf",
+                                     "https://cdn.example.com/i.pdf", "https://shop.example.com/orders",
+                                     "https://shop.example.com/orders/7", seconds() - 3, seconds());
     }
     // Lets the next look happen and its answer come back.
     void look(Duration wait) {
@@ -42,7 +43,8 @@ protected:
     std::string shop;
     Uuid shopRoute;
     std::string profile = kit.home / ".config/chromium/Default";
-    const std::vector<std::string> sources{"https://cdn.example.com/i.pdf", "https://shop.example.com/orders/7"};
+    const std::vector<std::string> sources{"https://cdn.example.com/i.pdf",
+                                           "https://shop.example.com/orders/7"};
 };
 
 TEST_F(DownloadSite, ASiteRecordedAfterArrivalWorksTheProposalOutAgain) {
@@ -93,8 +95,8 @@ TEST_F(DownloadSite, LooksForAWhileThenStopsAndNeverForAFileAlreadyDecidedOn) {
     kit.executor.drain();
     model->move(moved);
     ASSERT_EQ(model->departure(moved)->status, Departure::Status::departed);
-    test::recordChromiumDownload(profile, kit.home / "Downloads/receipt.pdf", "https://cdn.example.com/r.pdf", "", "",
-                                 seconds(), seconds());
+    test::recordChromiumDownload(profile, kit.home / "Downloads/receipt.pdf", "https://cdn.example.com/r.pdf",
+                                 "", "", seconds(), seconds());
     look(2s);
     EXPECT_EQ(kit.executor.waiting(), 0u);
     EXPECT_FALSE(kit.log.contains("site receipt.pdf"));

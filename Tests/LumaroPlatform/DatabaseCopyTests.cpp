@@ -36,11 +36,12 @@ TEST(DatabaseCopy, ReadsADatabaseAnotherProgramHoldsLockedWithoutBlockingIt) {
     const std::string scratch = dir.mkdirs("scratch");
     sqlite3* browser = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &browser), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(browser,
-                           "PRAGMA locking_mode=EXCLUSIVE; CREATE TABLE t (a TEXT, b INTEGER);"
-                           "INSERT INTO t VALUES ('kept', 7); BEGIN EXCLUSIVE; INSERT INTO t VALUES ('open', 8);",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(browser,
+                     "PRAGMA locking_mode=EXCLUSIVE; CREATE TABLE t (a TEXT, b INTEGER);"
+                     "INSERT INTO t VALUES ('kept', 7); BEGIN EXCLUSIVE; INSERT INTO t VALUES ('open', 8);",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
     const std::string before = DatabaseCopy::signature(path);
 
     {

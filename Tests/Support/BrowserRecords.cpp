@@ -4,9 +4,9 @@
 
 #include <cctype>
 #include <cstdio>
-#include <string_view>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <vector>
 
@@ -18,12 +18,17 @@ constexpr std::int64_t kChromiumEpochOffset = 11'644'473'600LL;
 
 // The tables as Chromium creates them.
 constexpr const char* kChromiumSchema =
-    "CREATE TABLE IF NOT EXISTS downloads (id INTEGER PRIMARY KEY,guid VARCHAR NOT NULL,current_path LONGVARCHAR "
+    "CREATE TABLE IF NOT EXISTS downloads (id INTEGER PRIMARY KEY,guid VARCHAR NOT NULL,current_path "
+    "LONGVARCHAR "
     "NOT NULL,target_path LONGVARCHAR NOT NULL,start_time INTEGER NOT NULL,received_bytes INTEGER NOT NULL,"
-    "total_bytes INTEGER NOT NULL,state INTEGER NOT NULL,danger_type INTEGER NOT NULL,interrupt_reason INTEGER "
-    "NOT NULL,hash BLOB NOT NULL,end_time INTEGER NOT NULL,opened INTEGER NOT NULL,last_access_time INTEGER NOT "
-    "NULL,transient INTEGER NOT NULL,referrer VARCHAR NOT NULL,site_url VARCHAR NOT NULL,embedder_download_data "
-    "VARCHAR NOT NULL,tab_url VARCHAR NOT NULL,tab_referrer_url VARCHAR NOT NULL,http_method VARCHAR NOT NULL,"
+    "total_bytes INTEGER NOT NULL,state INTEGER NOT NULL,danger_type INTEGER NOT NULL,interrupt_reason "
+    "INTEGER "
+    "NOT NULL,hash BLOB NOT NULL,end_time INTEGER NOT NULL,opened INTEGER NOT NULL,last_access_time INTEGER "
+    "NOT "
+    "NULL,transient INTEGER NOT NULL,referrer VARCHAR NOT NULL,site_url VARCHAR NOT "
+    "NULL,embedder_download_data "
+    "VARCHAR NOT NULL,tab_url VARCHAR NOT NULL,tab_referrer_url VARCHAR NOT NULL,http_method VARCHAR NOT "
+    "NULL,"
     "by_ext_id VARCHAR NOT NULL,by_ext_name VARCHAR NOT NULL,by_web_app_id VARCHAR NOT NULL,etag VARCHAR NOT "
     "NULL,last_modified VARCHAR NOT NULL,mime_type VARCHAR(255) NOT NULL,original_mime_type VARCHAR(255) NOT "
     "NULL);"
@@ -77,11 +82,16 @@ void recordChromiumDownload(const std::string& profile, const std::string& targe
                             std::int64_t endedAt) {
     sqlite3* db = open(profile + "/History");
     run(db, kChromiumSchema);
-    const auto micro = [](std::int64_t seconds) { return std::to_string((seconds + kChromiumEpochOffset) * 1000000); };
+    const auto micro = [](std::int64_t seconds) {
+        return std::to_string((seconds + kChromiumEpochOffset) * 1000000);
+    };
     run(db,
-        "INSERT INTO downloads (guid, current_path, target_path, start_time, received_bytes, total_bytes, state, "
-        "danger_type, interrupt_reason, hash, end_time, opened, last_access_time, transient, referrer, site_url, "
-        "embedder_download_data, tab_url, tab_referrer_url, http_method, by_ext_id, by_ext_name, by_web_app_id, "
+        "INSERT INTO downloads (guid, current_path, target_path, start_time, received_bytes, total_bytes, "
+        "state, "
+        "danger_type, interrupt_reason, hash, end_time, opened, last_access_time, transient, referrer, "
+        "site_url, "
+        "embedder_download_data, tab_url, tab_referrer_url, http_method, by_ext_id, by_ext_name, "
+        "by_web_app_id, "
         "etag, last_modified, mime_type, original_mime_type) VALUES (lower(hex(randomblob(16))), ?1, ?1, " +
             micro(startedAt) + ", 4, 4, 1, 0, 0, x'', " + micro(endedAt) +
             ", 0, 0, 0, ?3, '', '', ?2, '', 'GET', '', '', '', '', '', 'application/pdf', 'application/pdf');"
@@ -98,19 +108,25 @@ void recordFirefoxDownload(const std::string& profile, const std::string& target
     const std::string micro = std::to_string(at * 1000000);
     run(db, "INSERT OR IGNORE INTO moz_anno_attributes (name) VALUES ('downloads/destinationFileURI');");
     if (!page.empty()) {
-        run(db, "INSERT INTO moz_places (url, guid) VALUES (?1, lower(hex(randomblob(6))));"
-                "INSERT INTO moz_historyvisits (from_visit, place_id, visit_date, visit_type) VALUES (0, "
-                "last_insert_rowid(), " + micro + ", 1);",
+        run(db,
+            "INSERT INTO moz_places (url, guid) VALUES (?1, lower(hex(randomblob(6))));"
+            "INSERT INTO moz_historyvisits (from_visit, place_id, visit_date, visit_type) VALUES (0, "
+            "last_insert_rowid(), " +
+                micro + ", 1);",
             {page});
     }
     run(db,
         "INSERT INTO moz_places (url, guid) VALUES (?1, lower(hex(randomblob(6))));"
         "INSERT INTO moz_historyvisits (from_visit, place_id, visit_date, visit_type) VALUES (" +
             std::string(page.empty() ? "0" : "(SELECT max(id) FROM moz_historyvisits)") +
-            ", last_insert_rowid(), " + micro + ", 7);"
-            "INSERT INTO moz_annos (place_id, anno_attribute_id, content, flags, expiration, type, dateAdded, "
-            "lastModified) VALUES ((SELECT max(id) FROM moz_places), (SELECT id FROM moz_anno_attributes WHERE "
-            "name = 'downloads/destinationFileURI'), ?2, 0, 4, 3, " + micro + ", " + micro + ");",
+            ", last_insert_rowid(), " + micro +
+            ", 7);"
+            "INSERT INTO moz_annos (place_id, anno_attribute_id, content, flags, expiration, type, "
+            "dateAdded, "
+            "lastModified) VALUES ((SELECT max(id) FROM moz_places), (SELECT id FROM moz_anno_attributes "
+            "WHERE "
+            "name = 'downloads/destinationFileURI'), ?2, 0, 4, 3, " +
+            micro + ", " + micro + ");",
         {url, fileURL(targetPath)});
     // Closing would merge the log into the database, which a running Firefox keeps apart.
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
@@ -120,7 +136,8 @@ void recordFirefoxDownload(const std::string& profile, const std::string& target
 std::string fileURL(const std::string& path) {
     std::string url = "file://";
     for (const unsigned char c : path) {
-        if (std::isalnum(c) || std::string_view("/-._~").find(static_cast<char>(c)) != std::string_view::npos) {
+        if (std::isalnum(c) ||
+            std::string_view("/-._~").find(static_cast<char>(c)) != std::string_view::npos) {
             url += static_cast<char>(c);
         } else {
             char escaped[4];

@@ -164,8 +164,8 @@ std::vector<Database> present(const std::string& home, const std::string& config
     return {found.begin(), found.end()};
 }
 
-std::vector<std::vector<std::string>> find(std::vector<Lookup>& lookups, const std::vector<Database>& databases,
-                                           const std::string& scratch) {
+std::vector<std::vector<std::string>>
+find(std::vector<Lookup>& lookups, const std::vector<Database>& databases, const std::string& scratch) {
     std::vector<std::vector<std::string>> answers(lookups.size());
     std::vector<std::string> resolved;
     resolved.reserve(lookups.size());

@@ -41,8 +41,7 @@ struct Lookup {
 // For each lookup, its download sources (the address first, then the page it came from), or an
 // empty list; every database asked is noted in the lookup. Each database is copied into `scratch`
 // once for all the lookups. Blocks: run it off the main thread.
-[[nodiscard]] std::vector<std::vector<std::string>> find(std::vector<Lookup>& lookups,
-                                                         const std::vector<Database>& databases,
-                                                         const std::string& scratch);
+[[nodiscard]] std::vector<std::vector<std::string>>
+find(std::vector<Lookup>& lookups, const std::vector<Database>& databases, const std::string& scratch);
 
 } // namespace lumaro::DownloadRecords

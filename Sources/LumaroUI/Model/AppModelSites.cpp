@@ -44,10 +44,11 @@ void AppModel::scheduleSiteLookups() {
     Date next = Date::max();
     for (const auto& [id, lookup] : siteLookups_)
         next = std::min(next, lookup.arrived + kSiteLooks[lookup.looks]);
-    siteLookupTask_ = ScheduledTask(scheduler_, scheduler_.after(std::max(Duration::zero(), next - clock_.now()), [this] {
-        siteLookupTask_.release();
-        lookUpSitesDue();
-    }));
+    siteLookupTask_ =
+        ScheduledTask(scheduler_, scheduler_.after(std::max(Duration::zero(), next - clock_.now()), [this] {
+            siteLookupTask_.release();
+            lookUpSitesDue();
+        }));
 }
 
 void AppModel::lookUpSitesDue() {
@@ -63,7 +64,8 @@ void AppModel::lookUpSitesDue() {
         }
         if (it->second.arrived + kSiteLooks[it->second.looks] <= now) {
             ids.push_back(it->first);
-            lookups.push_back({.path = it->second.path, .since = it->second.since, .asked = it->second.asked});
+            lookups.push_back(
+                {.path = it->second.path, .since = it->second.since, .asked = it->second.asked});
         }
         ++it;
     }
@@ -85,7 +87,8 @@ void AppModel::lookUpSitesDue() {
     using Answer = std::pair<std::vector<DownloadRecords::Lookup>, std::vector<std::vector<std::string>>>;
     background<Answer>(
         WorkPriority::utility,
-        [lookups = std::move(lookups), databases = std::move(databases), scratch = folders_.scratch]() mutable {
+        [lookups = std::move(lookups), databases = std::move(databases),
+         scratch = folders_.scratch]() mutable {
             auto answers = DownloadRecords::find(lookups, databases, scratch);
             return Answer{std::move(lookups), std::move(answers)};
         },
@@ -121,8 +124,8 @@ void AppModel::siteFound(std::uint64_t id, const std::vector<std::string>& where
     const bool quiet = isPaused() || state_.settings.isFolderPaused(folder);
     const Route* route = proposal ? this->route(proposal->routeID) : nullptr;
     // As it would have at arrival, had the site been known then.
-    const bool automatic = settled && route && route->mode == RouteMode::automatic && !route->target.isTrash() &&
-                           !quiet && !d->failure && !d->clash;
+    const bool automatic = settled && route && route->mode == RouteMode::automatic &&
+                           !route->target.isTrash() && !quiet && !d->failure && !d->clash;
     editDeparture(id, [&](Departure& waiting) {
         waiting.facts.whereFrom = whereFrom;
         waiting.proposal = std::move(proposal);

@@ -112,8 +112,8 @@ std::unique_ptr<DatabaseCopy> DatabaseCopy::take(const std::string& path, const 
         sqlite3* db = nullptr;
         const std::string file = folder + "/db";
         const int opened =
-            sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE,
-                            nullptr);
+            sqlite3_open_v2(file.c_str(), &db,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE, nullptr);
         if (opened != SQLITE_OK) {
             sqlite3_close(db);
             removeFolder(folder);
@@ -134,10 +134,11 @@ DatabaseCopy::~DatabaseCopy() {
     removeFolder(folder_);
 }
 
-std::optional<std::vector<DatabaseCopy::Row>> DatabaseCopy::query(const std::string& sql,
-                                                                  const std::vector<std::string>& parameters) const {
+std::optional<std::vector<DatabaseCopy::Row>>
+DatabaseCopy::query(const std::string& sql, const std::vector<std::string>& parameters) const {
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr) !=
+        SQLITE_OK) {
         sqlite3_finalize(statement);
         return std::nullopt;
     }
@@ -165,7 +166,8 @@ std::optional<std::vector<DatabaseCopy::Row>> DatabaseCopy::query(const std::str
                 break;
             default: {
                 const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
-                row.emplace_back(std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(statement, c))));
+                row.emplace_back(std::string(text ? text : "",
+                                             static_cast<std::size_t>(sqlite3_column_bytes(statement, c))));
                 break;
             }
             }

@@ -28,7 +28,8 @@ public:
     // Copies the database at `path` into a new folder inside `scratch` and opens the copy. Tries again
     // while the program writes during the copy; nothing when the database is missing, keeps changing,
     // cannot be copied or is no database.
-    [[nodiscard]] static std::unique_ptr<DatabaseCopy> take(const std::string& path, const std::string& scratch);
+    [[nodiscard]] static std::unique_ptr<DatabaseCopy> take(const std::string& path,
+                                                            const std::string& scratch);
 
     ~DatabaseCopy();
     DatabaseCopy(const DatabaseCopy&) = delete;
