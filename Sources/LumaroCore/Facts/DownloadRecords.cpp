@@ -17,8 +17,6 @@ namespace lumaro::DownloadRecords {
 
 namespace {
 
-using namespace std::chrono_literals;
-
 // The settings folders of the Chromium family, each holding one folder per profile.
 constexpr std::array<std::string_view, 12> kChromiumFolders{
     "chromium",
