@@ -71,6 +71,40 @@ TEST(PartialDownloads, UnfinishedHiddenAndLockFilesArePartial) {
         EXPECT_EQ(PartialDownloads::isPartial(name), expected) << name;
 }
 
+// The names downloads have while they arrive, against the file each one becomes.
+TEST(PartialDownloads, AnUnfinishedDownloadMayBecomeTheFileItIsNamedFor) {
+    const struct {
+        const char* partial;
+        const char* name;
+        bool mayBecome;
+    } cases[] = {
+        {"report.pdf.part", "report.pdf", true},          // one browser, long ago
+        {"report.ZT5KR1EL.pdf.part", "report.pdf", true}, // the same browser today
+        {"ZT5KR1EL.pdf.part", "report.pdf", true},        // ... and in between
+        {"report.pdf.crdownload", "report.pdf", true},
+        {"report.pdf.download", "report.pdf", true},
+        {"report.pdf.PART", "report.pdf", true},
+        {"my.notes.v2.Ab-3_E9x.tar.gz.part", "my.notes.v2.tar.gz", true},
+        {"my.notes.v2.tar.Ab3dE9xZ.gz.part", "my.notes.v2.tar.gz", true},
+        {"README.ZT5KR1EL.part", "README", true},
+        {"ZT5KR1EL.part", "README", true},
+        {"ZT5KR1EL.part", "report.pdf", false},
+        {"ZT5KR1EL.zip.part", "report.pdf", false},
+        {"report.ZT5KR1E.pdf.part", "report.pdf", false}, // seven characters are not the random part
+        {"report.ZT5KR1EL9.pdf.part", "report.pdf", false},
+        {"report.ZT5K.1EL.pdf.part", "report.pdf", false},
+        {"other.ZT5KR1EL.pdf.part", "report.pdf", false},
+        {"report.pdf.part", "report.pdf.part", false},
+        {"report.pdf", "report.pdf", false},
+        {"report.doc.part", "report.pdf", false},
+        {"Unconfirmed 123456.crdownload", "report.pdf", false},
+        {"report.pdf.part", "", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PartialDownloads::mayBecome(c.partial, c.name), c.mayBecome)
+            << c.partial << " → " << c.name;
+}
+
 TEST(Screenshots, NamesWithAKnownPrefixAndItsSpaceLookLikeScreenshots) {
     const std::string decomposed = "Capture d\u2019e\u0301cran 2026-01-01 a\u0300 10.00.00.png";
     const std::pair<std::string, bool> cases[] = {

@@ -15,7 +15,8 @@ using namespace lumaro;
 namespace lumaro {
 void PrintTo(const FileEvent& e, std::ostream* out) {
     *out << "{\"" << e.path << "\"" << (e.renamed ? " renamed" : "") << (e.rescan ? " rescan" : "")
-         << (e.created ? " created" : "") << (e.historyDone ? " historyDone" : "") << "}";
+         << (e.created ? " created" : "") << (e.historyDone ? " historyDone" : "")
+         << (e.written ? " written" : "") << (e.closed ? " closed" : "") << "}";
 }
 } // namespace lumaro
 
@@ -83,6 +84,10 @@ TEST_F(WatcherTest, DeliveriesBecomeFilteredBatches) {
          {{{w + "/a.pdf", sys::EventStream::itemRemoved | kFile, 1},
            {w + "/b.pdf", sys::EventStream::itemXattrMod | kFile, 2}}},
          {{{.path = w + "/a.pdf"}, {.path = w + "/b.pdf"}}}},
+        {"writes, and a writer's close after them",
+         {{{w + "/a.iso", sys::EventStream::itemModified | kFile, 1},
+           {w + "/a.iso", sys::EventStream::itemClosedWrite | kFile, 2}}},
+         {{{.path = w + "/a.iso", .written = true}, {.path = w + "/a.iso", .closed = true}}}},
         {"a known name renamed elsewhere passes",
          {{{o + "/known.pdf", kRenamed | kFile, 1}}},
          {{{.path = o + "/known.pdf", .renamed = true}}}},

@@ -30,6 +30,12 @@ FileEvent created(std::string path) {
 FileEvent renamed(std::string path) {
     return {.path = std::move(path), .renamed = true};
 }
+FileEvent written(std::string path) {
+    return {.path = std::move(path), .written = true};
+}
+FileEvent closed(std::string path) {
+    return {.path = std::move(path), .closed = true};
+}
 
 // A welcomed model watching the home's Downloads and Desktop.
 struct WatchEvents : ::testing::Test {
@@ -103,29 +109,90 @@ TEST_F(WatchEvents, ARenamedDownloadIsFollowedAndAFileGoneLeavesTheBoard) {
     EXPECT_TRUE(model.tagIDs().empty());
 }
 
-TEST_F(WatchEvents, AnEmptyNameReservedForADownloadWaitsForTheDownloadRenamedOverIt) {
-    // As a browser does it: the name taken by an empty file, the download written beside it.
-    const std::string reserved = test::land(kit.home, "Downloads/report.pdf", "");
-    const std::string part = test::land(kit.home, "Downloads/report.pdf.part", "%PDF-1.4");
-    model.handle({created(reserved), created(part)});
-    for (int i = 0; i < 130; ++i)
-        kit.time.advance(900ms); // longer than a file that never settles is waited for
-    EXPECT_TRUE(model.departures().empty()) << "the empty file is not the download";
-    EXPECT_TRUE(model.tagIDs().empty());
+TEST_F(WatchEvents, AnEmptyNameReservedForADownloadWaitsUntilTheDownloadIsRenamedOverItOrGone) {
+    // As browsers do it: the name taken by an empty file, the download written beside it under an
+    // unfinished name, renamed over the empty file at the end.
+    const struct {
+        std::string name;
+        std::string partial;
+        bool finished; // else cancelled: the unfinished download is removed
+    } cases[] = {
+        {"report.pdf", "report.pdf.part", true},
+        {"invoice.pdf", "invoice.ZT5KR1EL.pdf.part", true},
+        {"slides.odp", "Q0w9E8r7.odp.part", true},
+        {"movie.mkv", "movie.k3J9x0Pq.mkv.part", false},
+    };
+    for (const auto& c : cases) {
+        const std::string reserved = test::land(kit.home, "Downloads/" + c.name, "");
+        const std::string part = test::land(kit.home, "Downloads/" + c.partial, "%PDF-1.4");
+        model.handle({created(reserved), created(part)});
+        for (int i = 0; i < 130; ++i)
+            kit.time.advance(900ms); // longer than a file that never settles is waited for
+        EXPECT_FALSE(model.departure(idOf(reserved))) << c.partial << ": the empty file is not the download";
 
-    fs::rename(part, reserved);
-    model.handle({renamed(part), renamed(reserved)});
-    kit.time.advance(2700ms);
-    ASSERT_EQ(model.departures().size(), 1u);
-    EXPECT_EQ(model.departures().front().id(), idOf(reserved));
-    EXPECT_EQ(model.departures().front().facts.size, 8);
-    EXPECT_EQ(model.tagIDs(), std::vector<std::uint64_t>{idOf(reserved)});
+        if (c.finished) {
+            fs::rename(part, reserved);
+            model.handle({renamed(part), renamed(reserved)});
+        } else {
+            fs::remove(part);
+            model.handle({FileEvent{.path = part}});
+        }
+        kit.time.advance(2700ms);
+        const Departure* waiting = model.departure(idOf(reserved));
+        ASSERT_TRUE(waiting) << c.partial;
+        EXPECT_EQ(waiting->facts.size, c.finished ? 8 : 0) << c.partial;
+    }
+    EXPECT_EQ(model.departures().size(), 4u) << "one arrival each";
+    EXPECT_EQ(model.tagIDs().size(), 4u);
 
     // An empty file with nothing being downloaded beside it is a file like any other.
     const std::string empty = test::land(kit.home, "Downloads/empty.txt", "");
+    test::land(kit.home, "Downloads/other.ZT5KR1EL.txt.part", "x");
     model.handle({created(empty)});
     kit.time.advance(2700ms);
     EXPECT_TRUE(model.departure(idOf(empty)));
+}
+
+TEST_F(WatchEvents, AFileAWriterHoldsOpenKeepsSettlingUntilTheWriterClosesIt) {
+    // As a download tool writes it: the final name from the first byte, a stall, then the rest.
+    const std::string path = test::land(kit.home, "Downloads/image.iso", "first half");
+    model.handle({created(path), written(path)});
+    kit.time.advance(10s);
+    EXPECT_FALSE(model.departure(idOf(path))) << "a stalled download was offered half-written";
+    EXPECT_TRUE(settling(path));
+    std::ofstream(path, std::ios::app) << ", second half";
+    model.handle({written(path)});
+    model.handle({closed(path)});
+    kit.time.advance(2700ms);
+    ASSERT_TRUE(model.departure(idOf(path)));
+    EXPECT_EQ(model.departure(idOf(path))->facts.size, 23);
+
+    // Written and closed within one batch: nothing holds it any more.
+    const std::string copied = test::land(kit.home, "Downloads/copied.iso");
+    model.handle({created(copied), written(copied), closed(copied), written(copied), closed(copied)});
+    kit.time.advance(2700ms);
+    EXPECT_TRUE(model.departure(idOf(copied)));
+
+    // A writer that never lets go: the file arrives after the last reading, unsettled, so even an
+    // automatic route leaves it waiting.
+    AppModelTestAccess::editState(model, [&](LumaroState& s) {
+        Route route = test::extRoute("log", kit.home / "Documents");
+        route.mode = RouteMode::automatic;
+        s.routes.insert(s.routes.begin(), route);
+    });
+    const std::string done = test::land(kit.home, "Downloads/done.log");
+    model.handle({created(done), written(done), closed(done)});
+    kit.time.advance(2700ms);
+    EXPECT_FALSE(fs::exists(done)) << "a whole file goes on its automatic route";
+    const std::string held = test::land(kit.home, "Downloads/server.log");
+    model.handle({created(held), written(held)});
+    for (int i = 0; i < 119; ++i)
+        kit.time.advance(900ms);
+    EXPECT_FALSE(model.departure(idOf(held)));
+    kit.time.advance(900ms);
+    ASSERT_TRUE(model.departure(idOf(held)));
+    EXPECT_EQ(model.departure(idOf(held))->status, Departure::Status::boarding);
+    EXPECT_TRUE(fs::exists(held));
 }
 
 TEST_F(WatchEvents, AWaitingFileMovedByHandTeachesARouteAndShowsTheBanner) {
@@ -221,6 +288,39 @@ TEST_F(WatchEvents, ADownloadLandingDuringAPlainBaselineStillGetsItsTag) {
     kit.time.advance(2700ms);
     ASSERT_TRUE(model.departure(idOf(path)));
     EXPECT_EQ(model.tagIDs(), std::vector<std::uint64_t>{idOf(path)});
+}
+
+TEST_F(WatchEvents, ANameHeldForAPausedDownloadLeavesTheResumePointAloneAndWaitsAgainAfterARestart) {
+    const std::string reserved = test::land(kit.home, "Downloads/film.mkv", "");
+    const std::string part = test::land(kit.home, "Downloads/film.ZT5KR1EL.mkv.part", "half");
+    model.handle({created(reserved), created(part)});
+    std::this_thread::sleep_for(20ms); // file dates are the system's: the next file comes later
+    const std::uint64_t later = arrived("Downloads/later.pdf");
+    kit.time.advance(1h); // the download is paused
+    model.hooks().resumePoint = [&] { return WatchResume{7, {}, kit.time.now()}; };
+    model.save();
+    model.flush();
+    ASSERT_TRUE(model.state().resume);
+    EXPECT_GE(model.state().resume->at, kit.time.now() - 2s) << "held back by the waiting name";
+
+    // The next start catches up from there: nothing that waited all along is announced again, and
+    // the held name waits as before, until its download is gone.
+    const LumaroState saved = model.state();
+    AppModel& again = kit.build(test::ModelOptions().given(saved));
+    again.baseline(CatchUp(saved.resume->at, {}));
+    kit.executor.drain();
+    EXPECT_FALSE(AppModelTestAccess::settling(again).contains(downloads + "/later.pdf"));
+    EXPECT_TRUE(AppModelTestAccess::known(again).contains(later));
+    EXPECT_TRUE(AppModelTestAccess::settling(again).contains(reserved));
+    for (int i = 0; i < 130; ++i)
+        kit.time.advance(900ms);
+    EXPECT_TRUE(again.departures().empty());
+
+    fs::remove(part);
+    again.handle({FileEvent{.path = part}});
+    kit.time.advance(2700ms);
+    ASSERT_TRUE(again.departure(idOf(reserved)));
+    EXPECT_EQ(again.tagIDs(), std::vector<std::uint64_t>{idOf(reserved)});
 }
 
 // The replay path, through a stream that keeps a history, as the watcher delivers it.

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
@@ -117,6 +118,33 @@ TEST_F(InotifyStreamTest, WatchedFolderReportsEveryChangeWithItsFlagsAsSoonAsOpe
     };
     for (const auto& e : expected)
         EXPECT_TRUE(arrives(e.path, e.flags)) << e.path << " " << std::hex << e.flags;
+}
+
+// What tells a download still being written from a finished one: its writes, and the writer's close.
+TEST_F(InotifyStreamTest, AWatchedFileReportsItsWritesAndAWritersCloseOnlyOnceItLetsGo) {
+    open(options());
+    const std::string path = downloads() + "/image.iso";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "half", 4), 4);
+    ASSERT_TRUE(arrives(path, EventStream::itemModified | kFile));
+    drain();
+    EXPECT_FALSE(has(events.items(), path, EventStream::itemClosedWrite | kFile))
+        << "the writer still holds it";
+    ASSERT_EQ(::close(fd), 0);
+    EXPECT_TRUE(arrives(path, EventStream::itemClosedWrite | kFile));
+
+    // Opened for reading only: no close after writing.
+    const int reader = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(::close(reader), 0);
+    drain();
+    EXPECT_TRUE(arrives(path, EventStream::itemClosedWrite | kFile, 1));
+    const auto seen = events.items();
+    EXPECT_EQ(std::count_if(
+                  seen.begin(), seen.end(),
+                  [&](const Event& e) { return e.path == path && (e.flags & EventStream::itemClosedWrite); }),
+              1);
 }
 
 TEST_F(InotifyStreamTest, CrawlWatchesVisibleFoldersForItemsMovedIn) {

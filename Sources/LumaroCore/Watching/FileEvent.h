@@ -15,6 +15,8 @@ struct FileEvent {
     bool rescan = false;      // events were lost: the receiver must look for itself
     bool created = false;     // the item was created
     bool historyDone = false; // the replay of past events has caught up with the present
+    bool written = false;     // its contents were written to
+    bool closed = false;      // a writer closed it after writing: with no other writer, it is whole
 
     bool operator==(const FileEvent&) const = default;
 };
@@ -25,7 +27,8 @@ template <>
 struct std::hash<lumaro::FileEvent> {
     size_t operator()(const lumaro::FileEvent& event) const noexcept {
         const size_t bits = (event.renamed ? 1u : 0u) | (event.rescan ? 2u : 0u) | (event.created ? 4u : 0u) |
-                            (event.historyDone ? 8u : 0u);
+                            (event.historyDone ? 8u : 0u) | (event.written ? 16u : 0u) |
+                            (event.closed ? 32u : 0u);
         return std::hash<std::string>{}(event.path) * 31 + bits;
     }
 };

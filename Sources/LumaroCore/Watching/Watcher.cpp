@@ -17,7 +17,7 @@ using Stream = sys::EventStream;
 constexpr std::uint32_t kRescanFlags =
     Stream::mustScanSubDirs | Stream::userDropped | Stream::kernelDropped | Stream::rootChanged;
 constexpr std::uint32_t kChangeFlags = Stream::itemCreated | Stream::itemRemoved | Stream::itemRenamed |
-                                       Stream::itemModified | Stream::itemXattrMod;
+                                       Stream::itemModified | Stream::itemXattrMod | Stream::itemClosedWrite;
 constexpr std::size_t kMaxExclusions = 8;
 constexpr std::array<std::string_view, 8> kExcludedNames{"Library", ".Trash", "Applications", ".cache",
                                                          ".npm",    ".cargo", "go",           ".local"};
@@ -148,7 +148,9 @@ void Watcher::receive(const std::vector<Stream::Event>& events) {
         if (isHidden(event.path)) continue;
         FileEvent file{.path = event.path,
                        .renamed = (event.flags & Stream::itemRenamed) != 0,
-                       .created = (event.flags & Stream::itemCreated) != 0};
+                       .created = (event.flags & Stream::itemCreated) != 0,
+                       .written = (event.flags & Stream::itemModified) != 0,
+                       .closed = (event.flags & Stream::itemClosedWrite) != 0};
         if (scope_ && !scope_->accepts(file)) continue;
         batch.push_back(std::move(file));
     }

@@ -138,9 +138,12 @@ Date AppModel::resumeTime(Date pointTakenAt) const {
     // The next start catches up the files added strictly after this moment, and the state file keeps
     // whole seconds: a file that arrived just before the save and is still settling would otherwise
     // fall on the wrong side of it and never be offered.
+    // An empty file holding a download's name is left out: it may wait for days, and the download
+    // renamed over it is a file added anew.
     Date earliest = std::min(pointTakenAt, clock_.now());
-    for (const auto& [path, file] : settling_)
-        earliest = std::min(earliest, file.added);
+    for (const auto& [path, file] : settling_) {
+        if (!file.reserved) earliest = std::min(earliest, file.added);
+    }
     return std::chrono::floor<std::chrono::seconds>(earliest - std::chrono::seconds(1));
 }
 

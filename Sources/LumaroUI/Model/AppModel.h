@@ -44,6 +44,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <variant>
@@ -383,6 +384,10 @@ private:
         std::optional<std::pair<std::int64_t, Date>> previous; // size and modification date
         int stable = 0;
         int rounds = 0;
+        // Written to since a writer last closed it: a download that stalls still holds it open.
+        bool writing = false;
+        // An empty file holding the name of a download still arriving beside it, to be renamed over it.
+        bool reserved = false;
         ScheduledTask task;
         // Read for the last time and waiting its turn to arrive; `settled` says how the readings ended.
         bool ready = false;
@@ -407,6 +412,8 @@ private:
 
     void settle(const std::string& path, bool missed);
     void settleReading(const std::string& path);
+    // An empty file that an unfinished download in its folder may still be renamed over.
+    [[nodiscard]] static bool reservedForDownload(const std::string& path);
     // Files done settling arrive at once while this turn of the main loop has time left, else in
     // later turns, a few milliseconds' worth each: hundreds of files landing together must not hold
     // the main thread for the whole lot.
@@ -571,11 +578,15 @@ private:
         std::vector<FileEvent> events;
         std::size_t next = 0;
         std::vector<std::string> gone; // reported paths no longer on disk, handled after the others
+        // Paths written to (true) or closed after writing (false), by the last such event of the batch.
+        std::unordered_map<std::string, bool> writing;
         bool historyDone = false;
     };
     void drainEvents();
     [[nodiscard]] EventBatch beginBatch(const std::vector<FileEvent>& events);
     void handleEvent(EventBatch& batch, const FileEvent& event);
+    [[nodiscard]] bool missedDuringReplay(const EventBatch& batch, const FileEvent& event,
+                                          const std::string& folder);
     void handleGone(const EventBatch& batch);
     void rescan();
     void refreshPath(std::uint64_t id, const std::string& path);

@@ -119,12 +119,19 @@ void AppModel::finishBaseline(BaselineScan scan, std::vector<std::string> denied
     const std::optional<CatchUp> catchUp = std::move(catchUp_);
     catchUp_.reset();
     std::vector<std::string> missed;
+    std::vector<std::string> reserved;
     for (const FileFacts& facts : scan.found) {
         if (known_.contains(facts.fileID)) continue;
         // A file still settling is left to its settling, with or without a catch-up: a download
         // landing during the scan still arrives and gets its tag.
         if (settling_.contains(facts.path)) continue;
         if (catchUp && !state_.held.contains(facts.fileID)) {
+            // A name still held for a download waits again, as it did in the last run, which left it
+            // out of the resume point: it arrives once its download is gone.
+            if (facts.size == 0 && reservedForDownload(facts.path)) {
+                reserved.push_back(facts.path);
+                continue;
+            }
             const std::string folder = Paths::canonical(Paths::parent(facts.path));
             const auto added = scan.added.find(facts.fileID);
             if (std::ranges::find(catchUp->replayed, folder) == catchUp->replayed.end() &&
@@ -148,6 +155,8 @@ void AppModel::finishBaseline(BaselineScan scan, std::vector<std::string> denied
     publish(olderWithIdeas_, std::move(ideas), &AppModel::olderWithIdeasChanged, Animation::none());
     syncScopeNow();
     for (const std::string& path : missed)
+        settle(path, true);
+    for (const std::string& path : reserved)
         settle(path, true);
     std::string line = "baseline: " + std::to_string(scan.found.size()) + " files already here, " +
                        std::to_string(olderWithIdeas_.size()) + " with suggestions, " +

@@ -104,6 +104,12 @@ AppModel::EventBatch AppModel::beginBatch(const std::vector<FileEvent>& events) 
         batch.historyDone = batch.historyDone || event.historyDone;
         if (event.rescan || event.historyDone) continue;
         if (seen.insert(event.path).second) batch.events.push_back(event);
+        // A close after the writes ends them; another file renamed onto the path owes nothing to them.
+        if (event.closed || event.renamed) {
+            batch.writing[event.path] = false;
+        } else if (event.written) {
+            batch.writing[event.path] = true;
+        }
     }
     return batch;
 }
@@ -128,15 +134,13 @@ void AppModel::handleEvent(EventBatch& batch, const FileEvent& event) {
         }
         if (!replaying_) {
             settle(path, false);
-            return;
+        } else if (missedDuringReplay(batch, event, folder)) {
+            settle(path, true);
         }
-        // During a replay only the replayed folders deliver new files, and only those added since the
-        // last run; the baseline finds the others by the date they were added.
-        if (!batch.replayed.contains(folder)) return;
-        if (!(event.created || event.renamed) || !catchUp_) return;
-        const std::optional<Date> added = addedDate(path);
-        if (!added || *added <= catchUp_->since) return;
-        settle(path, true);
+        if (const auto writing = batch.writing.find(path); writing != batch.writing.end()) {
+            if (const auto file = settling_.find(path); file != settling_.end())
+                file->second.writing = writing->second;
+        }
         return;
     }
 
@@ -169,6 +173,16 @@ void AppModel::handleEvent(EventBatch& batch, const FileEvent& event) {
         std::erase_if(older, [&](const FileFacts& f) { return f.fileID == fileID; });
         publish(olderWithIdeas_, std::move(older), &AppModel::olderWithIdeasChanged, Animation::none());
     }
+}
+
+bool AppModel::missedDuringReplay(const EventBatch& batch, const FileEvent& event,
+                                  const std::string& folder) {
+    // During a replay only the replayed folders deliver new files, and only those added since the
+    // last run; the baseline finds the others by the date they were added.
+    if (!batch.replayed.contains(folder)) return false;
+    if (!(event.created || event.renamed) || !catchUp_) return false;
+    const std::optional<Date> added = addedDate(event.path);
+    return added && *added > catchUp_->since;
 }
 
 void AppModel::handleGone(const EventBatch& batch) {

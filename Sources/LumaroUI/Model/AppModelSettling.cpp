@@ -2,6 +2,7 @@
 #include "LumaroCore/Facts/Paths.h"
 #include "LumaroUI/Model/AppModel.h"
 #include "Platform/System/FileStat.h"
+#include "Platform/System/Sys.h"
 
 #include <algorithm>
 
@@ -23,16 +24,20 @@ Date dateOf(const timespec& t) {
                                                      std::chrono::nanoseconds(t.tv_nsec)));
 }
 
-// Some browsers reserve a download's name with an empty file and write the download beside it under
-// an unfinished name ("report.pdf.part"), renamed over the empty file at the end: until then the
-// empty file is not the download.
-bool reservedForDownload(const std::string& path) {
-    return std::ranges::any_of(PartialDownloads::extensions(), [&](const std::string& extension) {
-        return sys::statPath(path + "." + extension, false).has_value();
-    });
-}
-
 } // namespace
+
+// Some browsers reserve a download's name with an empty file and write the download beside it under
+// an unfinished name ("report.pdf.part", "report.ZT5KR1EL.pdf.part"), renamed over the empty file at
+// the end: until then the empty file is not the download.
+bool AppModel::reservedForDownload(const std::string& path) {
+    const auto stat = sys::statPath(path, false);
+    if (!stat || !stat->isRegular() || stat->size != 0) return false;
+    const auto names = sys::calls().listDirectory(Paths::parent(path).c_str());
+    if (!names) return false;
+    const std::string name = Paths::lastComponent(path);
+    return std::ranges::any_of(
+        *names, [&](const std::string& other) { return PartialDownloads::mayBecome(other, name); });
+}
 
 std::optional<Date> AppModel::addedDate(const std::string& path) {
     const auto stat = sys::statPath(path, false);
@@ -45,6 +50,7 @@ std::optional<Date> AppModel::addedDate(const std::string& path) {
 void AppModel::settle(const std::string& path, bool missed) {
     if (settling_.contains(path)) return;
     Settling& file = settling_.emplace(path, Settling(addedDate(path).value_or(clock_.now()))).first->second;
+    file.reserved = reservedForDownload(path);
     // Noted when the file appears, not when it has settled: by then the user may have moved on.
     if (!missed) file.front = frontmostApp();
     // The lookup again: a dialog or an effect may have run a nested event loop.
@@ -62,13 +68,15 @@ void AppModel::settleReading(const std::string& path) {
         return;
     }
     const std::pair<std::int64_t, Date> reading{stat->size, dateOf(stat->modified)};
-    if (stat->size == 0 && reservedForDownload(path)) {
+    file.reserved = stat->size == 0 && reservedForDownload(path);
+    if (file.reserved) {
         // However long the download takes, the file that replaces this one settles afresh.
         file.stable = 0;
         file.previous = reading;
         return;
     }
-    file.stable = file.previous == reading ? file.stable + 1 : 0;
+    // A writer that stalls leaves size and date still while it holds the file open.
+    file.stable = file.previous == reading && !file.writing ? file.stable + 1 : 0;
     file.previous = reading;
     if (file.stable < kStableReadings && file.rounds < kMaxRounds) {
         ++file.rounds;

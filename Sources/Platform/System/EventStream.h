@@ -29,6 +29,8 @@ public:
         itemIsFile = 0x10000,  // a regular file
         itemIsDir = 0x20000,
         itemIsSymlink = 0x40000,
+        // A writer closed the item after writing to it; a bit of our own, past the other platform's.
+        itemClosedWrite = 0x1000000,
     };
 
     struct Event {

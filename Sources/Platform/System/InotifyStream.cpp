@@ -26,7 +26,9 @@ using Clock = EventBatcher::Clock;
 // and new folders, which get watches of their own.
 constexpr std::uint32_t kCrawlMask =
     IN_CREATE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
-constexpr std::uint32_t kFullMask = kCrawlMask | IN_DELETE | IN_MODIFY | IN_ATTRIB;
+// In the watched folders also writes and closes after writing: a file settles only once no writer holds
+// it open.
+constexpr std::uint32_t kFullMask = kCrawlMask | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB;
 constexpr std::uint32_t kRootMask = IN_DELETE_SELF | IN_MOVE_SELF;
 
 // Time the crawl may take between two looks at the descriptor, so events keep flowing while it runs.
@@ -200,6 +202,7 @@ void InotifyStream::handle(const inotify_event& raw, const std::string& name) {
     if (raw.mask & IN_DELETE) flags |= itemRemoved;
     if (raw.mask & (IN_MOVED_FROM | IN_MOVED_TO)) flags |= itemRenamed;
     if (raw.mask & IN_MODIFY) flags |= itemModified;
+    if (raw.mask & IN_CLOSE_WRITE) flags |= itemClosedWrite;
     if (raw.mask & IN_ATTRIB) flags |= itemXattrMod;
     if (raw.mask & IN_ISDIR) {
         flags |= itemIsDir;
