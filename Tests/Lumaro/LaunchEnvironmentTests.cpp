@@ -12,8 +12,8 @@ void PrintTo(const LaunchEnvironment& e, std::ostream* os) {
     auto opt = [](const std::optional<std::string>& v) { return v ? "\"" + *v + "\"" : std::string("none"); };
     *os << "{lumaroHome " << opt(e.lumaroHome) << ", log " << opt(e.logFile) << ", demo " << e.demo
         << ", snapshot " << opt(e.panelSnapshot) << ", home " << e.home << ", data " << e.dataFolder
-        << ", trash " << e.trashFolder << ", config " << e.configFolder << ", journal " << opt(e.journalFile)
-        << "}";
+        << ", trash " << e.trashFolder << ", config " << e.configFolder << ", scratch " << e.scratchFolder
+        << ", journal " << opt(e.journalFile) << "}";
 }
 
 namespace {
@@ -44,6 +44,7 @@ LaunchEnvironment userAt(const std::string& home, const std::string& data, const
     e.dataFolder = data + "/Lumaro";
     e.trashFolder = data + "/Trash";
     e.configFolder = config;
+    e.scratchFolder = "/tmp";
     e.journalFile = data + "/Lumaro/inflight.json";
     return e;
 }
@@ -78,6 +79,14 @@ TEST(LaunchEnvironment, ReadsHomeFoldersAndSwitchesFromTheEnvironment) {
          {{"HOME", "/home/you"}, {"XDG_DATA_HOME", "/data/x/"}, {"XDG_CONFIG_HOME", "/cfg"}},
          {},
          userAt("/home/you", "/data/x", "/cfg")},
+        {"runtime folder for private copies, else the temporary one",
+         {{"HOME", "/home/you"}, {"XDG_RUNTIME_DIR", "/run/user/7/"}, {"TMPDIR", "/var/tmp"}},
+         {},
+         with(you, [](auto& e) { e.scratchFolder = "/run/user/7"; })},
+        {"temporary folder for private copies",
+         {{"HOME", "/home/you"}, {"XDG_RUNTIME_DIR", "run"}, {"TMPDIR", "/var/tmp"}},
+         {},
+         with(you, [](auto& e) { e.scratchFolder = "/var/tmp"; })},
         {"relative XDG folders are invalid",
          {{"HOME", "/home/you"}, {"XDG_DATA_HOME", "data"}, {"XDG_CONFIG_HOME", "cfg"}},
          {},

@@ -145,7 +145,10 @@ AppController::AppController(LaunchEnvironment environment, QObject* parent)
     // The sample paths lie in the sample home; measured from the user's, every route and folder would
     // read "… › you › …".
     const std::string& home = environment_.demo ? SampleData::home : environment_.home;
-    AppModelSetup setup{.folders = {home, environment_.dataFolder, environment_.trashFolder},
+    // The demonstration reads no browser's records.
+    AppModelSetup setup{.folders = {home, environment_.dataFolder, environment_.trashFolder,
+                                    environment_.demo ? std::string() : environment_.configFolder,
+                                    environment_.scratchFolder},
                         .store = store_,
                         .journal = journal_};
     model_ = std::make_unique<AppModel>(ModelSeams{clock_, *scheduler_, *executor_}, std::move(setup));

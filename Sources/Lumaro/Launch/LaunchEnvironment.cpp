@@ -66,6 +66,8 @@ LaunchEnvironment LaunchEnvironment::read(const Environment& environment,
     launch.dataFolder = Paths::appending(dataHome, "Lumaro");
     launch.trashFolder = Paths::appending(dataHome, "Trash");
     launch.configFolder = xdg("XDG_CONFIG_HOME", ".config");
+    launch.scratchFolder =
+        xdgFolder(environment, "XDG_RUNTIME_DIR").value_or(xdgFolder(environment, "TMPDIR").value_or("/tmp"));
     if (!launch.demo) launch.journalFile = Paths::appending(launch.dataFolder, "inflight.json");
     return launch;
 }

@@ -32,6 +32,8 @@ struct LaunchEnvironment {
     std::string trashFolder;
     // $XDG_CONFIG_HOME or ~/.config (likewise ignored under a stand-in home); autostart lies below it.
     std::string configFolder;
+    // $XDG_RUNTIME_DIR, else $TMPDIR, else /tmp: where private copies live for a moment.
+    std::string scratchFolder;
     // The crash journal beside the state file; none in demonstration mode.
     std::optional<std::string> journalFile;
 

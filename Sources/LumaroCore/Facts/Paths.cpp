@@ -127,6 +127,22 @@ std::string dataHome(const std::string& home) {
     return appending(home, ".local/share");
 }
 
+std::string configHome(const std::string& home) {
+    const char* override = std::getenv("LUMARO_HOME");
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (!(override && *override) && xdg && xdg[0] == '/') return std::string(trimTrailingSlashes(xdg));
+    return appending(home, ".config");
+}
+
+std::string scratch() {
+    for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+        if (const char* value = std::getenv(name); value && value[0] == '/') {
+            return std::string(trimTrailingSlashes(value));
+        }
+    }
+    return "/tmp";
+}
+
 std::string homeTrash(const std::string& home) {
     return appending(dataHome(home), "Trash");
 }

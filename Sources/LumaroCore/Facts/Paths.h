@@ -40,6 +40,14 @@ namespace lumaro::Paths {
 // so nothing reaches the real data folder.
 [[nodiscard]] std::string dataHome(const std::string& home);
 
+// The user's settings folder belonging to `home`, where programs keep their profiles: $XDG_CONFIG_HOME
+// when it is an absolute path, else home + "/.config"; likewise ignored under a stand-in home.
+[[nodiscard]] std::string configHome(const std::string& home);
+
+// Where short-lived private files go: $XDG_RUNTIME_DIR (the user's own, in memory) when it is an
+// absolute path, else $TMPDIR, else /tmp.
+[[nodiscard]] std::string scratch();
+
 // The desktop's Trash folder of the user whose home is `home`: "Trash" in its data folder.
 [[nodiscard]] std::string homeTrash(const std::string& home);
 

@@ -478,6 +478,21 @@ private:
     void withdrawAutoOffer(const Uuid& id);
     void announceLearned(std::string text);
     void replan();
+    // ---- Where a download came from, when the file itself does not say: the browsers' own records,
+    // looked at again for a while, since a browser writes its record at the end of a download or
+    // later. A site found later works the file's proposal out again.
+    struct SiteLookup {
+        std::string path;
+        Date since{};   // when the file came to be
+        Date arrived{}; // the looks are counted from here
+        bool settled = false;
+        std::size_t looks = 0;
+        std::map<std::string, std::string> asked; // database → its signature when asked
+    };
+    void lookUpSite(const FileFacts& facts, bool settled);
+    void lookUpSitesDue();
+    void scheduleSiteLookups();
+    void siteFound(std::uint64_t id, const std::vector<std::string>& whereFrom, bool settled);
     // Edits the first departure with this file number, if any, and publishes the change.
     template <typename Edit>
     bool editDeparture(std::uint64_t id, Edit&& edit, Animation animation = Animation::none()) {
@@ -544,6 +559,9 @@ private:
     std::map<std::uint64_t, Date> movedByLumaro_; // the model's own moves; their events are ignored a while
     std::map<std::string, Reservation> reservations_; // by series key
     std::map<std::string, Settling> settling_;        // by path
+    std::map<std::uint64_t, SiteLookup> siteLookups_;
+    ScheduledTask siteLookupTask_;
+    bool siteLookupRunning_ = false;
     TextReader::Recognizer recognizer_;
     // Screenshots whose text is still to be read, in arrival order, and how many readings run. Each is
     // located and opened only when its reading starts, so that waiting files hold nothing open.

@@ -59,6 +59,8 @@ void AppModel::arrive(const FileFacts& facts, const std::optional<std::string>& 
     }
     // Its reading finds it where it is now: waiting on the board, or where an automatic move put it.
     if (facts.kind == FileKind::screenshot && state_.settings.readScreenshotText) readText(facts);
+    // A browser writes its record of the download late: a waiting file without a site is looked up.
+    if (!automatic && facts.whereFrom.empty()) lookUpSite(facts, settled);
 }
 
 void AppModel::addDeparture(Departure departure) {

@@ -6,7 +6,8 @@ namespace lumaro {
 
 UserFolders UserFolders::resolve() {
     const std::string home = Paths::home();
-    return {home, Paths::appending(Paths::dataHome(home), "Lumaro"), Paths::homeTrash(home)};
+    return {home, Paths::appending(Paths::dataHome(home), "Lumaro"), Paths::homeTrash(home),
+            Paths::configHome(home), Paths::scratch()};
 }
 
 } // namespace lumaro

@@ -10,6 +10,10 @@ struct UserFolders {
     std::string home;
     std::string data;  // the app's own data folder, where the state file lives
     std::string trash; // the user's own Trash folder
+    // The user's settings folder, where browsers keep the records of their downloads; empty: none
+    // are read.
+    std::string config;
+    std::string scratch; // where private copies live for a moment
 
     // From the environment ($LUMARO_HOME replaces the home folder).
     [[nodiscard]] static UserFolders resolve();

@@ -1,0 +1,141 @@
+#include "LumaroCore/Facts/DownloadRecords.h"
+#include "LumaroCore/Facts/Paths.h"
+#include "LumaroCore/Planning/Planner.h"
+#include "LumaroUI/Model/AppModel.h"
+#include "Platform/System/FileStat.h"
+
+#include <array>
+
+namespace lumaro {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// When, after its arrival, a waiting file's site is looked for. Chromium writes its records about
+// ten seconds after a download ends, Firefox while it runs.
+constexpr std::array<Duration, 7> kSiteLooks{0s, 2s, 5s, 10s, 15s, 30s, 60s};
+
+Date dateOf(const timespec& t) {
+    return Date(std::chrono::duration_cast<Duration>(std::chrono::seconds(t.tv_sec) +
+                                                     std::chrono::nanoseconds(t.tv_nsec)));
+}
+
+} // namespace
+
+void AppModel::lookUpSite(const FileFacts& facts, bool settled) {
+    if (folders_.config.empty()) return;
+    const auto stat = sys::statPath(facts.path, false);
+    if (!stat) return;
+    siteLookups_[facts.fileID] = SiteLookup{.path = facts.path,
+                                            .since = dateOf(stat->born.value_or(stat->changed)),
+                                            .arrived = clock_.now(),
+                                            .settled = settled,
+                                            .looks = 0,
+                                            .asked = {}};
+    scheduleSiteLookups();
+}
+
+void AppModel::scheduleSiteLookups() {
+    if (siteLookupRunning_ || siteLookups_.empty()) {
+        siteLookupTask_.cancel();
+        return;
+    }
+    Date next = Date::max();
+    for (const auto& [id, lookup] : siteLookups_)
+        next = std::min(next, lookup.arrived + kSiteLooks[lookup.looks]);
+    siteLookupTask_ =
+        ScheduledTask(scheduler_, scheduler_.after(std::max(Duration::zero(), next - clock_.now()), [this] {
+            siteLookupTask_.release();
+            lookUpSitesDue();
+        }));
+}
+
+void AppModel::lookUpSitesDue() {
+    const Date now = clock_.now();
+    std::vector<std::uint64_t> ids;
+    std::vector<DownloadRecords::Lookup> lookups;
+    for (auto it = siteLookups_.begin(); it != siteLookups_.end();) {
+        const Departure* d = departure(it->first);
+        // A file that has left, or been decided on, needs no site any more.
+        if (!d || d->status != Departure::Status::boarding) {
+            it = siteLookups_.erase(it);
+            continue;
+        }
+        if (it->second.arrived + kSiteLooks[it->second.looks] <= now) {
+            ids.push_back(it->first);
+            lookups.push_back(
+                {.path = it->second.path, .since = it->second.since, .asked = it->second.asked});
+        }
+        ++it;
+    }
+    const auto lookedAt = [this](std::uint64_t id) {
+        const auto found = siteLookups_.find(id);
+        if (found == siteLookups_.end()) return;
+        if (++found->second.looks >= kSiteLooks.size()) siteLookups_.erase(found);
+    };
+    // Without any browser's records there is nothing to copy or ask.
+    auto databases = ids.empty() ? std::vector<DownloadRecords::Database>()
+                                 : DownloadRecords::present(folders_.home, folders_.config);
+    if (databases.empty()) {
+        for (const std::uint64_t id : ids)
+            lookedAt(id);
+        scheduleSiteLookups();
+        return;
+    }
+    siteLookupRunning_ = true;
+    using Answer = std::pair<std::vector<DownloadRecords::Lookup>, std::vector<std::vector<std::string>>>;
+    background<Answer>(
+        WorkPriority::utility,
+        [lookups = std::move(lookups), databases = std::move(databases),
+         scratch = folders_.scratch]() mutable {
+            auto answers = DownloadRecords::find(lookups, databases, scratch);
+            return Answer{std::move(lookups), std::move(answers)};
+        },
+        [this, ids, lookedAt](Answer answer) {
+            siteLookupRunning_ = false;
+            for (std::size_t i = 0; i < ids.size(); ++i) {
+                const auto found = siteLookups_.find(ids[i]);
+                if (found == siteLookups_.end()) continue;
+                found->second.asked = std::move(answer.first[i].asked);
+                if (answer.second[i].empty()) {
+                    lookedAt(ids[i]);
+                    continue;
+                }
+                const bool settled = found->second.settled;
+                siteLookups_.erase(found);
+                siteFound(ids[i], answer.second[i], settled);
+            }
+            scheduleSiteLookups();
+        });
+}
+
+void AppModel::siteFound(std::uint64_t id, const std::vector<std::string>& whereFrom, bool settled) {
+    if (const auto known = known_.find(id); known != known_.end()) known->second.whereFrom = whereFrom;
+    const Departure* d = departure(id);
+    if (!d || d->status != Departure::Status::boarding) return;
+    FileFacts facts = d->facts;
+    facts.whereFrom = whereFrom;
+    std::optional<Proposal> proposal = Planner::propose(facts, state_.routes, context(facts, std::nullopt));
+    log("site " + facts.name() + " host=" + facts.sourceHost().value_or("-") + " → " +
+        (proposal ? proposal->pathLabel + " [" + proposal->reason + "]" : std::string("no route")));
+
+    const std::string folder = canonicalFolder(Paths::parent(facts.path));
+    const bool quiet = isPaused() || state_.settings.isFolderPaused(folder);
+    const Route* route = proposal ? this->route(proposal->routeID) : nullptr;
+    // As it would have at arrival, had the site been known then.
+    const bool automatic = settled && route && route->mode == RouteMode::automatic &&
+                           !route->target.isTrash() && !quiet && !d->failure && !d->clash;
+    editDeparture(id, [&](Departure& waiting) {
+        waiting.facts.whereFrom = whereFrom;
+        waiting.proposal = std::move(proposal);
+        waiting.automatic = automatic;
+    });
+    if (!automatic) return;
+    removeTag(id);
+    MoveRequest request;
+    request.announce = state_.settings.announceAutomatic;
+    move(id, request);
+}
+
+} // namespace lumaro
