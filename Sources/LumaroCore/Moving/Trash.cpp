@@ -1,6 +1,7 @@
 #include "LumaroCore/Moving/Trash.h"
 
 #include "LumaroCore/Common/Date.h"
+#include "LumaroCore/Common/PercentCoding.h"
 #include "LumaroCore/Facts/NumberedNames.h"
 #include "LumaroCore/Facts/Paths.h"
 #include "LumaroCore/Moving/RenameCheck.h"
@@ -66,7 +67,8 @@ Attempt tryIn(const Location& at, const std::string& path, const std::string& or
 
     auto& c = sys::calls();
     // The file is renamed in and checked through this descriptor.
-    const sys::UniqueFd filesFolder(c.open(files.c_str(), O_PATH | O_DIRECTORY | (onDrive ? O_NOFOLLOW : 0), 0));
+    const sys::UniqueFd filesFolder(
+        c.open(files.c_str(), O_PATH | O_DIRECTORY | (onDrive ? O_NOFOLLOW : 0), 0));
     if (!filesFolder) return Attempt::unusable;
     const std::string text = infoText(original, at);
     const std::string name = Paths::lastComponent(path);
@@ -146,13 +148,6 @@ std::optional<std::string> pathField(std::string_view text) {
     return std::nullopt;
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 } // namespace
 
 Trashed put(const std::string& path, const sys::FileIdentity& examined) {
@@ -214,40 +209,14 @@ void forget(const std::string& trashed, const std::string& original) {
 }
 
 std::string escaped(std::string_view path) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(path.size());
-    for (const char c : path) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                           (byte >= '0' && byte <= '9') || c == '-' || c == '.' || c == '_' || c == '~' ||
-                           c == '/';
-        if (plain) {
-            out.push_back(c);
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[byte >> 4]);
-            out.push_back(kHex[byte & 0xF]);
-        }
-    }
-    return out;
+    return PercentCoding::encoded(path, [](unsigned char byte) {
+        return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+               byte == '-' || byte == '.' || byte == '_' || byte == '~' || byte == '/';
+    });
 }
 
 std::optional<std::string> unescaped(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out.push_back(text[i]);
-            continue;
-        }
-        if (i + 2 >= text.size()) return std::nullopt;
-        const int high = hexDigit(text[i + 1]), low = hexDigit(text[i + 2]);
-        if (high < 0 || low < 0) return std::nullopt;
-        out.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
-    }
-    return out;
+    return PercentCoding::decoded(text);
 }
 
 } // namespace lumaro::Trash

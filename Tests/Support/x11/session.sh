@@ -127,11 +127,7 @@ x11_start() {
     fi
     openbox --sm-disable ${wm_config:+--config-file "$wm_config"} >/dev/null 2>&1 &
     x11_pids+=($!)
-    wait_until 30 xprop -root _NET_SUPPORTING_WM_CHECK || fail "the window manager did not start"
-    if [ "$compositor" = 1 ]; then
-        xcompmgr >/dev/null 2>&1 &
-        x11_pids+=($!)
-    fi
+    x11_start_compositor "$compositor"
     if [ "$tray" = 1 ]; then
         trayer --edge top --align right --widthtype pixel --width 160 --heighttype pixel --height 28 \
             --SetDockType true --expand false >/dev/null 2>&1 &
@@ -139,6 +135,15 @@ x11_start() {
         wait_until 30 sh -c 'xwininfo -root -tree | grep -q "\"panel\""' || fail "the tray host did not start"
     fi
     x11_start_terminal "$terminal"
+}
+
+# Once the window manager is up: xcompmgr, when asked for ("1").
+x11_start_compositor() {
+    wait_until 30 xprop -root _NET_SUPPORTING_WM_CHECK || fail "the window manager did not start"
+    if [ "$1" = 1 ]; then
+        xcompmgr >/dev/null 2>&1 &
+        x11_pids+=($!)
+    fi
 }
 
 x11_start_terminal() {
@@ -186,13 +191,9 @@ XML
     XDG_CONFIG_HOME="$config" XDG_CACHE_HOME="$X11_TMP/xfce-cache" x11_session_bus
     xfwm4 --compositor=off >"$X11_TMP/xfwm4.log" 2>&1 &
     x11_pids+=($!)
-    wait_until 30 xprop -root _NET_SUPPORTING_WM_CHECK || fail "the window manager did not start"
     # The same compositor as on openbox: xfwm4's own paints the desktop black, next to which text
     # read off the screen came out garbled; this one leaves it grey.
-    if [ "$compositor" = 1 ]; then
-        xcompmgr >/dev/null 2>&1 &
-        x11_pids+=($!)
-    fi
+    x11_start_compositor "$compositor"
     if [ "$tray" = 1 ]; then
         XDG_CONFIG_HOME="$config" XDG_CACHE_HOME="$X11_TMP/xfce-cache" xfce4-panel >"$X11_TMP/panel.log" 2>&1 &
         x11_pids+=($!)
