@@ -72,18 +72,23 @@ wait_until 20 copying || fail "no copy started on the drive"
 board_open() { x11_has_window "Lumaro Board" && (($(x11_geometry "$(x11_window "Lumaro Board")" | awk '{print $4}') > 200)); }
 xdotool key ctrl+alt+space
 wait_until 10 board_open || fail "Ctrl+Alt+Space did not open the board"
-x11_shot copying
 board_region=$(x11_geometry "$(x11_window "Lumaro Board")")
+# The window takes its size before the board is drawn in it (slowly, with the copies traced): read
+# until the board shows the copy's share.
+rows=""
+board_shows_copy() {
+    x11_shot copying >/dev/null
+    rows=$(x11_read_lines "$board_region" "$X11_SHOTS/copying.png")
+    grep -q 'holiday.mkv' <<<"$rows" && grep -Eq '(^| )[0-9]{1,3} ?%' <<<"$rows"
+}
+wait_until 10 board_shows_copy ||
+    fail "the board showed no percentage for the copy; it read: $(tr '\n' '|' <<<"$rows")"
 copying || fail "the copy ended before Lumaro could be told to quit"
 
 step "SIGTERM while copying: Lumaro waits for the copy, then ends cleanly"
 kill -TERM "$LUMARO_PID"
 wait_until 10 grep -qF "Waiting for 1 move(s) to finish before quitting" "$LUMARO_OUT_FILE" ||
     fail "Lumaro did not say that it waits for the running copy"
-# Meanwhile: the board showed the copy's share.
-rows=$(x11_read_lines "$board_region" "$X11_SHOTS/copying.png")
-grep -q 'holiday.mkv' <<<"$rows" && grep -Eq '(^| )[0-9]{1,3} ?%' <<<"$rows" ||
-    fail "the board showed no percentage for the copy; it read: $(tr '\n' '|' <<<"$rows")"
 wait "$LUMARO_PID"
 status=$?
 [ "$status" = 0 ] || fail "Lumaro ended with status $status"
@@ -124,7 +129,8 @@ wait_until 10 grep -qF "Removed 1 unfinished copies from an interrupted move" "$
 wait_until 60 lumaro_log_has "move concert.mkv → $videos/concert.mkv" || fail "the second video was not filed after the restart"
 at=$(whole_once concert.mkv)
 no_leftovers
-lumaro_journal_empty || fail "the crash journal lists: $(cat "$LUMARO_DATA_DIR/inflight.json")"
+# A finished move stays listed until the saved state holds it, a second or so later.
+wait_until 10 lumaro_journal_empty || fail "the crash journal lists: $(cat "$LUMARO_DATA_DIR/inflight.json")"
 x11_shot recovered
 
 step "quit: every move is in the saved history"
