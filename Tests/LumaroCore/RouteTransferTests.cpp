@@ -263,11 +263,11 @@ TEST_F(RouteTransferTest, TextThatIsNotUtf8IsNotExportedUnderAnotherName) {
         {route(Matcher::ext("pdf"), Target::folder(home + "/Café")), std::nullopt},
         {route(Matcher::ext("pdf"), Target::folder(home + "/Caf\xe9")), folder},
         {route(Matcher::ext("pdf"), Target::monthly("/mnt/\xff/Scans")), folder},
-        {route(Matcher::sequence(FileKind::document), Target::sequence({home + "/W\xe9ek", "Week ", "", std::nullopt})),
+        {route(Matcher::sequence(FileKind::document), Target::sequence({home + "/W\xe9" "ek", "Week ", "", std::nullopt})),
          folder},
-        {route(Matcher::sequence(FileKind::document), Target::sequence({home + "/Work", "W\xe9ek ", "", std::nullopt})),
+        {route(Matcher::sequence(FileKind::document), Target::sequence({home + "/Work", "W\xe9" "ek ", "", std::nullopt})),
          name},
-        {route(Matcher::ext("p\xe9f"), Target::folder(home + "/Documents")), name},
+        {route(Matcher::ext("p\xe9" "f"), Target::folder(home + "/Documents")), name},
         {route(Matcher::host("example.test"), Target::trash()), std::nullopt},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i)
