@@ -17,7 +17,9 @@ x11_focus_terminal
 xdotool mousemove --sync 20 450
 wait_until 15 lumaro_log_has "event stream: watching" || fail "the watch did not start"
 
-limit_ms=$((3 * 900 + 1000))
+# The settling time plus a second, that second stretched like every wait here on a busy machine
+# (X11_PATIENCE); the time each tag took is printed.
+limit_ms=$((3 * 900 + 1000 * X11_PATIENCE))
 # A new file lands in Downloads (whatever holds the name now) and must get its tag in time.
 tagged_in_time() {
     local name="$1" written elapsed

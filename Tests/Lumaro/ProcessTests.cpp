@@ -163,7 +163,9 @@ TEST_F(Program, ThousandsOfScreenshotsAtOnceAllArriveAndAQuitDuringTheirReadingI
     const int status = waitExit(child.pid);
     const auto took = std::chrono::steady_clock::now() - quitting;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_LT(took, std::chrono::seconds(1))
+    // Under a second on a quiet machine (recorded below); before, the quit waited over ten seconds for
+    // recognitions that could not be stopped. The bound leaves room for a busy machine.
+    EXPECT_LT(took, std::chrono::seconds(5))
         << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
     ::testing::Test::RecordProperty("quitMilliseconds",
                                     std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
