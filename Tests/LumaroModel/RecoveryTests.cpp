@@ -40,6 +40,9 @@ TEST_F(Recovery, TheNextStartPutsFinishedMovesIntoTheHistory) {
     model->move(id);
     const MoveRecord record = model->history().back();
     kit.destroyModel(); // writes the state: the entry is then in both
+    // The write and its hand-off to the old model's journal run on the store's thread; a journal
+    // written by that hand-off after the line below would drop the entry this test adds.
+    kit.store()->flush();
 
     {
         // Another move finished just before a kill: only the journal has it.
