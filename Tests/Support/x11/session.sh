@@ -128,13 +128,31 @@ x11_start() {
     openbox --sm-disable ${wm_config:+--config-file "$wm_config"} >/dev/null 2>&1 &
     x11_pids+=($!)
     x11_start_compositor "$compositor"
-    if [ "$tray" = 1 ]; then
-        trayer --edge top --align right --widthtype pixel --width 160 --heighttype pixel --height 28 \
-            --SetDockType true --expand false >/dev/null 2>&1 &
-        x11_pids+=($!)
-        wait_until 30 sh -c 'xwininfo -root -tree | grep -q "\"panel\""' || fail "the tray host did not start"
-    fi
+    [ "$tray" = 1 ] && x11_start_trayer
     x11_start_terminal "$terminal"
+}
+
+# trayer, until its panel window shows. On a loaded machine it has been seen to exit before making
+# its panel: then it is started again (three tries), and what it said is shown if it never comes up.
+x11_start_trayer() {
+    local try pid
+    for try in 1 2 3; do
+        trayer --edge top --align right --widthtype pixel --width 160 --heighttype pixel --height 28 \
+            --SetDockType true --expand false >>"$X11_TMP/trayer.log" 2>&1 &
+        pid=$!
+        x11_pids+=("$pid")
+        wait_until 30 x11_trayer_up "$pid"
+        xwininfo -root -tree 2>/dev/null | grep -q '"panel"' && return 0
+        kill -0 "$pid" 2>/dev/null && break
+        echo "x11_start: trayer exited before its panel showed (try $try)" >&2
+    done
+    tail -n 20 "$X11_TMP/trayer.log" >&2
+    fail "the tray host did not start"
+}
+
+# The panel is up, or the trayer started as $1 has gone.
+x11_trayer_up() {
+    xwininfo -root -tree 2>/dev/null | grep -q '"panel"' || ! kill -0 "$1" 2>/dev/null
 }
 
 # Once the window manager is up: xcompmgr, when asked for ("1").
