@@ -4,7 +4,9 @@
 #   bench/app.sh [startup] [tags] [burst]   the parts named, or all three (bench/run app does the same)
 #   bench/app.sh -- <command> [args]        start-up, memory and wake-ups of a tray program of your own
 # startup  Start-up to the tray icon, Lumaro and the minimal Qt tray program (bench/tray_minimal) taking
-#          turns, RUNS times each (median); then both sit idle side by side for IDLE_SECONDS: resident
+#          turns, both started directly with the same environment, RUNS times each (median); Lumaro's own
+#          steps from one run; the same with 5, 200 and 2,000 routes and no or 2,000 moves (STATE_RUNS
+#          each, default 5); then both sit idle side by side for IDLE_SECONDS: resident
 #          memory (VmRSS) at the end, and wake-ups per second, counted as the context switches of all
 #          their threads, voluntary and not (/proc/<pid>/task/*/status).
 #          The time to the icon is from starting the process to one of its windows sitting viewable
@@ -15,6 +17,9 @@
 #          after the file appears and two more equal ones 900 ms apart (AppModelSettling.cpp). What is
 #          left is Lumaro's own delay; it is split at the model's "arrive" line into the way to the
 #          model's decision and the way from there to the screen.
+# tags-minute  MINUTE_FILES files (default 40) dropped into Downloads at once, all asking; once the first
+#          tag is drawn, the share of a core Lumaro uses over MINUTE_SECONDS (default 60) while their tags
+#          count down and follow one another.
 # burst    BURST_FILES files (default 1000) written into Downloads within a second, across all routes (a
 #          quarter of them move on their own): that every one arrives with a proposal, how long the
 #          main thread was held at most meanwhile (bench/libloop_probe.so, preloaded: a 5 ms precise
@@ -32,6 +37,7 @@ runs=${RUNS:-9}
 idle=${IDLE_SECONDS:-60}
 tag_files=${TAG_FILES:-50}
 burst_files=${BURST_FILES:-1000}
+minute_files=${MINUTE_FILES:-40}
 pause_toggles=${PAUSE_TOGGLES:-2000}
 filed_files=${FILED_FILES:-1000}
 # Three readings 900 ms apart, the first 900 ms after the file appears: kept in step with the model.
@@ -130,28 +136,57 @@ idle_side_by_side() {
 }
 declare -A idle_rss
 
-part_startup() {
-    local home ref_times=() app_times=() i ref app
-    echo "== start-up to the tray icon (load $(load))"
-    home=$(new_home)
-    for ((i = 0; i < runs; i++)); do
+# startup_side_by_side <home> <runs>: Lumaro from <home> and the reference taking turns, both started
+# the same way (directly by tray_wait, with the same environment); sets $ref and $app (medians, ms).
+startup_side_by_side() {
+    local home=$1 count=$2 ref_times=() app_times=() i
+    export LUMARO_HOME=$home
+    for ((i = 0; i < count; i++)); do
         launch "$work/ref.err" "$build/bench/tray_minimal"
         finish "$pid"
         ref_times+=("$ms")
-        launch "$work/app.err" env LUMARO_HOME="$home" "$lumaro"
+        launch "$work/app.err" "$lumaro"
         finish "$pid"
         app_times+=("$ms")
     done
+    unset LUMARO_HOME
     ref=$(printf '%s\n' "${ref_times[@]}" | median)
     app=$(printf '%s\n' "${app_times[@]}" | median)
-    echo "  reference  median $ref ms of $runs: ${ref_times[*]}"
-    echo "  lumaro     median $app ms of $runs: ${app_times[*]}"
+    ref_list=${ref_times[*]}
+    app_list=${app_times[*]}
+}
+
+part_startup() {
+    local home sized ref app ref_list app_list routes moves
+    echo "== start-up to the tray icon (load $(load))"
+    home=$(new_home)
+    startup_side_by_side "$home" "$runs"
+    echo "  reference  median $ref ms of $runs: $ref_list"
+    echo "  lumaro     median $app ms of $runs: $app_list"
     awk -v a="$app" -v r="$ref" 'BEGIN { printf "  lumaro/reference %.2fx (goal: at most 1.5x)\n", a / r }'
+
+    # Lumaro's own steps, from its debug lines: milliseconds since main() began.
+    launch_traced "$home" "$work/steps.err"
+    sleep 1
+    finish "$pid"
+    echo "  its steps (one run, ms since main began; the icon was viewable at $ms ms from the start):"
+    sed -n 's/^ *[0-9.]* start-up \([0-9.]*\) ms: \(.*\)$/    \1  \2/p' "$work/steps.err"
+
+    echo "== start-up by the size of the saved state, medians of ${STATE_RUNS:=5} (load $(load))"
+    for routes in 5 200 2000; do
+        for moves in 0 2000; do
+            sized=$(mktemp -d "$work/home.XXXXXX")
+            "$build/bench/app_state" "$sized" "$routes" "$moves" >/dev/null
+            startup_side_by_side "$sized" "$STATE_RUNS"
+            awk -v a="$app" -v r="$ref" -v n="$routes" -v m="$moves" 'BEGIN {
+                printf "  %4d routes, %4d moves: lumaro %4d ms, reference %4d ms, %.2fx\n", n, m, a, r, a / r }'
+        done
+    done
 
     echo "== idle, side by side (load $(load))"
     launch "$work/ref.err" "$build/bench/tray_minimal"
     local ref_pid=$pid
-    launch "$work/app.err" env LUMARO_HOME="$home" "$lumaro"
+    LUMARO_HOME="$home" launch "$work/app.err" "$lumaro"
     local app_pid=$pid
     idle_side_by_side reference "$ref_pid" lumaro "$app_pid"
     finish "$ref_pid"
@@ -218,6 +253,29 @@ part_tags() {
     echo "  $(wc -l <"$work/tags.delays") tags; after the $settling_ms ms of settling, Lumaro took $(summary 1) (goal: under 50 ms each)"
     echo "    to the decision (event, settling timers, reading, proposal): $(summary 2)"
     echo "    from the decision to the tag drawn: $(summary 3)"
+}
+
+# CPU time of a process in clock ticks (user and system, all threads).
+cpu_ticks() { awk '{ print $14 + $15 }' /proc/"$1"/stat; }
+
+part_tags-minute() {
+    local home err=$work/minute.err before after seconds=${MINUTE_SECONDS:-60} drawn_before
+    echo "== a minute of tags on screen: $minute_files waiting files, their tags counting down one after another (load $(load))"
+    home=$(new_home)
+    launch_traced "$home" "$err"
+    sleep 2
+    # shellcheck disable=SC2046
+    "$build/bench/app_files" "$home/Downloads" "$minute_files" 0 $(extensions ask) >/dev/null
+    wait_for_lines "$err" "tag drawn for file" 1 30 || { echo "  no tag was drawn"; finish "$pid"; return 1; }
+    sleep 2 # the arrivals themselves are over
+    drawn_before=$(grep -c "tag drawn for file" "$err")
+    before=$(cpu_ticks "$pid")
+    sleep "$seconds"
+    after=$(cpu_ticks "$pid")
+    finish "$pid"
+    awk -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" -v s="$seconds" \
+        -v d=$(($(grep -c "tag drawn for file" "$err") - drawn_before)) 'BEGIN {
+        printf "  %.2f%% of a core over %d s, %d more tags drawn meanwhile (goal: under 2%%)\n", 100 * t / hz / s, s, d }'
 }
 
 part_burst() {
@@ -296,7 +354,7 @@ parts=("$@")
 ((${#parts[@]})) || parts=(startup tags burst)
 for part in "${parts[@]}"; do
     case $part in
-    startup | tags | burst | memory) "part_$part" ;;
-    *) echo "app: no part named $part (startup, tags, burst, memory)" >&2; exit 2 ;;
+    startup | tags | tags-minute | burst | memory) "part_$part" ;;
+    *) echo "app: no part named $part (startup, tags, tags-minute, burst, memory)" >&2; exit 2 ;;
     esac
 done

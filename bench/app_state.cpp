@@ -1,6 +1,6 @@
 // Writes the saved state bench/app.sh starts Lumaro from: a welcomed user with 200 routes and a full
 // history of 2,000 moves, in the stand-in home folder given (run Lumaro with LUMARO_HOME set to it).
-//   app_state <home>
+//   app_state <home> [routes] [moves]      other numbers of routes (at least the built-in ones) and moves
 #include "LumaroCore/Common/Date.h"
 #include "LumaroCore/Facts/Paths.h"
 #include "LumaroCore/Records/LumaroState.h"
@@ -9,23 +9,26 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 using namespace lumaro;
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <home>\n", argv[0]);
+    if (argc != 2 && argc != 4) {
+        std::fprintf(stderr, "usage: %s <home> [routes] [moves]\n", argv[0]);
         return 2;
     }
+    const std::size_t routes = argc == 4 ? std::strtoul(argv[2], nullptr, 10) : 200;
+    const std::size_t moves = argc == 4 ? std::strtoul(argv[3], nullptr, 10) : LumaroState::historyLimit;
     const std::string home = Paths::canonical(std::filesystem::absolute(argv[1]).string());
     for (const char* folder : {"Downloads", "Desktop", "Documents/Sorted"})
         std::filesystem::create_directories(Paths::appending(home, folder));
 
     LumaroState state = LumaroState::fresh(home);
     state.welcomed = true;
-    const std::size_t learned = 200 - state.routes.size();
+    const std::size_t learned = std::max(routes, state.routes.size() + 1) - state.routes.size();
     const Date now = lumaro::now();
     std::vector<std::string> folders;
     for (std::size_t i = 0; i < learned; ++i) {
@@ -45,7 +48,7 @@ int main(int argc, char** argv) {
                     .builtIn = false};
         state.routes.push_back(std::move(route));
     }
-    for (std::size_t i = 0; i < LumaroState::historyLimit; ++i) {
+    for (std::size_t i = 0; i < std::min(moves, LumaroState::historyLimit); ++i) {
         const std::size_t r = i % learned;
         const std::string name = "file-" + std::to_string(i) + "." + Paths::lastComponent(folders[r]);
         MoveRecord record;

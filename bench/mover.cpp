@@ -4,8 +4,10 @@
 //   set up outside the timing, and both read it from the page cache);
 // - 10,000 files moved within one volume by the mover, one call per file, against one `mv` process
 //   moving the same 10,000 files: the per-file cost of each, without 10,000 process starts for mv.
+//   The mover's calls share one batch, so the folder is opened once.
 
 #include "LumaroCore/Moving/Mover.h"
+#include "LumaroCore/Moving/MoverBatch.h"
 
 #include "BenchSupport.h"
 
@@ -170,13 +172,14 @@ void MoverWithinVolume(benchmark::State& state) {
     for (auto _ : state) {
         const std::string& from = f.folders[f.side];
         const std::string& to = f.folders[1 - f.side];
+        lumaro::Mover::Batch batch;
         for (const std::string& name : f.names)
             (void)lumaro::Mover::move({.source = from + "/" + name,
                                        .folder = to,
                                        .name = std::nullopt,
                                        .base = std::nullopt,
                                        .keepBoth = true},
-                                      {.journal = &journal, .progress = nullptr, .hooks = {}});
+                                      {.journal = &journal, .progress = nullptr, .hooks = {}}, batch);
         f.side = 1 - f.side;
     }
     state.SetItemsProcessed(state.iterations() * kManyFiles);

@@ -1,10 +1,15 @@
 #include "Lumaro/App/AppController.h"
 #include "Lumaro/Launch/LaunchEnvironment.h"
+#include "Lumaro/Launch/ShellLog.h"
+#include "LumaroCore/Facts/Paths.h"
+#include "LumaroCore/Records/StatePreread.h"
 
 #include <QApplication>
 #include <cstdlib>
+#include <utility>
 
 int main(int argc, char** argv) {
+    lumaro::ShellLog::startupStep("main");
     // The tray, the tag panel's input shape and the hot keys are X11's; under a Wayland session
     // Lumaro runs through XWayland unless the platform is chosen by hand.
     if (const char* platform = std::getenv("QT_QPA_PLATFORM"); platform == nullptr || *platform == '\0')
@@ -12,14 +17,19 @@ int main(int argc, char** argv) {
 
     (void)lumaro::raiseOpenFileLimit();
 
+    lumaro::LaunchEnvironment environment =
+        lumaro::LaunchEnvironment::read(lumaro::processEnvironment(), lumaro::processArguments(argc, argv));
+    // Read while Qt starts; the store takes it only if the file is still the one read.
+    if (!environment.demo) lumaro::StatePreread::start(lumaro::Paths::appending(environment.dataFolder, "state.json"));
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lumaro"));
     QApplication::setApplicationDisplayName(QStringLiteral("Lumaro"));
     QApplication::setDesktopFileName(QStringLiteral("app.lumaro.Lumaro"));
     QApplication::setQuitOnLastWindowClosed(false);
+    lumaro::ShellLog::startupStep("application made");
 
-    lumaro::AppController controller(
-        lumaro::LaunchEnvironment::read(lumaro::processEnvironment(), lumaro::processArguments(argc, argv)));
+    lumaro::AppController controller(std::move(environment));
     if (controller.isSecondCopy()) return 0;
     controller.launch();
     return QApplication::exec();

@@ -55,22 +55,33 @@ TEST(FileFactsRead, ARegularFileGivesItsFactsAndAnythingElseGivesNothing) {
     EXPECT_FALSE(isDataless(file));
 }
 
-// Opening a device or a FIFO can act on it; only what is known to be a regular file is opened to read.
-TEST(FileFactsRead, OnlyARegularFileIsOpenedForReading) {
+// One descriptor per file, opened so that nothing it leads to can hold us or be taken: never through a
+// link, non-blocking (a FIFO), no controlling terminal. Anything but a regular file is left unread.
+TEST(FileFactsRead, OneOpenThatNeitherBlocksNorFollowsAndNothingButRegularFilesIsRead) {
     test::TempDir dir;
     const auto file = dir.write("notes.txt", "abc");
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
-    std::vector<int> readOpens;
+    std::vector<int> opens;
+    int attributeReads = 0;
     sys::ScopedCalls calls;
-    calls->open = [&readOpens, real = sys::systemCalls().open](const char* path, int flags, mode_t mode) {
-        if ((flags & O_PATH) == 0) readOpens.push_back(flags);
+    calls->open = [&opens, real = sys::systemCalls().open](const char* path, int flags, mode_t mode) {
+        opens.push_back(flags);
         return real(path, flags, mode);
+    };
+    calls->fgetxattr = [&attributeReads, real = sys::systemCalls().fgetxattr](int fd, const char* name,
+                                                                               void* value, size_t size) {
+        ++attributeReads;
+        return real(fd, name, value, size);
     };
     EXPECT_FALSE(FileFacts::read(dir / "pipe", kNow));
     EXPECT_FALSE(FileFacts::read("/dev/null", kNow));
-    EXPECT_TRUE(readOpens.empty()) << "a FIFO or a device was opened";
+    EXPECT_EQ(attributeReads, 0) << "a FIFO or a device was read";
     EXPECT_TRUE(FileFacts::read(file, kNow));
-    EXPECT_EQ(readOpens.size(), 1u);
+    EXPECT_GT(attributeReads, 0);
+    ASSERT_EQ(opens.size(), 3u) << "one open per file";
+    for (const int flags : opens) {
+        EXPECT_EQ(flags & (O_NOFOLLOW | O_NONBLOCK | O_NOCTTY), O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    }
 }
 
 TEST(FileFactsRead, DownloadSourcesComeFromTheDesktopAttributesInUrlThenPageOrder) {

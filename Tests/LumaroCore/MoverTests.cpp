@@ -2,6 +2,7 @@
 #include "LumaroCore/Common/Uuid.h"
 #include "LumaroCore/Facts/NumberedNames.h"
 #include "LumaroCore/Moving/Mover.h"
+#include "LumaroCore/Moving/MoverBatch.h"
 #include "LumaroCore/Moving/Volumes.h"
 #include "LumaroCore/Records/MoveError.h"
 #include "LumaroCore/Rules/Destinations.h"
@@ -489,4 +490,41 @@ TEST(Mover, AFolderSwappedForALinkBeforeTheCommitCannotSendTheFileElsewhere) {
     EXPECT_EQ(Mover::move(test::into(tmp.write("Downloads/b.txt", "b"), tmp / "Link", true)).path,
               std::filesystem::canonical(real).string() + "/b.txt");
     EXPECT_EQ(readFile(real + "/b.txt"), "b");
+}
+
+// A batch opens each destination folder once. A folder renamed away takes the move under way, which
+// says where the file went; the next move goes to the path again. A folder removed since the last move
+// is opened afresh, as a move of its own would.
+TEST(Mover, ABatchHoldsEachFolderOpenWhileItsPathStillLeadsThere) {
+    TempDir tmp;
+    const std::string folder = tmp.mkdirs("Documents/Scans");
+    const std::string base = tmp / "Documents";
+    const std::string renamed = tmp / "Documents/Old Scans";
+    int folderOpens = 0;
+    sys::ScopedCalls calls;
+    calls->open = [&, real = sys::systemCalls().open](const char* path, int flags, mode_t mode) {
+        if (path == folder) ++folderOpens;
+        return real(path, flags, mode);
+    };
+    Mover::Batch batch;
+    const auto moveOne = [&](const std::string& name) {
+        const std::string source = tmp.write("Downloads/" + name, name);
+        return Mover::move({.source = source, .folder = folder, .name = std::nullopt, .base = base, .keepBoth = true},
+                           {}, batch)
+            .path;
+    };
+
+    for (const char* name : {"a.pdf", "b.pdf", "c.pdf"})
+        EXPECT_EQ(moveOne(name), folder + "/" + name);
+    EXPECT_EQ(folderOpens, 1);
+
+    std::filesystem::rename(folder, renamed);
+    EXPECT_EQ(moveOne("d.pdf"), renamed + "/d.pdf");
+    EXPECT_EQ(moveOne("e.pdf"), folder + "/e.pdf") << "made again at its path";
+    EXPECT_EQ(namesIn(renamed), (std::vector<std::string>{"a.pdf", "b.pdf", "c.pdf", "d.pdf"}));
+
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory(folder);
+    EXPECT_EQ(moveOne("f.pdf"), folder + "/f.pdf");
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"f.pdf"}));
 }

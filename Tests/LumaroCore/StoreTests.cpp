@@ -2,6 +2,7 @@
 #include "LumaroCore/Common/Date.h"
 #include "LumaroCore/Common/Json.h"
 #include "LumaroCore/Common/Uuid.h"
+#include "LumaroCore/Records/StatePreread.h"
 #include "LumaroCore/Records/Store.h"
 #include "Platform/System/FileStat.h"
 #include "Platform/System/Sys.h"
@@ -626,4 +627,40 @@ TEST(Store, LoadRemovesTheTemporariesOfKilledWritesAndNothingElse) {
     expected.push_back("state.json");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(namesIn(tmp.path()), expected);
+}
+
+// The state read ahead while the application starts is what the store loads, but only while the file
+// is still the one read: a save made in between (by a copy that was just quitting) is read anew.
+TEST(Store, TakesTheStateReadAheadOnlyWhileTheFileIsStillTheOneRead) {
+    for (const bool savedMeanwhile : {false, true}) {
+        SCOPED_TRACE(savedMeanwhile ? "saved again after it was read" : "as it was read");
+        TempDir tmp;
+        const std::string folder = tmp.mkdirs("data");
+        const std::string path = folder + "/state.json";
+        LumaroState saved = LumaroState::fresh(tmp.path());
+        writeFile(path, Json(saved).dump());
+        saved.welcomed = true;
+
+        const auto self = std::this_thread::get_id();
+        int readsHere = 0;
+        sys::ScopedCalls calls;
+        calls->open = [&, real = sys::systemCalls().open](const char* p, int flags, mode_t mode) {
+            if (std::this_thread::get_id() == self && path == p) ++readsHere;
+            return real(p, flags, mode);
+        };
+        // The load's look at the file comes after the reading ahead is over: the save lands just then.
+        calls->statx = [&, real = sys::systemCalls().statx](int dir, const char* p, int flags, unsigned mask,
+                                                            struct statx* out) {
+            if (savedMeanwhile && std::this_thread::get_id() == self && path == p) {
+                writeFile(path + ".new", Json(saved).dump());
+                std::filesystem::rename(path + ".new", path);
+            }
+            return real(dir, p, flags, mask, out);
+        };
+        StatePreread::start(path);
+        Store store(folder, 0s);
+        EXPECT_EQ(store.load(tmp.path()).welcomed, savedMeanwhile);
+        EXPECT_EQ(readsHere, savedMeanwhile ? 1 : 0);
+        EXPECT_FALSE(store.problem());
+    }
 }

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QPaintEvent>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -63,6 +65,41 @@ TEST(TagCountdown, ExpiresOnTheTickItsLifetimeGives) {
                   (Transition{"tag 7", Transition::Phase::leave, Transition::Kind::shrink,
                               Motion::Curve::easeIn(0.45)}));
     }
+}
+
+// A tick paints only the pixel columns the bar's end crossed, and a paused tag paints nothing.
+TEST(TagCountdown, ATickRepaintsOnlyTheEndOfTheBar) {
+    struct PaintLog final : QObject {
+        std::vector<QRect> rects;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) rects.push_back(static_cast<QPaintEvent*>(event)->rect());
+            return false;
+        }
+    };
+    TagScene scene({file(7)}, {7});
+    TagView* tag = scene.stack->tag(7);
+    QApplication::processEvents();
+    PaintLog log;
+    tag->installEventFilter(&log);
+    for (int tick = 0; tick < 5; ++tick) {
+        const QRectF before = tag->countdownBar();
+        scene.ticks(1);
+        QApplication::processEvents();
+        const QRectF after = tag->countdownBar();
+        ASSERT_EQ(log.rects.size(), std::size_t(tick + 1));
+        const QRect painted = log.rects.back();
+        EXPECT_EQ(painted.top(), tag->height() - TagView::barHeight);
+        EXPECT_EQ(painted.height(), TagView::barHeight);
+        EXPECT_LE(painted.left(), int(after.right()));
+        EXPECT_GE(painted.right() + 1, int(std::ceil(before.right())));
+        EXPECT_LE(painted.width(), int(before.width() - after.width()) + 2);
+    }
+    scene.hover(7, true);
+    QApplication::processEvents();
+    log.rects.clear();
+    scene.ticks(5);
+    QApplication::processEvents();
+    EXPECT_TRUE(log.rects.empty()) << "a paused bar stands still";
 }
 
 TEST(TagCountdown, PausesUnderThePointerWhileTheBoardIsOpenWhileMovingAndWhileItsMenuIsOpen) {

@@ -35,12 +35,14 @@
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QProcessEnvironment>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <sys/stat.h>
@@ -98,6 +100,41 @@ PanelDesktop panelDesktop(desktop::X11Session* session, bool compositor) {
     return hooks;
 }
 
+// Runs `then` once, on the turn after the first widget of ours was painted (the tray icon is the
+// only one so far), or after a moment when none is (a tray host that takes no window of ours); never
+// once `owner` is gone.
+void afterFirstPicture(QObject* owner, bool trayShown, std::function<void()> then) {
+    class Waiter final : public QObject {
+    public:
+        Waiter(QObject* owner, std::function<void()> then) : QObject(owner), then_(std::move(then)) {}
+        void fire() {
+            if (!then_) return;
+            qApp->removeEventFilter(this);
+            const std::function<void()> then = std::move(then_);
+            then_ = nullptr;
+            deleteLater();
+            then();
+        }
+
+    protected:
+        bool eventFilter(QObject* object, QEvent* event) override {
+            if (event->type() == QEvent::Paint && object->isWidgetType())
+                QTimer::singleShot(0, this, [this] { fire(); });
+            return false;
+        }
+
+    private:
+        std::function<void()> then_;
+    };
+    auto* waiter = new Waiter(owner, std::move(then));
+    if (!trayShown) {
+        QTimer::singleShot(0, waiter, [waiter] { waiter->fire(); });
+        return;
+    }
+    qApp->installEventFilter(waiter);
+    QTimer::singleShot(std::chrono::milliseconds(200), waiter, [waiter] { waiter->fire(); });
+}
+
 std::string programForAutostart() {
     struct stat installed {};
     const std::string program(BuildInfo::installedProgram);
@@ -124,11 +161,13 @@ AppController::AppController(LaunchEnvironment environment, QObject* parent)
         connect(single_.get(), &desktop::SingleInstance::openBoardRequested, this, [this] {
             if (model_) model_->setBoardOpen(true);
         });
+        ShellLog::startupStep("single instance claimed");
     }
 
     desktopAppearance_ = std::make_unique<desktop::DesktopAppearance>(QDBusConnection::sessionBus());
     appearanceOverrides_ = AppearanceOverrides::fromEnvironment(QProcessEnvironment::systemEnvironment());
     appearance_ = currentAppearance();
+    ShellLog::startupStep("desktop appearance read");
 
     fileManager_ = std::make_unique<desktop::FileManager>(
         QDBusConnection::sessionBus(), [](const QUrl& url) { return QDesktopServices::openUrl(url); });
@@ -152,6 +191,7 @@ AppController::AppController(LaunchEnvironment environment, QObject* parent)
                         .store = store_,
                         .journal = journal_};
     model_ = std::make_unique<AppModel>(ModelSeams{clock_, *scheduler_, *executor_}, std::move(setup));
+    ShellLog::startupStep("state read, model made");
     AppModel::version = std::string(BuildInfo::version);
     model_->setEffects(liveEffects());
     model_->hooks().log = sink_.hook();
@@ -205,12 +245,14 @@ void AppController::reportAlert(const std::string& text) const {
 
 void AppController::launch() {
     if (secondCopy_) return;
-    createWindows();
     if (environment_.demo) {
+        createTray();
+        createWindows();
         runDemo();
         return;
     }
 
+    // Before anything could move a file, the tray menu's Undo included.
     if (journal_) {
         if (const auto& spoiled = journal_->spoiled())
             ShellLog::journalSetAside(QString::fromStdString(spoiled->reason),
@@ -219,12 +261,23 @@ void AppController::launch() {
         const auto removed = model_->recoverInterruptedMoves();
         if (removed > 0) ShellLog::removedUnfinishedCopies(static_cast<long>(removed));
     }
-    installHooks();
-    if (model_->state().welcomed) {
-        startWatching();
-    } else {
-        QTimer::singleShot(500, this, [this] { model_->setBoardOpen(true); });
-    }
+    ShellLog::startupStep("journal swept");
+    createTray();
+    ShellLog::startupStep("tray item made");
+    // The rest waits until the tray icon has its first picture: the panels, the hot keys and the
+    // watch are not needed for it, and the icon is what says Lumaro is there.
+    afterFirstPicture(this, tray_->isShown(), [this] {
+        ShellLog::startupStep("tray icon drawn");
+        createWindows();
+        ShellLog::startupStep("panels and hot keys made");
+        installHooks();
+        if (model_->state().welcomed) {
+            startWatching();
+            ShellLog::startupStep("watching");
+        } else {
+            QTimer::singleShot(500, this, [this] { model_->setBoardOpen(true); });
+        }
+    });
 }
 
 void AppController::runDemo() {
@@ -267,25 +320,7 @@ void AppController::snapshotPanels(const std::string& folder) {
     });
 }
 
-void AppController::createWindows() {
-    desktop::X11Session* session = nullptr;
-    static std::optional<desktop::X11Session> qtSession;
-    qtSession = desktop::X11Session::ofQt();
-    if (qtSession) {
-        session = &*qtSession;
-        static desktop::GrabFocusFilter grabFocus;
-        qApp->installNativeEventFilter(&grabFocus);
-    }
-
-    const bool compositor = session ? session->compositorRunning() : true;
-    auto tagDesktop = panelDesktop<TagPanel::Desktop>(session, compositor);
-    tagDesktop.openBoard = [this]() -> std::optional<QRect> {
-        return board_ ? board_->openBoardFrame() : std::nullopt;
-    };
-    tags_ = std::make_unique<TagPanel>(*model_, *scheduler_, appearance_, std::move(tagDesktop));
-    hotKeys_ = std::make_unique<HotKeys>(*model_,
-                                         environment_.demo ? HotKeys::Pause::never : HotKeys::Pause::follow);
-
+void AppController::createTray() {
     tray_ = std::make_unique<Tray>(Tray::Setup{
         .model = *model_,
         .clock = clock_,
@@ -305,6 +340,27 @@ void AppController::createWindows() {
                 if (!environment_.demo) model_->checkAccess();
             },
     });
+}
+
+void AppController::createWindows() {
+    desktop::X11Session* session = nullptr;
+    static std::optional<desktop::X11Session> qtSession;
+    qtSession = desktop::X11Session::ofQt();
+    if (qtSession) {
+        session = &*qtSession;
+        static desktop::GrabFocusFilter grabFocus;
+        qApp->installNativeEventFilter(&grabFocus);
+    }
+
+    const bool compositor = session ? session->compositorRunning() : true;
+    auto tagDesktop = panelDesktop<TagPanel::Desktop>(session, compositor);
+    tagDesktop.openBoard = [this]() -> std::optional<QRect> {
+        return board_ ? board_->openBoardFrame() : std::nullopt;
+    };
+    tags_ = std::make_unique<TagPanel>(*model_, *scheduler_, appearance_, std::move(tagDesktop));
+    hotKeys_ = std::make_unique<HotKeys>(*model_,
+                                         environment_.demo ? HotKeys::Pause::never : HotKeys::Pause::follow);
+
     if (!environment_.demo)
         accessRecheck_ = std::make_unique<AccessRecheck>(*model_, *scheduler_, [this] { model_->checkAccess(); });
     if (desktopAppearance_) {

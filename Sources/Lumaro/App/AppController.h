@@ -88,6 +88,7 @@ public:
 private:
     // The desktop's scheme and motion setting as seen now, with the overrides read at start.
     [[nodiscard]] Appearance currentAppearance() const;
+    void createTray();
     void createWindows();
     // The board of sample files, two tags after a moment; snapshots of the panels when asked.
     void runDemo();

@@ -2,6 +2,7 @@
 
 #include "Lumaro/Launch/LogSink.h"
 
+#include <chrono>
 #include <cstring>
 
 namespace lumaro::ShellLog {
@@ -47,6 +48,12 @@ bool tracesDrawing() {
 
 void tagDrawn(std::uint64_t fileID) {
     qCDebug(lumaroAppLog, "tag drawn for file %llu", static_cast<unsigned long long>(fileID));
+}
+
+void startupStep(const char* step) {
+    static const auto first = std::chrono::steady_clock::now();
+    const std::chrono::duration<double, std::milli> since = std::chrono::steady_clock::now() - first;
+    qCDebug(lumaroAppLog, "start-up %.1f ms: %s", since.count(), step);
 }
 
 } // namespace lumaro::ShellLog

@@ -25,5 +25,8 @@ void alert(const QString& text);
 // number), which times a file's way from its last write to the screen (bench/app.sh tags).
 [[nodiscard]] bool tracesDrawing();
 void tagDrawn(std::uint64_t fileID);
+// At debug level only: a step of the start-up done, with the milliseconds since the first step
+// (bench/app.sh startup lists them).
+void startupStep(const char* step);
 
 } // namespace lumaro::ShellLog

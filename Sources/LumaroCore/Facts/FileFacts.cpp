@@ -46,20 +46,16 @@ std::optional<std::string> FileFacts::sourceHost() const {
 
 std::optional<FileFacts> FileFacts::read(const std::string& path, Date now) {
     // Every fact comes through one descriptor: a download renamed or replaced meanwhile cannot lend
-    // its attributes to another file's number and size. Non-blocking, so a FIFO cannot hold us at open.
-    // The name is first held without opening what it leads to: opening a device or a FIFO that lands
-    // in a watched folder could act on it (rewind a tape, take a terminal).
+    // its attributes to another file's number and size. Opened straight for reading, which costs one
+    // call beyond the bare reads: never through a link, non-blocking so a FIFO cannot hold us, and
+    // without taking a terminal. Anything but a regular file is closed again unread.
     auto& c = sys::calls();
-    sys::UniqueFd fd(c.open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0));
+    sys::UniqueFd fd(c.open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
+    // A file we may not read still has a number and a size, and no attributes we could read anyway.
+    if (!fd && errno == EACCES) fd = sys::UniqueFd(c.open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0));
     if (!fd) return std::nullopt;
     const auto stat = sys::statFd(fd.get());
     if (!stat || !stat->isRegular()) return std::nullopt;
-    // Only a regular file is opened for reading, and through the descriptor held, so it is the same
-    // file whatever the name leads to by now. A file we may not read keeps its number and size and has
-    // no attributes we could read anyway.
-    const std::string held = "/proc/self/fd/" + std::to_string(fd.get());
-    if (sys::UniqueFd readable(c.open(held.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0)); readable)
-        fd = std::move(readable);
     if (isDataless(path)) return std::nullopt;
 
     FileFacts facts;

@@ -1,4 +1,5 @@
 #include "LumaroCore/Moving/Mover.h"
+#include "LumaroCore/Moving/MoverBatch.h"
 
 #include "LumaroCore/Common/Uuid.h"
 #include "LumaroCore/Facts/NumberedNames.h"
@@ -18,6 +19,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <unordered_map>
 
 namespace lumaro::Mover {
 namespace {
@@ -501,6 +503,26 @@ Placed place(const std::string& source, const sys::FileStat& stat, const Folder&
 
 } // namespace
 
+struct Batch::Held {
+    std::unordered_map<std::string, Folder> folders;
+
+    // The folder a move into `path` uses: the one held, else opened (and made) now, saying so.
+    const Folder& folder(const std::string& path, const std::optional<std::string>& base, bool& opened) {
+        if (const auto found = folders.find(path); found != folders.end()) return found->second;
+        opened = true;
+        return folders.emplace(path, prepare(path, base)).first->second;
+    }
+    // After each move: a folder whose path no longer leads to it (renamed, removed, replaced) is let
+    // go, so the next move opens whatever the path leads to then, as a move of its own would.
+    void check(const std::string& path, const Folder& folder, const Placed& placed) {
+        if (Paths::parent(placed.path) != folder.path) forget(path);
+    }
+    void forget(const std::string& path) { folders.erase(path); }
+};
+
+Batch::Batch() : held_(std::make_unique<Held>()) {}
+Batch::~Batch() = default;
+
 void recordPlacement(MoveRecord& entry, const Placed& placed) {
     entry.name = Paths::lastComponent(placed.path);
     entry.to = placed.path;
@@ -508,7 +530,9 @@ void recordPlacement(MoveRecord& entry, const Placed& placed) {
     entry.device = placed.identity.device;
 }
 
-Placed move(const Request& request, const Context& context) {
+namespace {
+
+Placed moveInto(const Request& request, const Context& context, Batch* batch) {
     const auto stat = sys::statPath(request.source, false);
     if (!stat) throw MoveError::sourceMissing(request.source);
     if (isLocked(*stat)) throw MoveError::locked(request.source);
@@ -516,9 +540,38 @@ Placed move(const Request& request, const Context& context) {
     // A name that is not one path component would put the file somewhere other than the folder
     // that was checked and chosen.
     if (!isSingleName(name)) throw MoveError::failed(request.source, EINVAL);
-    const Folder folder = prepare(request.folder, request.base);
-    if (!request.keepBoth && sys::statAt(folder.fd.get(), name)) throw MoveError::nameTaken(folder / name);
-    return place(request.source, *stat, folder, name, request.keepBoth, context);
+    const auto into = [&](const Folder& folder) {
+        if (!request.keepBoth && sys::statAt(folder.fd.get(), name)) throw MoveError::nameTaken(folder / name);
+        return place(request.source, *stat, folder, name, request.keepBoth, context);
+    };
+    if (!batch) return into(prepare(request.folder, request.base));
+
+    Batch::Held& held = batch->held();
+    bool opened = false;
+    const Folder& folder = held.folder(request.folder, request.base, opened);
+    try {
+        Placed placed = into(folder);
+        held.check(request.folder, folder, placed);
+        return placed;
+    } catch (const MoveError&) {
+        const auto now = sys::statPath(folder.path, true);
+        const bool gone = !now || now->identity() != folder.stat.identity();
+        held.forget(request.folder);
+        // Held from an earlier move and gone since (removed, replaced): this move opens the folder
+        // afresh, as it would alone.
+        if (opened || !gone) throw;
+    }
+    return moveInto(request, context, batch);
+}
+
+} // namespace
+
+Placed move(const Request& request, const Context& context) {
+    return moveInto(request, context, nullptr);
+}
+
+Placed move(const Request& request, const Context& context, Batch& batch) {
+    return moveInto(request, context, &batch);
 }
 
 bool crossesVolumes(const std::string& source, const std::string& folder) {

@@ -2,6 +2,7 @@
 
 #include "LumaroCore/Common/Date.h"
 #include "LumaroCore/Facts/Paths.h"
+#include "LumaroCore/Records/StatePreread.h"
 #include "Platform/System/ExclusiveRename.h"
 #include "Platform/System/FileContents.h"
 #include "Platform/System/FileStat.h"
@@ -57,16 +58,23 @@ std::string Store::directory() const {
 LumaroState Store::load(const std::string& home) {
     // Only a killed write of ours leaves these, and none of ours can be under way before the load.
     (void)sys::removeUnfinishedWrites(path_);
-    const auto bytes = sys::readRegularFile(path_, maxFileBytes);
-    if (!bytes) {
-        const int error = errno;
-        if (error == ENOENT) return LumaroState::fresh(home);
-        // Left in place, it would stop every save of this run and of every run after it.
-        problem_ = LoadProblem{.reason = unusableReason(error), .setAside = true};
-        if (!setAside()) protectsExisting_ = true;
-        return LumaroState::fresh(home);
+    std::optional<std::string> bytes;
+    StateReading reading;
+    if (auto taken = StatePreread::take(path_)) {
+        bytes = std::move(taken->bytes);
+        reading = std::move(taken->reading);
+    } else {
+        bytes = sys::readRegularFile(path_, maxFileBytes);
+        if (!bytes) {
+            const int error = errno;
+            if (error == ENOENT) return LumaroState::fresh(home);
+            // Left in place, it would stop every save of this run and of every run after it.
+            problem_ = LoadProblem{.reason = unusableReason(error), .setAside = true};
+            if (!setAside()) protectsExisting_ = true;
+            return LumaroState::fresh(home);
+        }
+        reading = LumaroState::read(*bytes);
     }
-    StateReading reading = LumaroState::read(*bytes);
     if (!reading.state) {
         problem_ = LoadProblem{.reason = std::move(reading.problem)};
         if (!backUp(*bytes)) protectsExisting_ = true;

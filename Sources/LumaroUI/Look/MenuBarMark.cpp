@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QTransform>
 #include <cmath>
+#include <span>
 
 namespace lumaro::MenuBarMark {
 
@@ -35,6 +36,52 @@ QPainterPath glyphOutline(const QRawFont& font, const QString& letter) {
     return QTransform::fromScale(1, -1).map(outline);
 }
 
+// The letters as Noto Sans Mono Bold, the usual bold fixed-width font, outlines them at 9.5 px, upright
+// in y-up coordinates. Kept here, so the tray's first picture does not wait for the font database.
+struct OutlinePoint {
+    QPainterPath::ElementType type;
+    double x;
+    double y;
+};
+constexpr auto M = QPainterPath::MoveToElement;
+constexpr auto Ln = QPainterPath::LineToElement;
+constexpr auto C = QPainterPath::CurveToElement;
+constexpr auto D = QPainterPath::CurveToDataElement;
+constexpr OutlinePoint outlineL[] = {
+    {M, 0.8594, 0.0000}, {Ln, 0.8594, 6.7812}, {Ln, 2.2344, 6.7812}, {Ln, 2.2344, 1.2188},
+    {Ln, 5.0312, 1.2188}, {Ln, 5.0312, 0.0000}, {Ln, 0.8594, 0.0000},
+};
+constexpr OutlinePoint outlineU[] = {
+    {M, 2.8281, -0.0938}, {C, 2.0469, -0.0938}, {D, 1.4505, 0.1146}, {D, 1.0391, 0.5312},
+    {C, 0.6276, 0.9479}, {D, 0.4219, 1.5417}, {D, 0.4219, 2.3125}, {Ln, 0.4219, 6.7812},
+    {Ln, 1.8125, 6.7812}, {Ln, 1.8125, 2.5469}, {C, 1.8125, 2.0156}, {D, 1.8958, 1.6406},
+    {D, 2.0625, 1.4219}, {C, 2.2292, 1.2031}, {D, 2.4948, 1.0938}, {D, 2.8594, 1.0938},
+    {C, 3.2240, 1.0938}, {D, 3.4870, 1.2083}, {D, 3.6484, 1.4375}, {C, 3.8099, 1.6667},
+    {D, 3.8906, 2.0417}, {D, 3.8906, 2.5625}, {Ln, 3.8906, 6.7812}, {Ln, 5.2812, 6.7812},
+    {Ln, 5.2812, 2.3125}, {C, 5.2812, 1.5729}, {D, 5.0781, 0.9870}, {D, 4.6719, 0.5547},
+    {C, 4.2656, 0.1224}, {D, 3.6510, -0.0938}, {D, 2.8281, -0.0938},
+};
+
+QPainterPath outline(std::span<const OutlinePoint> points) {
+    QPainterPath path;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const OutlinePoint& p = points[i];
+        if (p.type == M) {
+            path.moveTo(p.x, p.y);
+        } else if (p.type == Ln) {
+            path.lineTo(p.x, p.y);
+        } else if (p.type == C && i + 2 < points.size()) {
+            path.cubicTo(p.x, p.y, points[i + 1].x, points[i + 1].y, points[i + 2].x, points[i + 2].y);
+            i += 2;
+        }
+    }
+    return path;
+}
+
+// The mark with the given letter outlines (y-up), each centred in its tile; an empty one leaves its
+// tile whole.
+QPainterPath markWith(const QRectF& rect, const std::array<QPainterPath, 2>& outlines);
+
 } // namespace
 
 QRawFont letterFont() {
@@ -47,10 +94,17 @@ QRawFont letterFont() {
 }
 
 QPainterPath path(const QRectF& rect) {
-    return path(rect, letterFont(), {QString(QChar(letters[0])), QString(QChar(letters[1]))});
+    static const std::array<QPainterPath, 2> outlines{outline(outlineL), outline(outlineU)};
+    return markWith(rect, outlines);
 }
 
 QPainterPath path(const QRectF& rect, const QRawFont& font, std::array<QString, 2> tileLetters) {
+    return markWith(rect, {glyphOutline(font, tileLetters[0]), glyphOutline(font, tileLetters[1])});
+}
+
+namespace {
+
+QPainterPath markWith(const QRectF& rect, const std::array<QPainterPath, 2>& outlines) {
     // Worked in y-up coordinates with the rectangle's minimum y at its bottom edge, then flipped once
     // into Qt's y-down space at the end.
     const double w = rect.width();
@@ -70,12 +124,12 @@ QPainterPath path(const QRectF& rect, const QRawFont& font, std::array<QString, 
         QPainterPath rounded;
         rounded.addRoundedRect(tile, tileRadius, tileRadius);
         tiles = tiles.united(rounded);
-        const QPainterPath outline = glyphOutline(font, tileLetters[i]);
-        if (outline.isEmpty()) {
+        const QPainterPath& letter = outlines[i];
+        if (letter.isEmpty()) {
             continue;
         }
-        const QRectF box = outline.boundingRect();
-        cuts = cuts.united(outline.translated(tile.center() - box.center()));
+        const QRectF box = letter.boundingRect();
+        cuts = cuts.united(letter.translated(tile.center() - box.center()));
     }
     const double barWidth = w * 0.55;
     QPainterPath bar;
@@ -88,6 +142,8 @@ QPainterPath path(const QRectF& rect, const QRawFont& font, std::array<QString, 
     const QTransform flip(1, 0, 0, -1, 0, rect.top() + rect.bottom());
     return flip.map(mark);
 }
+
+} // namespace
 
 bool paint(QPainter& painter, const QRectF& rect, const QColor& color) {
     if (!painter.isActive()) {

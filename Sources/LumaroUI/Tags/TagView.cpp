@@ -17,6 +17,7 @@
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -114,6 +115,13 @@ std::vector<TagContent::Run> elided(const std::vector<TagContent::Run>& runs, co
     if (out.empty()) out.push_back({{}, runs.front().tone});
     out.back().text += QChar(0x2026);
     return out;
+}
+
+void paintBar(QPainter& painter, const QRectF& bar, const Palette& pal) {
+    if (bar.isEmpty()) return;
+    QColor amber = pal.amber();
+    amber.setAlphaF(amber.alphaF() * 0.5f);
+    painter.fillRect(bar, amber);
 }
 
 // The tag as one accessible element: its summary as name, and the two actions every tag offers.
@@ -224,8 +232,14 @@ QMenu* TagView::openMenu() const {
 void TagView::tick() {
     // The pointer on the tag's menu has left the tag, but the person is still deciding.
     if (hovering_ || openMenu() || model_.boardOpen() || departure_.status == Status::moving) return;
+    const QRectF before = countdownBar();
     remaining_ += -0.1 / std::max(1.0, lifetime_);
-    update();
+    // A tick changes nothing but the bar's end: only the pixel columns it crossed are painted again,
+    // so a waiting tag costs next to nothing on screen.
+    const QRectF after = countdownBar();
+    const double left = std::min(before.right(), after.right());
+    const double right = std::max(before.right(), after.right());
+    if (right > left) update(QRectF(left, double(height_ - barHeight), right - left, barHeight).toAlignedRect());
     if (remaining_ <= 0) {
         if (departure_.status == Status::boarding) {
             model_.expireTag(departure_.id());
@@ -358,7 +372,7 @@ QRectF TagView::countdownBar() const {
             double(barHeight)};
 }
 
-void TagView::paintEvent(QPaintEvent*) {
+void TagView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
@@ -368,6 +382,13 @@ void TagView::paintEvent(QPaintEvent*) {
     painter.setClipPath(clip);
     // Everything is clipped to the card, its shadow included, so none is drawn.
     Card::paint(painter, {card, Card::tag, &pal(), appearance_.scheme, false});
+
+    const QRectF bar = countdownBar();
+    // The bar alone changed: the rest of the card is drawn above as it was.
+    if (QRectF(0, height_ - barHeight, cardWidth, barHeight).contains(event->rect())) {
+        paintBar(painter, bar, pal());
+        return;
+    }
 
     const QRectF tile(padding, padding + (rowHeight_ - iconSide) / 2.0, iconSide, iconSide);
     painter.setPen(Qt::NoPen);
@@ -395,12 +416,7 @@ void TagView::paintEvent(QPaintEvent*) {
         baseline += lineMetrics.height();
     }
 
-    const QRectF bar = countdownBar();
-    if (!bar.isEmpty()) {
-        QColor amber = pal().amber();
-        amber.setAlphaF(amber.alphaF() * 0.5f);
-        painter.fillRect(bar, amber);
-    }
+    paintBar(painter, bar, pal());
 }
 
 void TagView::enterEvent(QEnterEvent* event) {

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "LumaroCore/Moving/Mover.h"
+
+#include <memory>
+
+namespace lumaro::Mover {
+
+// Destination folders held open across a batch of moves: each is opened by its first move and taken
+// again by the next only while its path still leads to that very folder. One thread at a time.
+class Batch {
+public:
+    Batch();
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+    struct Held;
+    [[nodiscard]] Held& held() { return *held_; }
+
+private:
+    std::unique_ptr<Held> held_;
+};
+
+// `move`, with the destination folder taken from `batch` where it holds it.
+[[nodiscard]] Placed move(const Request& request, const Context& context, Batch& batch);
+
+} // namespace lumaro::Mover
