@@ -33,7 +33,13 @@ void AppModel::lookUpSite(const FileFacts& facts, bool settled) {
                                             .settled = settled,
                                             .looks = 0,
                                             .asked = {}};
-    scheduleSiteLookups();
+    // Its first look is due now, so nothing is due sooner: thousands of files arriving together
+    // need not go through all the others each to find that out.
+    if (siteLookupRunning_) {
+        siteLookupTask_.cancel();
+        return;
+    }
+    armSiteLookups(clock_.now());
 }
 
 void AppModel::scheduleSiteLookups() {
@@ -44,8 +50,12 @@ void AppModel::scheduleSiteLookups() {
     Date next = Date::max();
     for (const auto& [id, lookup] : siteLookups_)
         next = std::min(next, lookup.arrived + kSiteLooks[lookup.looks]);
+    armSiteLookups(next);
+}
+
+void AppModel::armSiteLookups(Date at) {
     siteLookupTask_ =
-        ScheduledTask(scheduler_, scheduler_.after(std::max(Duration::zero(), next - clock_.now()), [this] {
+        ScheduledTask(scheduler_, scheduler_.after(std::max(Duration::zero(), at - clock_.now()), [this] {
             siteLookupTask_.release();
             lookUpSitesDue();
         }));
@@ -55,19 +65,29 @@ void AppModel::lookUpSitesDue() {
     const Date now = clock_.now();
     std::vector<std::uint64_t> ids;
     std::vector<DownloadRecords::Lookup> lookups;
-    for (auto it = siteLookups_.begin(); it != siteLookups_.end();) {
-        const Departure* d = departure(it->first);
+    // Only the files due now are looked at; those still waiting are found in one pass over the list,
+    // not one pass each.
+    std::map<std::uint64_t, std::optional<bool>> due;
+    for (const auto& [id, lookup] : siteLookups_) {
+        if (lookup.arrived + kSiteLooks[lookup.looks] <= now) due.emplace(id, std::nullopt);
+    }
+    std::size_t left = due.size();
+    for (const Departure& d : departures_) {
+        if (left == 0) break;
+        const auto found = due.find(d.id());
+        if (found == due.end() || found->second) continue;
+        found->second = d.status == Departure::Status::boarding;
+        --left;
+    }
+    for (const auto& [id, waiting] : due) {
         // A file that has left, or been decided on, needs no site any more.
-        if (!d || d->status != Departure::Status::boarding) {
-            it = siteLookups_.erase(it);
+        if (!waiting.value_or(false)) {
+            siteLookups_.erase(id);
             continue;
         }
-        if (it->second.arrived + kSiteLooks[it->second.looks] <= now) {
-            ids.push_back(it->first);
-            lookups.push_back(
-                {.path = it->second.path, .since = it->second.since, .asked = it->second.asked});
-        }
-        ++it;
+        const SiteLookup& lookup = siteLookups_.at(id);
+        ids.push_back(id);
+        lookups.push_back({.path = lookup.path, .since = lookup.since, .asked = lookup.asked});
     }
     const auto lookedAt = [this](std::uint64_t id) {
         const auto found = siteLookups_.find(id);
