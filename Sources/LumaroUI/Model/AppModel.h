@@ -482,6 +482,7 @@ private:
     void lookUpSitesDue();
     void scheduleSiteLookups();
     void armSiteLookups(Date at);
+    void forgetSiteLookup(std::uint64_t id);
     void siteFound(std::uint64_t id, const std::vector<std::string>& whereFrom, bool settled);
     // Edits the first departure with this file number, if any, and publishes the change.
     template <typename Edit>
@@ -550,6 +551,7 @@ private:
     std::map<std::string, Reservation> reservations_; // by series key
     Settler settler_{clock_, scheduler_, settlerHooks()};
     std::map<std::uint64_t, SiteLookup> siteLookups_;
+    std::set<std::pair<Date, std::uint64_t>> siteDue_; // each one's next look, soonest first
     ScheduledTask siteLookupTask_;
     bool siteLookupRunning_ = false;
     TextReader::Recognizer recognizer_;

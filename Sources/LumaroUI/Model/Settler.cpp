@@ -1,5 +1,7 @@
 #include "LumaroUI/Model/Settler.h"
 
+#include "Platform/System/FileStat.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -16,14 +18,15 @@ Date dateOf(const timespec& t) {
                                                      std::chrono::nanoseconds(t.tv_nsec)));
 }
 
+// The size and date of a file as a reading compares them.
+std::pair<std::int64_t, Date> reading(const sys::FileStat& stat) {
+    return {stat.size, dateOf(stat.modified)};
+}
+
 } // namespace
 
 Settler::Settler(const Clock& clock, Scheduler& scheduler, Hooks hooks)
     : clock_(clock), scheduler_(scheduler), hooks_(std::move(hooks)) {}
-
-std::pair<std::int64_t, Date> Settler::reading(const sys::FileStat& stat) {
-    return {stat.size, dateOf(stat.modified)};
-}
 
 Settler::File& Settler::start(const std::string& path, File file) {
     const auto [it, added] = files_.try_emplace(path, std::move(file));

@@ -3,7 +3,6 @@
 #include "LumaroCore/Common/Date.h"
 #include "LumaroUI/Model/Seams/Clock.h"
 #include "LumaroUI/Model/Seams/Scheduler.h"
-#include "Platform/System/FileStat.h"
 
 #include <cstdint>
 #include <functional>
@@ -67,9 +66,6 @@ public:
     std::optional<File> take(const std::string& path);
     void clear();
     [[nodiscard]] const std::map<std::string, File>& files() const { return files_; }
-
-    // The size and date of a file as a reading compares them.
-    [[nodiscard]] static std::pair<std::int64_t, Date> reading(const sys::FileStat& stat);
 
 private:
     // When the next reading is due, then the order the files started in: of two due together, the
