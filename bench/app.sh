@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The application measured from outside, under a virtual X screen with a window manager and a tray
 # host, Lumaro started from a saved state of 200 routes and 2,000 moves (bench/app_state):
-#   bench/app.sh [startup] [tags] [burst]   the parts named, or all three (bench/run app does the same)
+#   bench/app.sh [startup] [tags] [tags-minute] [burst] [drop] [memory]   the parts named, or the first
+#                                           three (bench/run
+#                                           app does the same)
 #   bench/app.sh -- <command> [args]        start-up, memory and wake-ups of a tray program of your own
 # startup  Start-up to the tray icon, Lumaro and the minimal Qt tray program (bench/tray_minimal) taking
 #          turns, both started directly with the same environment, RUNS times each (median); Lumaro's own
@@ -24,6 +26,11 @@
 #          quarter of them move on their own): that every one arrives with a proposal, how long the
 #          main thread was held at most meanwhile (bench/libloop_probe.so, preloaded: a 5 ms precise
 #          timer whose late ticks give the held stretches), and resident memory before and after.
+# drop     DROP_FILES files (default 10000) written into Downloads within a second, all of routes that ask,
+#          as when an archive is unpacked there: the time from the last write until the last of them is
+#          listed as waiting, the longest stretch the main thread was held meanwhile (the loop probe, as
+#          for burst) and resident memory at the end. Goals: listed within 10 s, never held over 100 ms,
+#          under 100 MB; at 1,000 files, no stretch over 50 ms.
 # memory   Resident memory of a tray app that runs for weeks: before and after PAUSE_TOGGLES (default
 #          2000) presses of the pause shortcut, each a change the tray menu is rebuilt for, and before
 #          and after FILED_FILES (default 1000) files moved by automatic routes, each a new entry in the
@@ -278,18 +285,25 @@ part_tags-minute() {
         printf "  %.2f%% of a core over %d s, %d more tags drawn meanwhile (goal: under 2%%)\n", 100 * t / hz / s, s, d }'
 }
 
-part_burst() {
-    local home err=$work/burst.err written=$work/burst.written before after start end
-    echo "== $burst_files files landing in Downloads within a second (load $(load))"
+# land_within_a_second <count> <which extensions>: Lumaro started with the loop probe, then the files
+# written within a second; sets the caller's home, pid, before (resident KB), start and end (the first
+# and the last write), with $err and $written named by the caller.
+land_within_a_second() {
     home=$(new_home)
     launch_traced "$home" "$err" LD_PRELOAD="$build/bench/libloop_probe.so"
     sleep 2
     before=$(rss_kb "$pid")
     # shellcheck disable=SC2046
-    "$build/bench/app_files" "$home/Downloads" "$burst_files" "$(awk -v n="$burst_files" 'BEGIN { print 1000 / n }')" \
-        $(extensions all) >"$written"
+    "$build/bench/app_files" "$home/Downloads" "$1" "$(awk -v n="$1" 'BEGIN { print 1000 / n }')" \
+        $(extensions "$2") >"$written"
     start=$(head -1 "$written" | cut -d' ' -f2)
     end=$(tail -1 "$written" | cut -d' ' -f2)
+}
+
+part_burst() {
+    local home err=$work/burst.err written=$work/burst.written before after start end
+    echo "== $burst_files files landing in Downloads within a second (load $(load))"
+    land_within_a_second "$burst_files" all
     wait_for_lines "$err" " arrive bench-" "$burst_files" 60 || true
     # The automatic moves and the save that follows them settle before memory is read.
     sleep 5
@@ -306,6 +320,26 @@ part_burst() {
             printf "  resident %.1f MB before, %.1f MB after\n", before / 1024, after / 1024
         }' "$err"
     grep '^loop-probe' "$err" | awk -v s="$start" '$6 >= s { printf "    held %s ms at +%.0f ms\n", $3, $6 - s }' | sort -k2 -n -r | head -5
+}
+
+part_drop() {
+    local n=${DROP_FILES:-10000} home err=$work/drop.err written=$work/drop.written before after start end
+    echo "== $n files dropped into Downloads within a second, all waiting (load $(load))"
+    land_within_a_second "$n" ask
+    wait_for_lines "$err" " arrive bench-" "$n" 180 || true
+    after=$(rss_kb "$pid")
+    finish "$pid"
+    [[ -z ${KEEP:-} ]] || cp "$err" "$written" "$KEEP"/
+    local goal=100
+    ((n > 1000)) || goal=50
+    awk -v start="$start" -v end="$end" -v n="$n" -v before="$before" -v after="$after" -v goal="$goal" '
+        / arrive bench-/ { listed++; last = $1 * 1000 }
+        /^loop-probe: held / { if ($6 >= start) { h++; if ($3 > worst) worst = $3 } }
+        END {
+            printf "  written in %.0f ms; %d of %d listed, the last %.0f ms after the last write (goal: within 10000 ms)\n", end - start, listed, n, last - end
+            printf "  main thread held at most %.1f ms; %d stretches over 20 ms (goal: none over %d ms)\n", worst, h, goal
+            printf "  resident %.1f MB before, %.1f MB after (goal: under 100 MB)\n", before / 1024, after / 1024
+        }' "$err"
 }
 
 part_memory() {
@@ -354,7 +388,7 @@ parts=("$@")
 ((${#parts[@]})) || parts=(startup tags burst)
 for part in "${parts[@]}"; do
     case $part in
-    startup | tags | tags-minute | burst | memory) "part_$part" ;;
-    *) echo "app: no part named $part (startup, tags, tags-minute, burst, memory)" >&2; exit 2 ;;
+    startup | tags | tags-minute | burst | drop | memory) "part_$part" ;;
+    *) echo "app: no part named $part (startup, tags, tags-minute, burst, drop, memory)" >&2; exit 2 ;;
     esac
 done

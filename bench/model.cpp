@@ -1,4 +1,4 @@
-// 10,000 files landing in Downloads at once, as when an archive is unpacked there, through the real
+// 10,000 files (or as many as the argument says) landing in Downloads at once, as when an archive is unpacked there, through the real
 // model and the real planner: from the first event to every file waiting with a proposal. The
 // settling waits run on a virtual clock, so the figure is the model's own work. Printed beside it, in
 // the same run: reading the same files' facts and planning them in a plain loop, the longest single
@@ -14,15 +14,17 @@
 #include "Support/ModelKit/VirtualTime.h"
 #include "Support/TempDir.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 namespace {
 
 using namespace lumaro;
 using Wall = std::chrono::steady_clock;
-constexpr int kFiles = 10'000;
+constexpr int kDefaultFiles = 10'000;
 constexpr int kRoutes = 200;
 
 // The virtual time of the test kit, timing each task's work as the main thread would run it.
@@ -67,7 +69,9 @@ double ms(Wall::duration d) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // The number of files, to show how the cost grows with it.
+    const int kFiles = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultFiles;
     test::ensureCoreApplication();
     bench::Scratch scratch("model");
     const std::string home = scratch.path().string();

@@ -65,7 +65,7 @@ TEST_F(DownloadSite, ASiteRecordedAfterArrivalWorksTheProposalOutAgain) {
     EXPECT_TRUE(kit.log.contains("site invoice.pdf host=example.com → "));
     EXPECT_EQ(model->tagIDs(), std::vector<std::uint64_t>{id}) << "its tag stays, showing the new proposal";
     // What is learned from a move by hand sees the site too.
-    EXPECT_EQ(AppModelTestAccess::known(*model).at(id).whereFrom, sources);
+    EXPECT_EQ(AppModelTestAccess::known(*model).find(id)->second.whereFrom, sources);
 }
 
 TEST_F(DownloadSite, AnAutomaticRouteOfTheSiteFoundLaterMovesTheFile) {

@@ -139,6 +139,27 @@ TEST_F(ManyFiles, HundredsOfFilesSettlingTogetherAllArriveInTheOrderTheyLanded) 
     EXPECT_TRUE(AppModelTestAccess::settling(*model).empty());
 }
 
+// Thousands of files reported at once settle on one timer between them, each at its own pace, and
+// still arrive in the order they were reported.
+TEST_F(ManyFiles, ThousandsOfReportedFilesSettleOnOneTimer) {
+    std::vector<FileEvent> events;
+    std::vector<std::uint64_t> landed;
+    for (int i = 0; i < 2000; ++i) {
+        const std::string path = test::land(kit.home, "Downloads/n" + std::to_string(i) + ".pdf");
+        landed.push_back(fileNumber(path));
+        events.push_back({.path = path, .created = true});
+    }
+    model->handle(std::move(events));
+    kit.time.advance(0ms);
+    EXPECT_EQ(AppModelTestAccess::settling(*model).size(), 2000u);
+    EXPECT_LE(kit.time.pendingTasks(), 3u);
+    kit.time.advance(2700ms);
+    std::vector<std::uint64_t> arrived;
+    for (const Departure& d : model->departures())
+        arrived.push_back(d.id());
+    EXPECT_EQ(arrived, landed);
+}
+
 TEST_F(ManyFiles, OneFileInBulkHasABatchOfItsOwnAndNoReport) {
     AppModelTestAccess::editState(*model, [&](LumaroState& s) { s.settings.clashes = ClashPolicy::skip; });
     test::writeFile(finance + "/solo.pdf", "older");

@@ -570,11 +570,7 @@ void AppController::restartWatcher(std::optional<std::uint64_t> since) {
     AppModel* model = model_.get();
     watcher_ = std::make_unique<Watcher>(
         Watcher::roots(home, model_->settings().watched), Watcher::defaultExclusions(home), std::move(scope),
-        since,
-        [mailbox, model](std::vector<FileEvent> events) {
-            mailbox->post(
-                [model, events = std::move(events)]() mutable { model->handle(std::move(events)); });
-        },
+        since, model_->eventSink(),
         [mailbox, model](const std::string& line) {
             mailbox->post([model, line] {
                 if (model->hooks().log) model->hooks().log(line);

@@ -12,9 +12,18 @@ void WatchScope::setWatched(const std::vector<std::string>& folders) {
     watched_.swap(canonical);
 }
 
-void WatchScope::setKnownNames(std::unordered_set<std::string> names) {
+void WatchScope::setKnownNames(const std::unordered_set<std::string>& names) {
+    std::unordered_multiset<std::string> counted(names.begin(), names.end());
     std::lock_guard guard(lock_);
-    knownNames_.swap(names);
+    knownNames_.swap(counted);
+}
+
+void WatchScope::changeKnownNames(const std::vector<std::string>& added, const std::vector<std::string>& removed) {
+    std::lock_guard guard(lock_);
+    for (const std::string& name : removed) {
+        if (const auto it = knownNames_.find(name); it != knownNames_.end()) knownNames_.erase(it);
+    }
+    knownNames_.insert(added.begin(), added.end());
 }
 
 bool WatchScope::accepts(const FileEvent& event) const {
@@ -25,7 +34,7 @@ bool WatchScope::accepts(const FileEvent& event) const {
     const std::string name = event.path.substr(slash + 1);
     std::lock_guard guard(lock_);
     if (watched_.count(folder)) return true;
-    return event.renamed && knownNames_.count(name);
+    return event.renamed && knownNames_.contains(name);
 }
 
 std::vector<std::string> WatchScope::watchedFolders() const {

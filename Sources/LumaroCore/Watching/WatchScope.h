@@ -20,7 +20,9 @@ public:
 
     // Takes the folders' canonical forms.
     void setWatched(const std::vector<std::string>& folders);
-    void setKnownNames(std::unordered_set<std::string> names);
+    void setKnownNames(const std::unordered_set<std::string>& names);
+    // Each name counts once per file that has it: two known files of one name keep it after one goes.
+    void changeKnownNames(const std::vector<std::string>& added, const std::vector<std::string>& removed);
 
     // Rescan and end-of-replay notices always pass; a path without "/" never does. Otherwise its folder
     // as reported (not made canonical again) must be watched, or the event must be a rename of a known
@@ -33,7 +35,7 @@ public:
 private:
     mutable std::mutex lock_;
     std::unordered_set<std::string> watched_;
-    std::unordered_set<std::string> knownNames_;
+    std::unordered_multiset<std::string> knownNames_;
 };
 
 } // namespace lumaro

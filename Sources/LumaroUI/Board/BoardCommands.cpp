@@ -10,31 +10,45 @@ bool isMovable(const Departure& departure) {
 }
 
 std::int64_t movableCount(const AppModel& model) {
-    const auto waiting = model.boarding();
-    return std::int64_t(std::count_if(waiting.begin(), waiting.end(), isMovable));
+    return std::int64_t(std::ranges::count_if(model.departures(), isMovable));
 }
+
+namespace {
+
+bool isSelectedWaiting(const AppModel& model, const Departure& departure) {
+    return departure.status == Departure::Status::boarding && model.selection().contains(departure.id());
+}
+
+} // namespace
 
 std::vector<Departure> selectedDepartures(const AppModel& model) {
     std::vector<Departure> out;
-    for (const Departure& departure : model.boarding()) {
-        if (model.selection().contains(departure.id())) {
-            out.push_back(departure);
-        }
+    if (model.selection().empty()) return out;
+    for (const Departure& departure : model.departures()) {
+        if (isSelectedWaiting(model, departure)) out.push_back(departure);
     }
     return out;
 }
 
+std::int64_t selectedCount(const AppModel& model) {
+    if (model.selection().empty()) return 0;
+    return std::int64_t(std::ranges::count_if(
+        model.departures(), [&](const Departure& departure) { return isSelectedWaiting(model, departure); }));
+}
+
 std::int64_t selectedMovable(const AppModel& model) {
-    const auto selected = selectedDepartures(model);
-    return std::int64_t(std::count_if(selected.begin(), selected.end(), isMovable));
+    if (model.selection().empty()) return 0;
+    return std::int64_t(std::ranges::count_if(model.departures(), [&](const Departure& departure) {
+        return isSelectedWaiting(model, departure) && isMovable(departure);
+    }));
 }
 
 BoardCommands BoardCommands::basic(AppModel& model) {
     BoardCommands commands;
     commands.selectAllWaiting = [&model] {
         std::set<std::uint64_t> ids;
-        for (const Departure& departure : model.boarding()) {
-            ids.insert(departure.id());
+        for (const Departure& departure : model.departures()) {
+            if (departure.status == Departure::Status::boarding) ids.insert(departure.id());
         }
         model.setSelection(std::move(ids));
     };

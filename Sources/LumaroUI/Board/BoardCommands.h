@@ -26,6 +26,7 @@ struct BoardCommands {
 [[nodiscard]] std::int64_t movableCount(const AppModel& model);
 // The selected files still waiting, and how many of them are movable.
 [[nodiscard]] std::vector<Departure> selectedDepartures(const AppModel& model);
+[[nodiscard]] std::int64_t selectedCount(const AppModel& model);
 [[nodiscard]] std::int64_t selectedMovable(const AppModel& model);
 
 } // namespace lumaro

@@ -436,11 +436,15 @@ void BoardView::refreshNow() {
     now.notice = model_.notice();
     now.noticeUndo = model_.noticeUndo().has_value();
     now.older = std::int64_t(model_.olderWithIdeas().size());
-    now.movable = movableCount(model_);
-    now.selected = std::int64_t(selectedDepartures(model_).size());
-    now.selectedMovable = selectedMovable(model_);
-    now.waiting = model_.boardingCount();
-    now.focusedWaiting = model_.focusedDeparture().has_value();
+    // Only the open board shows these; opening it builds it afresh from them. While it is closed a
+    // drop of thousands of files must not count them all again for every turn.
+    if (now.open) {
+        now.movable = movableCount(model_);
+        now.selected = selectedCount(model_);
+        now.selectedMovable = selectedMovable(model_);
+        now.waiting = model_.boardingCount();
+        now.focusedWaiting = model_.focusedDeparture().has_value();
+    }
     const Shown before = *shown_;
     *shown_ = now;
     if (before.open != now.open) {

@@ -172,7 +172,7 @@ Date AppModel::resumeTime(Date pointTakenAt) const {
     // An empty file holding a download's name is left out: it may wait for days, and the download
     // renamed over it is a file added anew.
     Date earliest = std::min(pointTakenAt, clock_.now());
-    for (const auto& [path, file] : settling_) {
+    for (const auto& [path, file] : settler_.files()) {
         if (!file.reserved) earliest = std::min(earliest, file.added);
     }
     return std::chrono::floor<std::chrono::seconds>(earliest - std::chrono::seconds(1));

@@ -29,6 +29,10 @@
 #include "LumaroUI/Model/Seams/Executor.h"
 #include "LumaroUI/Model/Seams/Mailbox.h"
 #include "LumaroUI/Model/Seams/Scheduler.h"
+#include "LumaroUI/Model/EventIntake.h"
+#include "LumaroUI/Model/KnownFiles.h"
+#include "LumaroUI/Model/Settler.h"
+#include "Platform/System/FileStat.h"
 
 #include <QObject>
 #include <algorithm>
@@ -400,24 +404,6 @@ private:
     }
 
     // ---- The road of a file
-    struct Settling {
-        Date added{}; // when the file was added to its folder
-        std::optional<std::string> front;
-        std::optional<std::pair<std::int64_t, Date>> previous; // size and modification date
-        int stable = 0;
-        int rounds = 0;
-        // Written to since a writer last closed it: a download that stalls still holds it open.
-        bool writing = false;
-        // An empty file holding the name of a download still arriving beside it, to be renamed over it.
-        bool reserved = false;
-        ScheduledTask task;
-        // Read for the last time and waiting its turn to arrive; `settled` says how the readings ended.
-        bool ready = false;
-        bool settled = false;
-
-        Settling() = default;
-        explicit Settling(Date added) : added(added) {}
-    };
     // What one move was asked to do, carried to its end.
     struct MovePlan {
         std::string source;
@@ -435,8 +421,11 @@ private:
     // The final path, or why the move failed.
     using MoveResult = MoveOutcome;
 
-    void settle(const std::string& path, bool missed);
-    void settleReading(const std::string& path);
+    // Starts settling a new file; `stat` is its reading when the caller took one.
+    void settle(const std::string& path, bool missed, std::optional<sys::FileStat> stat = std::nullopt);
+    [[nodiscard]] Settler::Hooks settlerHooks();
+    // A file done settling arrives now, or in order after the ones already waiting for a turn.
+    void fileSettled(const std::string& path);
     // An empty file that an unfinished download in its folder may still be renamed over.
     [[nodiscard]] static bool reservedForDownload(const std::string& path);
     // Files done settling arrive at once while this turn of the main loop has time left, else in
@@ -492,6 +481,8 @@ private:
     void lookUpSite(const FileFacts& facts, bool settled);
     void lookUpSitesDue();
     void scheduleSiteLookups();
+    void armSiteLookups(Date at);
+    void forgetSiteLookup(std::uint64_t id);
     void siteFound(std::uint64_t id, const std::vector<std::string>& whereFrom, bool settled);
     // Edits the first departure with this file number, if any, and publishes the change.
     template <typename Edit>
@@ -555,11 +546,12 @@ private:
     bool scansInstalledApps_ = false;
 
     // Files of this run
-    std::map<std::uint64_t, FileFacts> known_;
+    KnownFiles known_;
     std::map<std::uint64_t, Date> movedByLumaro_; // the model's own moves; their events are ignored a while
     std::map<std::string, Reservation> reservations_; // by series key
-    std::map<std::string, Settling> settling_;        // by path
+    Settler settler_{clock_, scheduler_, settlerHooks()};
     std::map<std::uint64_t, SiteLookup> siteLookups_;
+    std::set<std::pair<Date, std::uint64_t>> siteDue_; // each one's next look, soonest first
     ScheduledTask siteLookupTask_;
     bool siteLookupRunning_ = false;
     TextReader::Recognizer recognizer_;
@@ -604,6 +596,9 @@ public:
     // One batch of the watcher's events, in the order reported. A large batch is worked through over
     // several turns of the main loop; later batches wait for it.
     void handle(std::vector<FileEvent> events);
+    // Where the watcher hands its batches, from its own thread: through the model's mailbox, dropped
+    // once the model is gone.
+    [[nodiscard]] std::function<void(std::vector<FileEvent>)> eventSink() { return intake_.sink(); }
     // Registers what the watched folders hold (in the background), and with a catch-up settles the
     // files added since it was taken.
     void baseline(std::optional<CatchUp> catchUp);
@@ -615,24 +610,21 @@ public:
     // When the file at `path` was put into its folder: the later of birth and change (a rename into a
     // folder changes only the change time).
     [[nodiscard]] static std::optional<Date> addedDate(const std::string& path);
+    [[nodiscard]] static Date addedDate(const sys::FileStat& stat);
 
 private:
-    // One batch being handled: the folders as they were when it began, its events one per path.
+    // What the batch being handled needs besides its events: the folders as they were when it began.
     struct EventBatch {
         std::set<std::string> watched;  // canonical
         std::set<std::string> replayed; // canonical; empty outside a replay
-        std::vector<FileEvent> events;
-        std::size_t next = 0;
-        std::vector<std::string> gone; // reported paths no longer on disk, handled after the others
-        // Paths written to (true) or closed after writing (false), by the last such event of the batch.
-        std::unordered_map<std::string, bool> writing;
-        bool historyDone = false;
+        std::vector<std::string> gone;  // reported paths no longer on disk, handled after the others
     };
-    void drainEvents();
-    [[nodiscard]] EventBatch beginBatch(const std::vector<FileEvent>& events);
-    void handleEvent(EventBatch& batch, const FileEvent& event);
-    [[nodiscard]] bool missedDuringReplay(const EventBatch& batch, const FileEvent& event,
-                                          const std::string& folder);
+    [[nodiscard]] EventIntake::Hooks intakeHooks();
+    void beginBatch(const std::vector<FileEvent>& events);
+    // Answers whether a file settling there follows its writer.
+    bool handleEvent(EventBatch& batch, const FileEvent& event);
+    [[nodiscard]] bool missedDuringReplay(const EventBatch& batch, const FileEvent& event, const std::string& folder,
+                                          const sys::FileStat& stat);
     void handleGone(const EventBatch& batch);
     void rescan();
     void refreshPath(std::uint64_t id, const std::string& path);
@@ -651,10 +643,8 @@ private:
     };
     std::map<std::string, ManualMoves> manualMoves_; // by the canonical folder they went to
 
-    std::deque<std::vector<FileEvent>> queuedBatches_;
     std::optional<EventBatch> activeBatch_;
-    ScheduledTask eventDrain_;
-    bool draining_ = false;
+    EventIntake intake_{scheduler_, mailbox_, intakeHooks()};
 
     // ---- Many files at once, selection, board keys and undo
 public:

@@ -124,7 +124,7 @@ void AppModel::finishBaseline(BaselineScan scan, std::vector<std::string> denied
         if (known_.contains(facts.fileID)) continue;
         // A file still settling is left to its settling, with or without a catch-up: a download
         // landing during the scan still arrives and gets its tag.
-        if (settling_.contains(facts.path)) continue;
+        if (settler_.contains(facts.path)) continue;
         if (catchUp && !state_.held.contains(facts.fileID)) {
             // A name still held for a download waits again, as it did in the last run, which left it
             // out of the resume point: it arrives once its download is gone.
@@ -146,7 +146,7 @@ void AppModel::finishBaseline(BaselineScan scan, std::vector<std::string> denied
     // files already on the board, and those still settling, which arrive on their own.
     std::vector<FileFacts> ideas;
     for (FileFacts& facts : scan.ideas) {
-        if (departure(facts.fileID) || settling_.contains(facts.path)) continue;
+        if (departure(facts.fileID) || settler_.contains(facts.path)) continue;
         if (catchUp) {
             const auto known = known_.find(facts.fileID);
             if (known == known_.end() || known->second.path != facts.path) continue;

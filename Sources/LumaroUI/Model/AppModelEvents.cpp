@@ -7,18 +7,11 @@
 #include "Platform/System/Sys.h"
 
 #include <chrono>
-#include <filesystem>
 #include <unordered_set>
 
 namespace lumaro {
 
 namespace {
-
-// Events handled in one turn of the main loop. Ten thousand files landing at once would otherwise
-// hold the main thread for well over a tenth of a second; a few hundred take a few milliseconds.
-// A turn also ends early once it has taken this long, for slow disks and network folders.
-constexpr std::size_t kEventsPerTurn = 250;
-constexpr auto kTurnBudget = std::chrono::milliseconds(10);
 
 std::string outcomeText(const Learner::Outcome& outcome) {
     const auto withRoute = [&](std::string name) {
@@ -46,48 +39,29 @@ std::optional<std::uint64_t> identityOf(const std::string& path) {
 } // namespace
 
 void AppModel::handle(std::vector<FileEvent> events) {
-    queuedBatches_.push_back(std::move(events));
-    // Batches keep their order: a new one waits while an earlier one is still being worked through.
-    if (draining_ || eventDrain_.holds()) return;
-    drainEvents();
+    intake_.take(std::move(events));
 }
 
-void AppModel::drainEvents() {
-    draining_ = true;
-    const auto deadline = std::chrono::steady_clock::now() + kTurnBudget;
-    std::size_t budget = kEventsPerTurn;
-    while (budget > 0) {
-        if (!activeBatch_) {
-            if (queuedBatches_.empty()) break;
-            const std::vector<FileEvent> raw = std::move(queuedBatches_.front());
-            queuedBatches_.pop_front();
-            activeBatch_ = beginBatch(raw);
-        }
-        EventBatch& batch = *activeBatch_;
-        while (budget > 0 && batch.next < batch.events.size()) {
-            const FileEvent event = batch.events[batch.next++];
-            handleEvent(batch, event);
-            --budget;
-            if (std::chrono::steady_clock::now() >= deadline) budget = 0;
-        }
-        if (batch.next < batch.events.size()) break;
-        handleGone(batch);
-        syncScope();
-        const bool historyDone = batch.historyDone;
-        activeBatch_.reset();
-        if (historyDone) replayFinished();
-    }
-    draining_ = false;
-    if ((activeBatch_ || !queuedBatches_.empty()) && !eventDrain_.holds()) {
-        eventDrain_ = ScheduledTask(scheduler_, scheduler_.after(Duration::zero(), [this] {
-            eventDrain_.release();
-            drainEvents();
-        }));
-    }
+EventIntake::Hooks AppModel::intakeHooks() {
+    return {
+        .begin = [this](const std::vector<FileEvent>& events) { beginBatch(events); },
+        .event = [this](const FileEvent& event) { return handleEvent(*activeBatch_, event); },
+        .writer =
+            [this](const std::string& path, bool writing) {
+                if (Settler::File* file = settler_.find(path)) file->writing = writing;
+            },
+        .end =
+            [this](bool historyDone) {
+                handleGone(*activeBatch_);
+                syncScope();
+                activeBatch_.reset();
+                if (historyDone) replayFinished();
+            },
+    };
 }
 
-AppModel::EventBatch AppModel::beginBatch(const std::vector<FileEvent>& events) {
-    EventBatch batch;
+void AppModel::beginBatch(const std::vector<FileEvent>& events) {
+    EventBatch& batch = activeBatch_.emplace();
     for (const std::string& folder : state_.settings.watched)
         batch.watched.insert(Paths::canonical(folder));
     pruneMovedByLumaro();
@@ -99,60 +73,47 @@ AppModel::EventBatch AppModel::beginBatch(const std::vector<FileEvent>& events) 
         }
     }
     if (replaying_ && catchUp_) batch.replayed.insert(catchUp_->replayed.begin(), catchUp_->replayed.end());
-    std::unordered_set<std::string> seen;
-    for (const FileEvent& event : events) {
-        batch.historyDone = batch.historyDone || event.historyDone;
-        if (event.rescan || event.historyDone) continue;
-        if (seen.insert(event.path).second) batch.events.push_back(event);
-        // A close after the writes ends them; another file renamed onto the path owes nothing to them.
-        if (event.closed || event.renamed) {
-            batch.writing[event.path] = false;
-        } else if (event.written) {
-            batch.writing[event.path] = true;
-        }
-    }
-    return batch;
 }
 
-void AppModel::handleEvent(EventBatch& batch, const FileEvent& event) {
+bool AppModel::handleEvent(EventBatch& batch, const FileEvent& event) {
     const std::string& path = event.path;
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) {
+    // One reading of the file answers whether it is there, which file it is and when it was added.
+    std::optional<sys::FileStat> stat = sys::statPath(path, false);
+    if (!stat || (stat->type == sys::FileStat::Type::symlink && !sys::statPath(path, true))) {
         batch.gone.push_back(path);
-        return;
+        return false;
     }
     const std::string folder = canonicalFolder(Paths::parent(path));
     if (batch.watched.contains(folder)) {
-        if (PartialDownloads::isPartial(Paths::lastComponent(path))) return;
-        const auto id = identityOf(path);
-        if (!id || movedByLumaro_.contains(*id)) return;
+        if (PartialDownloads::isPartial(Paths::lastComponent(path))) return false;
+        const std::optional<std::uint64_t> id = stat->identity().fileID;
+        if (!id || movedByLumaro_.contains(*id)) return false;
         if (const auto known = known_.find(*id); known != known_.end()) {
-            if (known->second.path == path) return;
+            if (known->second.path == path) return false;
             known->second.path = path;
             refreshPath(*id, path);
-            return;
+            return false;
         }
         if (!replaying_) {
-            settle(path, false);
-        } else if (missedDuringReplay(batch, event, folder)) {
-            settle(path, true);
+            settle(path, false, stat);
+        } else if (missedDuringReplay(batch, event, folder, *stat)) {
+            settle(path, true, stat);
         }
-        if (const auto writing = batch.writing.find(path); writing != batch.writing.end()) {
-            if (const auto file = settling_.find(path); file != settling_.end())
-                file->second.writing = writing->second;
+        if (const auto writing = EventIntake::writing(event)) {
+            if (Settler::File* file = settler_.find(path)) file->writing = *writing;
         }
-        return;
+        return true;
     }
 
     // Outside the watched folders only a known file's name lets an event through: a file moved away.
-    if (!event.renamed || known_.empty()) return;
-    const auto id = identityOf(path);
-    if (!id) return;
+    if (!event.renamed || known_.empty()) return false;
+    const std::optional<std::uint64_t> id = stat->identity().fileID;
+    if (!id) return false;
     const auto known = known_.find(*id);
-    if (known == known_.end()) return;
+    if (known == known_.end()) return false;
     if (movedByLumaro_.contains(*id)) {
         known_.erase(known);
-        return;
+        return false;
     }
     const FileFacts facts = known->second;
     noteManualMove(facts, folder);
@@ -173,16 +134,16 @@ void AppModel::handleEvent(EventBatch& batch, const FileEvent& event) {
         std::erase_if(older, [&](const FileFacts& f) { return f.fileID == fileID; });
         publish(olderWithIdeas_, std::move(older), &AppModel::olderWithIdeasChanged, Animation::none());
     }
+    return false;
 }
 
-bool AppModel::missedDuringReplay(const EventBatch& batch, const FileEvent& event,
-                                  const std::string& folder) {
+bool AppModel::missedDuringReplay(const EventBatch& batch, const FileEvent& event, const std::string& folder,
+                                  const sys::FileStat& stat) {
     // During a replay only the replayed folders deliver new files, and only those added since the
     // last run; the baseline finds the others by the date they were added.
     if (!batch.replayed.contains(folder)) return false;
     if (!(event.created || event.renamed) || !catchUp_) return false;
-    const std::optional<Date> added = addedDate(event.path);
-    return added && *added > catchUp_->since;
+    return addedDate(stat) > catchUp_->since;
 }
 
 void AppModel::handleGone(const EventBatch& batch) {

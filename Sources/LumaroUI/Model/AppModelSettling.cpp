@@ -10,12 +10,6 @@ namespace lumaro {
 
 namespace {
 
-// A new file is read this often until it stops changing.
-constexpr Duration kSettleInterval = std::chrono::milliseconds(900);
-// Three equal readings in a row: two equal after the first.
-constexpr int kStableReadings = 2;
-// After this many readings the file arrives anyway, but never moves on its own.
-constexpr int kMaxRounds = 119;
 // How long files may keep arriving in one turn of the main loop before the rest wait for the next.
 constexpr auto kArrivalsPerTurn = std::chrono::milliseconds(8);
 
@@ -42,49 +36,33 @@ bool AppModel::reservedForDownload(const std::string& path) {
 std::optional<Date> AppModel::addedDate(const std::string& path) {
     const auto stat = sys::statPath(path, false);
     if (!stat) return std::nullopt;
-    Date added = dateOf(stat->changed);
-    if (stat->born) added = std::max(added, dateOf(*stat->born));
+    return addedDate(*stat);
+}
+
+Date AppModel::addedDate(const sys::FileStat& stat) {
+    Date added = dateOf(stat.changed);
+    if (stat.born) added = std::max(added, dateOf(*stat.born));
     return added;
 }
 
-void AppModel::settle(const std::string& path, bool missed) {
-    if (settling_.contains(path)) return;
-    Settling& file = settling_.emplace(path, Settling(addedDate(path).value_or(clock_.now()))).first->second;
-    file.reserved = reservedForDownload(path);
-    // Noted when the file appears, not when it has settled: by then the user may have moved on.
-    if (!missed) file.front = frontmostApp();
-    // The lookup again: a dialog or an effect may have run a nested event loop.
-    settling_.at(path).task =
-        ScheduledTask(scheduler_, scheduler_.repeat(kSettleInterval, [this, path] { settleReading(path); }));
+Settler::Hooks AppModel::settlerHooks() {
+    return {.reservedForDownload = [](const std::string& path) { return reservedForDownload(path); },
+            .ready = [this](const std::string& path) { fileSettled(path); }};
 }
 
-void AppModel::settleReading(const std::string& path) {
-    const auto found = settling_.find(path);
-    if (found == settling_.end()) return;
-    Settling& file = found->second;
-    const auto stat = sys::statPath(path, false);
-    if (!stat) {
-        settling_.erase(found);
-        return;
-    }
-    const std::pair<std::int64_t, Date> reading{stat->size, dateOf(stat->modified)};
-    file.reserved = stat->size == 0 && reservedForDownload(path);
-    if (file.reserved) {
-        // However long the download takes, the file that replaces this one settles afresh.
-        file.stable = 0;
-        file.previous = reading;
-        return;
-    }
-    // A writer that stalls leaves size and date still while it holds the file open.
-    file.stable = file.previous == reading && !file.writing ? file.stable + 1 : 0;
-    file.previous = reading;
-    if (file.stable < kStableReadings && file.rounds < kMaxRounds) {
-        ++file.rounds;
-        return;
-    }
-    file.settled = file.stable >= kStableReadings;
-    file.ready = true;
-    file.task.cancel();
+void AppModel::settle(const std::string& path, bool missed, std::optional<sys::FileStat> stat) {
+    if (settler_.contains(path)) return;
+    if (!stat) stat = sys::statPath(path, false);
+    Settler::File file(stat ? addedDate(*stat) : clock_.now());
+    // The reading in hand tells whether the file is empty; only an empty one can hold a name.
+    file.reserved = stat && stat->isRegular() && stat->size == 0 && reservedForDownload(path);
+    // Noted when the file appears, not when it has settled: by then the user may have moved on.
+    if (!missed) file.front = frontmostApp();
+    // Started only now: a dialog or an effect may have run a nested event loop that started it.
+    (void)settler_.start(path, std::move(file));
+}
+
+void AppModel::fileSettled(const std::string& path) {
     // In order: once one waits, the ones after it wait too.
     if (readyToArrive_.empty() && turnHasTime()) {
         arriveReady(path);
@@ -107,12 +85,12 @@ bool AppModel::turnHasTime() {
 }
 
 void AppModel::arriveReady(const std::string& path) {
-    const auto found = settling_.find(path);
-    if (found == settling_.end() || !found->second.ready) return;
-    const std::optional<std::string> front = found->second.front;
-    const bool settled = found->second.settled;
+    const Settler::File* found = settler_.find(path);
+    if (!found || !found->ready) return;
     // Kept among the settling until now, so a save in between still resumes from before it.
-    settling_.erase(found);
+    const Settler::File file = *settler_.take(path);
+    const std::optional<std::string>& front = file.front;
+    const bool settled = file.settled;
     const auto facts = FileFacts::read(path, clock_.now());
     if (facts) arrive(*facts, front, settled);
 }
@@ -167,10 +145,7 @@ const std::string& AppModel::canonicalFolder(const std::string& path) {
 }
 
 void AppModel::syncScopeNow() {
-    std::unordered_set<std::string> names;
-    for (const auto& [id, facts] : known_)
-        names.insert(facts.name());
-    scope_->setKnownNames(std::move(names));
+    known_.syncNames(*scope_);
 }
 
 } // namespace lumaro

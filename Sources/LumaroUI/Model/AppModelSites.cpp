@@ -27,13 +27,22 @@ void AppModel::lookUpSite(const FileFacts& facts, bool settled) {
     if (folders_.config.empty()) return;
     const auto stat = sys::statPath(facts.path, false);
     if (!stat) return;
-    siteLookups_[facts.fileID] = SiteLookup{.path = facts.path,
-                                            .since = dateOf(stat->born.value_or(stat->changed)),
-                                            .arrived = clock_.now(),
-                                            .settled = settled,
-                                            .looks = 0,
-                                            .asked = {}};
-    scheduleSiteLookups();
+    forgetSiteLookup(facts.fileID);
+    const SiteLookup& lookup = siteLookups_[facts.fileID] =
+        SiteLookup{.path = facts.path,
+                   .since = dateOf(stat->born.value_or(stat->changed)),
+                   .arrived = clock_.now(),
+                   .settled = settled,
+                   .looks = 0,
+                   .asked = {}};
+    siteDue_.emplace(lookup.arrived + kSiteLooks[0], facts.fileID);
+    // Its first look is due now, so nothing is due sooner: thousands of files arriving together
+    // need not go through all the others each to find that out.
+    if (siteLookupRunning_) {
+        siteLookupTask_.cancel();
+        return;
+    }
+    armSiteLookups(clock_.now());
 }
 
 void AppModel::scheduleSiteLookups() {
@@ -41,11 +50,19 @@ void AppModel::scheduleSiteLookups() {
         siteLookupTask_.cancel();
         return;
     }
-    Date next = Date::max();
-    for (const auto& [id, lookup] : siteLookups_)
-        next = std::min(next, lookup.arrived + kSiteLooks[lookup.looks]);
+    armSiteLookups(siteDue_.begin()->first);
+}
+
+void AppModel::forgetSiteLookup(std::uint64_t id) {
+    const auto found = siteLookups_.find(id);
+    if (found == siteLookups_.end()) return;
+    siteDue_.erase({found->second.arrived + kSiteLooks[found->second.looks], id});
+    siteLookups_.erase(found);
+}
+
+void AppModel::armSiteLookups(Date at) {
     siteLookupTask_ =
-        ScheduledTask(scheduler_, scheduler_.after(std::max(Duration::zero(), next - clock_.now()), [this] {
+        ScheduledTask(scheduler_, scheduler_.after(std::max(Duration::zero(), at - clock_.now()), [this] {
             siteLookupTask_.release();
             lookUpSitesDue();
         }));
@@ -55,24 +72,40 @@ void AppModel::lookUpSitesDue() {
     const Date now = clock_.now();
     std::vector<std::uint64_t> ids;
     std::vector<DownloadRecords::Lookup> lookups;
-    for (auto it = siteLookups_.begin(); it != siteLookups_.end();) {
-        const Departure* d = departure(it->first);
+    // Only the files due now are looked at; those still waiting are found in one pass over the list,
+    // not one pass each.
+    std::map<std::uint64_t, std::optional<bool>> due;
+    for (auto it = siteDue_.begin(); it != siteDue_.end() && it->first <= now; ++it)
+        due.emplace(it->second, std::nullopt);
+    std::size_t left = due.size();
+    for (const Departure& d : departures_) {
+        if (left == 0) break;
+        const auto found = due.find(d.id());
+        if (found == due.end() || found->second) continue;
+        found->second = d.status == Departure::Status::boarding;
+        --left;
+    }
+    for (const auto& [id, waiting] : due) {
         // A file that has left, or been decided on, needs no site any more.
-        if (!d || d->status != Departure::Status::boarding) {
-            it = siteLookups_.erase(it);
+        if (!waiting.value_or(false)) {
+            forgetSiteLookup(id);
             continue;
         }
-        if (it->second.arrived + kSiteLooks[it->second.looks] <= now) {
-            ids.push_back(it->first);
-            lookups.push_back(
-                {.path = it->second.path, .since = it->second.since, .asked = it->second.asked});
-        }
-        ++it;
+        const SiteLookup& lookup = siteLookups_.at(id);
+        ids.push_back(id);
+        lookups.push_back({.path = lookup.path, .since = lookup.since, .asked = lookup.asked});
     }
     const auto lookedAt = [this](std::uint64_t id) {
         const auto found = siteLookups_.find(id);
         if (found == siteLookups_.end()) return;
-        if (++found->second.looks >= kSiteLooks.size()) siteLookups_.erase(found);
+        SiteLookup& lookup = found->second;
+        if (lookup.looks + 1 >= kSiteLooks.size()) {
+            forgetSiteLookup(id);
+            return;
+        }
+        siteDue_.erase({lookup.arrived + kSiteLooks[lookup.looks], id});
+        ++lookup.looks;
+        siteDue_.emplace(lookup.arrived + kSiteLooks[lookup.looks], id);
     };
     // Without any browser's records there is nothing to copy or ask.
     auto databases = ids.empty() ? std::vector<DownloadRecords::Database>()
@@ -103,7 +136,7 @@ void AppModel::lookUpSitesDue() {
                     continue;
                 }
                 const bool settled = found->second.settled;
-                siteLookups_.erase(found);
+                forgetSiteLookup(ids[i]);
                 siteFound(ids[i], answer.second[i], settled);
             }
             scheduleSiteLookups();

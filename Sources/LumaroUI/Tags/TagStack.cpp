@@ -242,7 +242,7 @@ QWidget* TagStack::make(const std::string& key) {
 
 void TagStack::update(Item& item) {
     if (auto* tag = qobject_cast<TagView*>(item.widget)) {
-        const Departure* departure = model_.departure(tag->departure().id());
+        const Departure* departure = shownDeparture(tag->departure().id());
         if (departure && !(*departure == tag->departure())) tag->setDeparture(*departure);
         const auto& ids = model_.tagIDs();
         tag->setDefaultAction(!ids.empty() && ids.back() == tag->departure().id());
@@ -277,13 +277,14 @@ void TagStack::evaluate(Cause cause, const Animation& animation) {
 
     const auto& ids = model_.tagIDs();
     const std::size_t first = ids.size() > mostTags ? ids.size() - mostTags : 0;
+    lookUp({ids.begin() + std::ptrdiff_t(first), ids.end()});
     std::vector<std::string> wanted;
     if (model_.autoOffer() && model_.route(model_.autoOffer()) && !model_.boardOpen())
         wanted.push_back(offerKey);
     if (model_.learned() && !model_.boardOpen()) wanted.push_back(learnedKey);
     if (first > 0) wanted.push_back(pillKey);
     for (std::size_t i = first; i < ids.size(); ++i) {
-        if (model_.departure(ids[i]) && std::ranges::find(wanted, tagKey(ids[i])) == wanted.end())
+        if (shownDeparture(ids[i]) && std::ranges::find(wanted, tagKey(ids[i])) == wanted.end())
             wanted.push_back(tagKey(ids[i]));
     }
 
@@ -326,10 +327,32 @@ void TagStack::evaluate(Cause cause, const Animation& animation) {
     // Only now: a child's new content may ask for a layout of the whole column.
     for (const auto& item : items_)
         update(*item);
+    lookedUp_.clear(); // they point into the model's list, which may change from here on
     // Later children lie above earlier ones, so a card's shadow never covers the card below it.
     for (const auto& item : items_)
         item->widget->raise();
     relayout(curve);
+}
+
+void TagStack::lookUp(const std::vector<std::uint64_t>& ids) {
+    // One pass over the list for all of them: after a drop of thousands of files the newest lie at
+    // its end, and looking each up alone walks the whole list every time.
+    lookedUp_.clear();
+    for (const std::uint64_t id : ids)
+        lookedUp_.emplace(id, nullptr);
+    std::size_t left = lookedUp_.size();
+    for (const Departure& departure : model_.departures()) {
+        if (left == 0) break;
+        const auto found = lookedUp_.find(departure.id());
+        if (found == lookedUp_.end() || found->second) continue;
+        found->second = &departure;
+        --left;
+    }
+}
+
+const Departure* TagStack::shownDeparture(std::uint64_t id) const {
+    const auto found = lookedUp_.find(id);
+    return found != lookedUp_.end() ? found->second : model_.departure(id);
 }
 
 void TagStack::relayout(const std::optional<Motion::Curve>& curve) {

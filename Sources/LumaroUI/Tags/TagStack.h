@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class QAbstractButton;
@@ -104,6 +105,9 @@ private:
     void animate(Item& item, const Motion::Curve& curve);
     [[nodiscard]] QWidget* make(const std::string& key);
     void update(Item& item);
+    // The departures of the tags that may show, as of this evaluation.
+    void lookUp(const std::vector<std::uint64_t>& ids);
+    [[nodiscard]] const Departure* shownDeparture(std::uint64_t id) const;
     [[nodiscard]] Item* find(const std::string& key) const;
     void sizeMayHaveChanged();
     [[nodiscard]] Transition::Kind kindFor(const Item& item, Transition::Phase phase) const;
@@ -113,6 +117,7 @@ private:
     Appearance appearance_;
     bool shadows_ = true;
     std::vector<std::unique_ptr<Item>> items_;
+    std::unordered_map<std::uint64_t, const Departure*> lookedUp_;
     std::vector<std::unique_ptr<Ghost>> ghosts_;
     std::vector<Transition> transitions_;
     int lastHintHeight_ = 0;

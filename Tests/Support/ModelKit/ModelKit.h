@@ -56,15 +56,15 @@ public:
     // Files still settling, by path, with the moment each was added.
     static std::map<std::string, Date> settling(const AppModel& m) {
         std::map<std::string, Date> added;
-        for (const auto& [path, file] : m.settling_)
+        for (const auto& [path, file] : m.settler_.files())
             added.emplace(path, file.added);
         return added;
     }
     // A file that has been settling since `added`, with no reading taken yet.
     static void settlingSince(AppModel& m, const std::string& path, Date added) {
-        m.settling_.insert_or_assign(path, AppModel::Settling(added));
+        m.settler_.place(path, Settler::File(added));
     }
-    static void clearSettling(AppModel& m) { m.settling_.clear(); }
+    static void clearSettling(AppModel& m) { m.settler_.clear(); }
     // What a watcher event for a new file in a watched folder starts.
     static void settle(AppModel& m, const std::string& path, bool missed = false) { m.settle(path, missed); }
     static std::map<std::uint64_t, std::shared_ptr<MoveProgress>>& transfers(AppModel& m) {
@@ -78,7 +78,7 @@ public:
     static const InstalledApps& installed(const AppModel& m) { return m.installed_; }
     static void announceLearned(AppModel& m, std::string text) { m.announceLearned(std::move(text)); }
     static std::optional<CatchUp>& catchUp(AppModel& m) { return m.catchUp_; }
-    static std::map<std::uint64_t, FileFacts>& known(AppModel& m) { return m.known_; }
+    static KnownFiles& known(AppModel& m) { return m.known_; }
     static void pruneMovedByLumaro(AppModel& m) { m.pruneMovedByLumaro(); }
     static std::map<std::string, std::int64_t> liveReservations(const AppModel& m) {
         return m.liveReservations();

@@ -1,0 +1,145 @@
+#include "LumaroUI/Model/Settler.h"
+
+#include "Platform/System/FileStat.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace lumaro {
+
+namespace {
+
+// How long one turn of the main loop may read: thousands of files due together are read over several
+// turns, a few milliseconds each, and the rest of the program runs in between.
+constexpr auto kRoundBudget = std::chrono::milliseconds(8);
+
+Date dateOf(const timespec& t) {
+    return Date(std::chrono::duration_cast<Duration>(std::chrono::seconds(t.tv_sec) +
+                                                     std::chrono::nanoseconds(t.tv_nsec)));
+}
+
+// The size and date of a file as a reading compares them.
+std::pair<std::int64_t, Date> reading(const sys::FileStat& stat) {
+    return {stat.size, dateOf(stat.modified)};
+}
+
+} // namespace
+
+Settler::Settler(const Clock& clock, Scheduler& scheduler, Hooks hooks)
+    : clock_(clock), scheduler_(scheduler), hooks_(std::move(hooks)) {}
+
+Settler::File& Settler::start(const std::string& path, File file) {
+    const auto [it, added] = files_.try_emplace(path, std::move(file));
+    if (!added) return it->second;
+    const Slot slot{clock_.now() + interval, started_++};
+    slots_[path] = slot;
+    due_.emplace(slot, path);
+    arm();
+    return it->second;
+}
+
+void Settler::place(const std::string& path, File file) {
+    (void)take(path);
+    files_.emplace(path, std::move(file));
+}
+
+Settler::File* Settler::find(const std::string& path) {
+    const auto it = files_.find(path);
+    return it == files_.end() ? nullptr : &it->second;
+}
+
+std::optional<Settler::File> Settler::take(const std::string& path) {
+    if (const auto slot = slots_.find(path); slot != slots_.end()) {
+        due_.erase(slot->second);
+        slots_.erase(slot);
+    }
+    auto node = files_.extract(path);
+    if (node.empty()) return std::nullopt;
+    return std::move(node.mapped());
+}
+
+void Settler::clear() {
+    files_.clear();
+    slots_.clear();
+    due_.clear();
+    arm();
+}
+
+void Settler::arm() {
+    if (due_.empty()) {
+        timer_.cancel();
+        armedFor_.reset();
+        return;
+    }
+    const Date first = due_.begin()->first.first;
+    if (timer_.holds() && armedFor_ == first) return;
+    // At most one interval ahead: a clock set back must not hold the readings up.
+    const Duration wait = std::clamp<Duration>(first - clock_.now(), Duration::zero(), interval);
+    armedFor_ = first;
+    timer_ = ScheduledTask(scheduler_, scheduler_.after(wait, [this] {
+        timer_.release();
+        armedFor_.reset();
+        round();
+    }));
+}
+
+void Settler::round() {
+    const Date now = clock_.now();
+    const auto deadline = std::chrono::steady_clock::now() + kRoundBudget;
+    // What is due and left unread here is due still: the timer runs again at once.
+    while (!due_.empty() && due_.begin()->first.first <= now && std::chrono::steady_clock::now() < deadline) {
+        auto node = due_.extract(due_.begin());
+        const Slot slot = node.key();
+        const std::string path = std::move(node.mapped());
+        const auto file = files_.find(path);
+        if (file == files_.end()) {
+            slots_.erase(path);
+            continue;
+        }
+        switch (read(path, file->second)) {
+        case Reading::again: {
+            // A round that ran late does not read a file twice to catch up.
+            Slot next{slot.first + interval, slot.second};
+            if (next.first <= now) next.first = now + interval;
+            slots_[path] = next;
+            due_.emplace(next, path);
+            break;
+        }
+        case Reading::gone:
+            slots_.erase(path);
+            files_.erase(file);
+            break;
+        case Reading::done:
+            slots_.erase(path);
+            // May take files or start new ones: nothing of this loop is held across it.
+            if (hooks_.ready) hooks_.ready(path);
+            break;
+        }
+    }
+    arm();
+}
+
+Settler::Reading Settler::read(const std::string& path, File& file) {
+    const auto stat = sys::statPath(path, false);
+    if (!stat) return Reading::gone;
+    const auto now = reading(*stat);
+    file.reserved = stat->size == 0 && hooks_.reservedForDownload && hooks_.reservedForDownload(path);
+    if (file.reserved) {
+        // However long the download takes, the file that replaces this one settles afresh.
+        file.stable = 0;
+        file.previous = now;
+        return Reading::again;
+    }
+    // A writer that stalls leaves size and date still while it holds the file open.
+    file.stable = file.previous == now && !file.writing ? file.stable + 1 : 0;
+    file.previous = now;
+    if (file.stable < stableReadings && file.rounds < maxRounds) {
+        ++file.rounds;
+        return Reading::again;
+    }
+    file.settled = file.stable >= stableReadings;
+    file.ready = true;
+    return Reading::done;
+}
+
+} // namespace lumaro

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "LumaroCore/Common/Date.h"
+#include "LumaroUI/Model/Seams/Clock.h"
+#include "LumaroUI/Model/Seams/Scheduler.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace lumaro {
+
+// New files in a watched folder, read again and again until they stop changing. Every file is read
+// at its own pace (each 900 ms from its start), but the files due together are read in one round on
+// one timer: thousands of files landing at once cost one task per round, not one timer each.
+// Main thread only.
+class Settler final {
+public:
+    // A new file is read this often until it stops changing.
+    static constexpr Duration interval = std::chrono::milliseconds(900);
+    // Three equal readings in a row: two equal after the first.
+    static constexpr int stableReadings = 2;
+    // After this many readings the file arrives anyway, but never moves on its own.
+    static constexpr int maxRounds = 119;
+
+    struct File {
+        Date added{}; // when the file was added to its folder
+        std::optional<std::string> front;
+        std::optional<std::pair<std::int64_t, Date>> previous; // size and modification date
+        int stable = 0;
+        int rounds = 0;
+        // Written to since a writer last closed it: a download that stalls still holds it open.
+        bool writing = false;
+        // An empty file holding the name of a download still arriving beside it, to be renamed over it.
+        bool reserved = false;
+        // Read for the last time and waiting its turn to arrive; `settled` says how the readings ended.
+        bool ready = false;
+        bool settled = false;
+
+        File() = default;
+        explicit File(Date added) : added(added) {}
+    };
+
+    struct Hooks {
+        // Whether the empty file at `path` holds the name of a download still arriving.
+        std::function<bool(const std::string& path)> reservedForDownload;
+        // A file read for the last time: it stays listed (and `ready`) until it is taken.
+        std::function<void(const std::string& path)> ready;
+    };
+
+    Settler(const Clock& clock, Scheduler& scheduler, Hooks hooks);
+    Settler(const Settler&) = delete;
+    Settler& operator=(const Settler&) = delete;
+
+    // Starts reading the file at `path`; one already settling is left as it is. Answers the file
+    // that settles there.
+    File& start(const std::string& path, File file);
+    // Lists a file without reading it.
+    void place(const std::string& path, File file);
+    [[nodiscard]] bool contains(const std::string& path) const { return files_.contains(path); }
+    [[nodiscard]] File* find(const std::string& path);
+    // The file leaves: it arrives, or it is gone.
+    std::optional<File> take(const std::string& path);
+    void clear();
+    [[nodiscard]] const std::map<std::string, File>& files() const { return files_; }
+
+private:
+    // When the next reading is due, then the order the files started in: of two due together, the
+    // one that started first is read first.
+    using Slot = std::pair<Date, std::uint64_t>;
+    enum class Reading : std::uint8_t { again, gone, done };
+
+    void arm();
+    void round();
+    [[nodiscard]] Reading read(const std::string& path, File& file);
+
+    const Clock& clock_;
+    Scheduler& scheduler_;
+    Hooks hooks_;
+    std::map<std::string, File> files_;
+    std::map<std::string, Slot> slots_; // of the files still read
+    std::map<Slot, std::string> due_;
+    std::uint64_t started_ = 0;
+    ScheduledTask timer_;
+    std::optional<Date> armedFor_;
+};
+
+} // namespace lumaro
