@@ -1,6 +1,6 @@
 #include "BoardSamples.h"
+#include "LumaroUI/Board/BoardList.h"
 #include "LumaroUI/Board/BoardView.h"
-#include "LumaroUI/Board/ListKit.h"
 #include "LumaroUI/Board/WelcomeCard.h"
 
 #include <QAbstractButton>

@@ -2,11 +2,11 @@
 
 #include "LumaroCore/Facts/PathLabel.h"
 #include "LumaroCore/Planning/PlannerNames.h"
+#include "LumaroUI/Board/BoardList.h"
 #include "LumaroUI/Board/BoardPlacement.h"
 #include "LumaroUI/Board/BoardShape.h"
 #include "LumaroUI/Board/DepartedList.h"
 #include "LumaroUI/Board/DeparturesList.h"
-#include "LumaroUI/Board/ListKit.h"
 #include "LumaroUI/Board/RoutesList.h"
 #include "LumaroUI/Board/WelcomeCard.h"
 #include "LumaroUI/Look/FlapText.h"

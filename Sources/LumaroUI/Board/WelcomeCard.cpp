@@ -1,6 +1,6 @@
 #include "LumaroUI/Board/WelcomeCard.h"
 
-#include "LumaroUI/Board/ListKit.h"
+#include "LumaroUI/Board/BoardParts.h"
 #include "LumaroUI/Look/Font.h"
 #include "LumaroUI/Look/FooterButton.h"
 #include "LumaroUI/Look/ShownText.h"
