@@ -1,6 +1,6 @@
 #include "LumaroUI/Board/DepartedList.h"
 
-#include "LumaroUI/Board/RowTime.h"
+#include "LumaroUI/Look/Clock.h"
 #include "LumaroUI/Look/KindSymbol.h"
 #include "LumaroUI/Look/ShownText.h"
 #include "LumaroUI/Model/AppModel.h"
@@ -59,7 +59,7 @@ public:
             row.status = QStringLiteral("MOVED");
             row.statusColor = pal().done();
         }
-        row.time = rowTime(r.at, now_());
+        row.time = Clock::ago(r.at, now_());
         row.dimmed = r.undone;
         row.pal = pal();
         // Show and open follow the file: back where it came from once the move is undone.

@@ -2,7 +2,7 @@
 
 #include "LumaroCore/Common/ByteCount.h"
 #include "LumaroCore/Facts/Paths.h"
-#include "LumaroUI/Board/RowTime.h"
+#include "LumaroUI/Look/Clock.h"
 #include "LumaroUI/Look/FlapText.h"
 #include "LumaroUI/Look/FooterButton.h"
 #include "LumaroUI/Look/KindSymbol.h"
@@ -237,7 +237,7 @@ public:
             row.statusColor = pal().done();
         }
 
-        row.time = rowTime(facts.arrivedAt, now_());
+        row.time = Clock::ago(facts.arrivedAt, now_());
         row.dimmed = departed;
         row.pal = pal();
         row.selectable = waiting;
