@@ -103,7 +103,7 @@ private:
     void leave(Item& item, const std::optional<Motion::Curve>& curve);
     void animate(Item& item, const Motion::Curve& curve);
     [[nodiscard]] QWidget* make(const std::string& key);
-    void update(Item& item);
+    void refreshContent(Item& item);
     [[nodiscard]] Item* find(const std::string& key) const;
     void sizeMayHaveChanged();
     [[nodiscard]] Transition::Kind kindFor(const Item& item, Transition::Phase phase) const;
