@@ -102,26 +102,6 @@ void TabButton::paintEvent(QPaintEvent*) {
     painter.drawText(rect(), Qt::AlignCenter, text());
 }
 
-LinkButton::LinkButton(const QString& title, const QFont& font, QColor color, int padding, QWidget* parent)
-    : HoverButton(parent), color_(color), padding_(padding) {
-    setText(title);
-    setFont(font);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
-}
-
-QSize LinkButton::sizeHint() const {
-    const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(text()) + 2 * padding_, metrics.height() + 4};
-}
-
-void LinkButton::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setPen(color_);
-    painter.setFont(font());
-    painter.drawText(rect(), Qt::AlignCenter, text());
-}
-
 Bar::Bar(const Palette& pal, int spacing, QWidget* parent) : QWidget(parent), pal_(pal) {
     row_ = new QHBoxLayout(this);
     row_->setContentsMargins(14, 10, 14, 14);

@@ -67,20 +67,6 @@ private:
     Palette pal_;
 };
 
-// A plain text button of the footer: no chrome, the given tone.
-class LinkButton final : public HoverButton {
-public:
-    LinkButton(const QString& title, const QFont& font, QColor color, int padding, QWidget* parent);
-    [[nodiscard]] QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QColor color_;
-    int padding_;
-};
-
 // The footer's bars: content padded 14, 10, 14, 14 under a hairline across the top.
 class Bar final : public QWidget {
 public:

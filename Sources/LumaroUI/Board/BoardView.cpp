@@ -14,6 +14,7 @@
 #include "LumaroUI/Look/Font.h"
 #include "LumaroUI/Look/FooterButton.h"
 #include "LumaroUI/Look/Motion.h"
+#include "LumaroUI/Look/TextButton.h"
 #include "LumaroUI/Model/AppModel.h"
 
 #include <QGraphicsOpacityEffect>
@@ -76,6 +77,13 @@ std::string_view chevron(BoardEdge edge, bool away) {
         return away ? "chevron.left" : "chevron.right";
     }
     return "chevron.up";
+}
+
+// The footer's plain words, with a pointing hand to show they take clicks.
+TextButton* linkButton(const QString& title, const QFont& font, QColor color, int padding, QWidget* parent) {
+    auto* button = new TextButton(title, font, color, QSize(padding, 2), 0, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
 }
 
 } // namespace
@@ -484,7 +492,7 @@ QWidget* BoardView::buildTabBar() {
         }
         fadedNotice_ = *notice;
         if (model_.noticeUndo()) {
-            auto* undo = new LinkButton(QStringLiteral("Undo"), Font::system(12.5, QFont::DemiBold),
+            auto* undo = linkButton(QStringLiteral("Undo"), Font::system(12.5, QFont::DemiBold),
                                         pal.amber(), 0, holder);
             undo->setObjectName(QStringLiteral("undo"));
             connect(undo, &QAbstractButton::clicked, this, [this] {
@@ -497,7 +505,7 @@ QWidget* BoardView::buildTabBar() {
         }
     } else if (departures && !model_.olderWithIdeas().empty()) {
         auto* review =
-            new LinkButton(QStringLiteral("Review %1 Older Files").arg(model_.olderWithIdeas().size()),
+            linkButton(QStringLiteral("Review %1 Older Files").arg(model_.olderWithIdeas().size()),
                            Font::system(13), pal.meta(), 8, bar);
         review->setObjectName(QStringLiteral("review"));
         connect(review, &QAbstractButton::clicked, this, [this] { model_.reviewOlder(); });
@@ -527,7 +535,7 @@ QWidget* BoardView::buildSelectionBar() {
     bar->row()->addSpacing(8);
     bar->row()->addWidget(count);
     if (n < shown_->waiting) {
-        auto* all = new LinkButton(QStringLiteral("Select All"), Font::system(13), pal.meta(), 8, bar);
+        auto* all = linkButton(QStringLiteral("Select All"), Font::system(13), pal.meta(), 8, bar);
         all->setObjectName(QStringLiteral("selectAll"));
         connect(all, &QAbstractButton::clicked, this, [this] { commands_.selectAllWaiting(); });
         bar->row()->addWidget(all);
