@@ -220,6 +220,35 @@ QLabel* SettingsView::folderRow(QVBoxLayout* content, const QString& title, cons
 }
 
 void SettingsView::build() {
+    applyPalette();
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* form = new QWidget;
+    form->setAutoFillBackground(true);
+    auto* sections = new QVBoxLayout(form);
+    sections->setContentsMargins(20, 16, 20, 16);
+    sections->setSpacing(18);
+    scroll->setWidget(form);
+    root->addWidget(scroll, 1);
+
+    buildWatchedFolders(sections);
+    buildTags(sections);
+    buildScreenshots(sections);
+    buildArchive(sections);
+    buildIgnoreAndClashes(sections);
+    buildBackUp(sections);
+    buildGeneral(sections);
+    sections->addStretch();
+    buildBanner(root);
+}
+
+void SettingsView::applyPalette() {
     const Palette& pal = Palette::of(appearance_.scheme);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, pal.surface());
@@ -241,25 +270,10 @@ void SettingsView::build() {
         palette.setColor(QPalette::Disabled, role, pal.faint());
     setPalette(palette);
     setAutoFillBackground(true);
+}
 
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* form = new QWidget;
-    form->setAutoFillBackground(true);
-    auto* sections = new QVBoxLayout(form);
-    sections->setContentsMargins(20, 16, 20, 16);
-    sections->setSpacing(18);
-    scroll->setWidget(form);
-    root->addWidget(scroll, 1);
-
+void SettingsView::buildWatchedFolders(QVBoxLayout* sections) {
     QVBoxLayout* content = nullptr;
-
-    // ---- Watched Folders
     sections->addWidget(
         section(tr("Watched Folders"),
                 tr("New files that land here get a tag. Files that were already here only show up "
@@ -278,8 +292,10 @@ void SettingsView::build() {
         row->addStretch();
         content->addLayout(row);
     }
+}
 
-    // ---- Tags
+void SettingsView::buildTags(QVBoxLayout* sections) {
+    QVBoxLayout* content = nullptr;
     sections->addWidget(section(tr("Tags"), {}, content));
     showTags_ = toggle(content, tr("Show a tag for each new file"), &LumaroSettings::showTags);
     {
@@ -308,8 +324,10 @@ void SettingsView::build() {
     }
     announce_ = toggle(content, tr("Show a short tag when an automatic route moves a file"),
                        &LumaroSettings::announceAutomatic);
+}
 
-    // ---- Screenshots
+void SettingsView::buildScreenshots(QVBoxLayout* sections) {
+    QVBoxLayout* content = nullptr;
     sections->addWidget(section(tr("Screenshots"), tr(SettingsTexts::screenshotsFooter), content));
     rename_ =
         toggle(content, tr("Name screenshots after the app they show"), &LumaroSettings::renameScreenshots);
@@ -317,13 +335,17 @@ void SettingsView::build() {
                        &LumaroSettings::readScreenshotText);
     screenshotFolder_ = folderRow(content, tr("File them in"), QStringLiteral("changeScreenshotFolder"),
                                   &SettingsView::changeScreenshotFolder);
+}
 
-    // ---- Archive
+void SettingsView::buildArchive(QVBoxLayout* sections) {
+    QVBoxLayout* content = nullptr;
     sections->addWidget(section(tr("Archive"), tr(SettingsTexts::archiveFooter), content));
     archiveFolder_ = folderRow(content, tr("Archive into"), QStringLiteral("changeArchiveFolder"),
                                &SettingsView::changeArchiveFolder);
+}
 
-    // ---- Ignore & Name Clashes
+void SettingsView::buildIgnoreAndClashes(QVBoxLayout* sections) {
+    QVBoxLayout* content = nullptr;
     sections->addWidget(section(
         tr("Ignore & Name Clashes"),
         QStringLiteral(
@@ -370,8 +392,10 @@ void SettingsView::build() {
         });
         row->addWidget(clashes_);
     }
+}
 
-    // ---- Back Up Routes
+void SettingsView::buildBackUp(QVBoxLayout* sections) {
+    QVBoxLayout* content = nullptr;
     sections->addWidget(section(tr("Back Up Routes"), tr(SettingsTexts::backupFooter), content));
     {
         auto* row = new QHBoxLayout;
@@ -386,8 +410,11 @@ void SettingsView::build() {
         row->addStretch();
         content->addLayout(row);
     }
+}
 
-    // ---- General
+void SettingsView::buildGeneral(QVBoxLayout* sections) {
+    const Palette& pal = Palette::of(appearance_.scheme);
+    QVBoxLayout* content = nullptr;
     sections->addWidget(section(tr("General"), {}, content));
     launchAtLogin_ = new QCheckBox(tr("Open at Login"));
     launchAtLogin_->setObjectName(QStringLiteral("launchAtLogin"));
@@ -468,9 +495,11 @@ void SettingsView::build() {
         row->addWidget(reset);
         content->addLayout(row);
     }
-    sections->addStretch();
+}
 
-    // ---- The banner, outside the scrolling form
+// Outside the scrolling form, so it stays in view.
+void SettingsView::buildBanner(QVBoxLayout* root) {
+    const Palette& pal = Palette::of(appearance_.scheme);
     banner_ = new Panel(pal.raise(), pal.hair(), 0);
     banner_->setObjectName(QStringLiteral("banner"));
     auto* bannerRow = new QHBoxLayout(banner_);
