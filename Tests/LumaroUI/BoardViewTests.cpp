@@ -8,13 +8,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QGraphicsOpacityEffect>
-#include <QVariantAnimation>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
+#include <QVariantAnimation>
 #include <gtest/gtest.h>
 
 namespace lumaro {

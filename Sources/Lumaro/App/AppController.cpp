@@ -10,6 +10,7 @@
 #include "Lumaro/Panels/PanelSnapshot.h"
 #include "Lumaro/Panels/TagPanel.h"
 #include "Lumaro/Tray/Tray.h"
+#include "LumaroCore/Common/Wording.h"
 #include "LumaroCore/Facts/Paths.h"
 #include "LumaroCore/Moving/InflightJournal.h"
 #include "LumaroCore/Records/Store.h"
@@ -295,7 +296,8 @@ void AppController::createWindows() {
                       },
                   .about =
                       [this] {
-                          QMessageBox::about(dialogParent(), QStringLiteral("About Lumaro"), Links::aboutText());
+                          QMessageBox::about(dialogParent(), QString::fromUtf8(Wording::aboutTitle),
+                                             Links::aboutText());
                       },
                   .quit = [this] { requestQuit(); },
                   .openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); }},
@@ -369,7 +371,7 @@ void AppController::createWindows() {
         if (!model_) return;
         if (!settings_) {
             settings_ = std::make_unique<SettingsView>(*model_, appearance_);
-            settings_->setWindowTitle(QStringLiteral("Lumaro Settings"));
+            settings_->setWindowTitle(QString::fromUtf8(Wording::settingsTitle));
             appKeys(*settings_);
             // The global grabs would swallow the very keys being recorded.
             connect(settings_.get(), &SettingsView::recordingChanged, this, [this](bool recording) {

@@ -1,5 +1,6 @@
 #include "LumaroUI/Board/BoardView.h"
 
+#include "LumaroCore/Common/Wording.h"
 #include "LumaroCore/Facts/PathLabel.h"
 #include "LumaroCore/Planning/PlannerNames.h"
 #include "LumaroUI/Board/BoardChrome.h"
@@ -492,8 +493,8 @@ QWidget* BoardView::buildTabBar() {
         }
         fadedNotice_ = *notice;
         if (model_.noticeUndo()) {
-            auto* undo = linkButton(QStringLiteral("Undo"), Font::system(12.5, QFont::DemiBold),
-                                        pal.amber(), 0, holder);
+            auto* undo = linkButton(QStringLiteral("Undo"), Font::system(12.5, QFont::DemiBold), pal.amber(),
+                                    0, holder);
             undo->setObjectName(QStringLiteral("undo"));
             connect(undo, &QAbstractButton::clicked, this, [this] {
                 if (const auto target = model_.noticeUndo(); target && commands_.undo) {
@@ -504,9 +505,9 @@ QWidget* BoardView::buildTabBar() {
             stack->addWidget(undo);
         }
     } else if (departures && !model_.olderWithIdeas().empty()) {
-        auto* review =
-            linkButton(QStringLiteral("Review %1 Older Files").arg(model_.olderWithIdeas().size()),
-                           Font::system(13), pal.meta(), 8, bar);
+        auto* review = linkButton(
+            QString::fromStdString(Wording::reviewOlder(std::int64_t(model_.olderWithIdeas().size()))),
+            Font::system(13), pal.meta(), 8, bar);
         review->setObjectName(QStringLiteral("review"));
         connect(review, &QAbstractButton::clicked, this, [this] { model_.reviewOlder(); });
         bar->row()->addWidget(review);

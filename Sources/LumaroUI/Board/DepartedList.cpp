@@ -1,5 +1,6 @@
 #include "LumaroUI/Board/DepartedList.h"
 
+#include "LumaroCore/Common/Wording.h"
 #include "LumaroUI/Look/Clock.h"
 #include "LumaroUI/Look/KindSymbol.h"
 #include "LumaroUI/Look/ShownText.h"
@@ -71,8 +72,9 @@ public:
                                         [model, id = r.id] { model->undo(id); }};
         }
         row.menu = [model, path, undoable, id = r.id](QMenu& menu) {
-            if (undoable) menu.addAction(QStringLiteral("Undo Move"), [model, id] { model->undo(id); });
-            menu.addAction(QStringLiteral("Show in Folder"), [model, path] {
+            if (undoable)
+                menu.addAction(QString::fromUtf8(Wording::undoMove), [model, id] { model->undo(id); });
+            menu.addAction(QString::fromUtf8(Wording::showInFolder), [model, path] {
                 if (model->effects().reveal) {
                     model->effects().reveal(path);
                 }

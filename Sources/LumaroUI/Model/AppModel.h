@@ -25,10 +25,10 @@
 #include "LumaroUI/Model/Records/Effects.h"
 #include "LumaroUI/Model/Records/UndoTarget.h"
 #include "LumaroUI/Model/Records/UserFolders.h"
-#include "LumaroUI/Model/Seams/TimeSource.h"
 #include "LumaroUI/Model/Seams/Executor.h"
 #include "LumaroUI/Model/Seams/Mailbox.h"
 #include "LumaroUI/Model/Seams/Scheduler.h"
+#include "LumaroUI/Model/Seams/TimeSource.h"
 
 #include <QObject>
 #include <algorithm>

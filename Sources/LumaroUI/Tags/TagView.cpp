@@ -1,5 +1,6 @@
 #include "LumaroUI/Tags/TagView.h"
 
+#include "LumaroCore/Common/Wording.h"
 #include "LumaroUI/Look/Card.h"
 #include "LumaroUI/Look/FlapText.h"
 #include "LumaroUI/Look/Font.h"
@@ -111,7 +112,7 @@ public:
         }
     }
 
-    static QString chooseAction() { return QStringLiteral("Choose Folder\u2026"); }
+    static QString chooseAction() { return QString::fromUtf8(Wording::chooseFolder); }
     static QString keepAction() { return QStringLiteral("Keep Where It Is"); }
 };
 

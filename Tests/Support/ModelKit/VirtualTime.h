@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LumaroUI/Model/Seams/TimeSource.h"
 #include "LumaroUI/Model/Seams/Scheduler.h"
+#include "LumaroUI/Model/Seams/TimeSource.h"
 
 #include <functional>
 #include <map>
