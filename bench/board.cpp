@@ -78,7 +78,7 @@ App& application() {
 
 // The model the board's list reads, holding the history.
 struct Model {
-    SystemClock clock;
+    SystemTime clock;
     QtScheduler scheduler;
     ThreadPoolExecutor executor{1, 1};
     std::unique_ptr<AppModel> model;

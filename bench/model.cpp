@@ -28,7 +28,7 @@ constexpr int kDefaultFiles = 10'000;
 constexpr int kRoutes = 200;
 
 // The virtual time of the test kit, timing each task's work as the main thread would run it.
-class TimedTime final : public lumaro::Clock, public Scheduler {
+class TimedTime final : public lumaro::TimeSource, public Scheduler {
 public:
     [[nodiscard]] Date now() const override { return time.now(); }
     TaskID after(Duration delay, std::function<void()> work) override {

@@ -3,6 +3,7 @@
 # so deeper folders come first.
 set(rules
   "LumaroUI/Model|LumaroUI/Model,LumaroCore,Platform/System"
+  "LumaroUI/Screen|LumaroUI/Screen"
   "LumaroUI|LumaroUI,LumaroCore,Platform/System"
   "LumaroCore|LumaroCore,Platform/System"
   "Platform/System|Platform/System"

@@ -1,8 +1,8 @@
 #include "Lumaro/Menu/AppKeys.h"
 #include "Lumaro/Panels/BoardPanel.h"
 #include "Lumaro/Panels/PreviewWindow.h"
+#include "LumaroUI/Board/BoardList.h"
 #include "LumaroUI/Board/BoardView.h"
-#include "LumaroUI/Board/ListKit.h"
 #include "Support/ModelKit/ModelKit.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "BoardSamples.h"
+#include "LumaroUI/Board/BoardList.h"
 #include "LumaroUI/Board/DepartedList.h"
 #include "LumaroUI/Board/DeparturesList.h"
-#include "LumaroUI/Board/ListKit.h"
 #include "LumaroUI/Board/RoutesList.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "BoardSamples.h"
+#include "LumaroUI/Board/BoardList.h"
 #include "LumaroUI/Board/BoardView.h"
-#include "LumaroUI/Board/ListKit.h"
 #include "LumaroUI/Board/WelcomeCard.h"
 
 #include <QAbstractButton>
@@ -8,13 +8,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QGraphicsOpacityEffect>
-#include <QVariantAnimation>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
+#include <QVariantAnimation>
 #include <gtest/gtest.h>
 
 namespace lumaro {

@@ -1,12 +1,16 @@
 #include "LumaroUI/Look/FlapText.h"
+#include "LumaroUI/Look/Font.h"
 #include "LumaroUI/Look/FooterButton.h"
 #include "LumaroUI/Look/PercentLabel.h"
 #include "LumaroUI/Look/TagButton.h"
+#include "LumaroUI/Look/TextButton.h"
 
 #include <QApplication>
 #include <QEnterEvent>
 #include <QImage>
 #include <QMouseEvent>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace lumaro {
@@ -89,6 +93,26 @@ TEST(TagButton, PressedOverHoverBothRoundedAndNothingVisibleAtRest) {
         leave(button);
         EXPECT_EQ(alphaAt(button, inside), 0); // gone at once, no fade
     }
+}
+
+TEST(TextButton, WordPaddedKeptEasyToHitAndClickableAcrossItsPadding) {
+    int clicks = 0;
+    const QFont font = Font::system(12, QFont::Medium);
+    TextButton button("Leave", font, Palette::dark.meta(), QSize(6, 2), 28);
+    QObject::connect(&button, &QAbstractButton::clicked, [&] { ++clicks; });
+    const QFontMetricsF metrics(font);
+    EXPECT_EQ(button.sizeHint().width(), int(std::ceil(metrics.horizontalAdvance("Leave"))) + 12);
+    EXPECT_EQ(button.sizeHint().height(), std::max(28, int(std::ceil(metrics.height())) + 4));
+    TextButton tall("Undo", font, Palette::dark.amber(), QSize(0, 2));
+    EXPECT_EQ(tall.sizeHint().height(), int(std::ceil(metrics.height())) + 4);
+
+    button.resize(button.sizeHint());
+    EXPECT_EQ(alphaAt(button, QPoint(1, 1)), 0); // no bezel, no background
+    button.setColor(Palette::dark.amber());
+    EXPECT_EQ(button.color(), Palette::dark.amber());
+    mouse(button, QEvent::MouseButtonPress, QPointF(1, 1));
+    mouse(button, QEvent::MouseButtonRelease, QPointF(1, 1));
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST(PercentLabel, FollowsTheCopyInAFrameOfEightFlapCells) {

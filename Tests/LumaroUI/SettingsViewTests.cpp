@@ -1,6 +1,6 @@
+#include "LumaroCore/Common/Wording.h"
 #include "LumaroCore/Facts/Paths.h"
 #include "LumaroUI/Look/Appearance.h"
-#include "LumaroUI/Settings/SettingsTexts.h"
 #include "LumaroUI/Settings/SettingsView.h"
 #include "LumaroUI/Settings/ShortcutRecorder.h"
 #include "Support/ModelKit/ModelKit.h"
@@ -320,9 +320,9 @@ TEST(ShortcutRecorder, JudgesKeyPresses) {
     const std::uint32_t ctrlAlt = KeyShortcut::control | KeyShortcut::option;
     const Case cases[] = {
         {Qt::Key_P, ctrl | alt, {true, KeyShortcut{35, ctrlAlt, "P"}, {}, true}},
-        {Qt::Key_P, shift, {false, {}, SettingsTexts::needsModifier, false}},
-        {Qt::Key_P, {}, {false, {}, SettingsTexts::needsModifier, false}},
-        {Qt::Key_Space, ctrl | alt, {false, {}, SettingsTexts::opensBoard, false}},
+        {Qt::Key_P, shift, {false, {}, std::string(Wording::needsModifier), false}},
+        {Qt::Key_P, {}, {false, {}, std::string(Wording::needsModifier), false}},
+        {Qt::Key_Space, ctrl | alt, {false, {}, std::string(Wording::opensBoard), false}},
         {Qt::Key_Space,
          ctrl | alt | shift,
          {true, KeyShortcut{49, ctrlAlt | KeyShortcut::shift, "Space"}, {}, true}},
@@ -348,13 +348,13 @@ TEST(ShortcutRecorder, JudgesKeyPresses) {
         {Qt::Key_Adiaeresis, 0xe4, {true, KeyShortcut{0x800000e4, ctrlAlt, "Ä"}, {}, true}},
         {Qt::Key_Adiaeresis, 0, {true, KeyShortcut{0x800000e4, ctrlAlt, "Ä"}, {}, true}},
         {Qt::Key_Print, 0xff61, {true, KeyShortcut{0x8000ff61, ctrlAlt, "Print"}, {}, true}},
-        {Qt::Key_Print, 0, {false, {}, SettingsTexts::unknownKey, false}},
+        {Qt::Key_Print, 0, {false, {}, std::string(Wording::unknownKey), false}},
     };
     for (const auto& c : offUs) {
         SCOPED_TRACE(c.key);
         EXPECT_EQ(ShortcutRecorder::judge(c.key, ctrl | alt, c.keysym), c.outcome);
     }
-    EXPECT_EQ(ShortcutRecorder::judge(Qt::Key_Adiaeresis, shift, 0xc4).problem, SettingsTexts::needsModifier);
+    EXPECT_EQ(ShortcutRecorder::judge(Qt::Key_Adiaeresis, shift, 0xc4).problem, Wording::needsModifier);
     EXPECT_EQ((KeyShortcut{35, ctrlAlt, "P"}.display()), "Ctrl+Alt+P");
 }
 
@@ -370,7 +370,7 @@ TEST(ShortcutRecorder, RecordsIntoTheSettingsAndSaysWhenItListens) {
 
     QKeyEvent bare(QEvent::KeyPress, Qt::Key_P, Qt::NoModifier, "p");
     QApplication::sendEvent(&recorder, &bare);
-    EXPECT_EQ(scene.banner().toStdString(), SettingsTexts::needsModifier);
+    EXPECT_EQ(scene.banner().toStdString(), Wording::needsModifier);
     EXPECT_TRUE(recorder.isRecording());
 
     QKeyEvent chord(QEvent::KeyPress, Qt::Key_P, Qt::ControlModifier | Qt::AltModifier, "\x10");

@@ -1,5 +1,5 @@
-#include "LumaroUI/Panels/ActiveScreen.h"
-#include "LumaroUI/Panels/TagPanelFrame.h"
+#include "LumaroUI/Screen/ActiveScreen.h"
+#include "LumaroUI/Screen/TagPanelFrame.h"
 #include "ScreenGeometryPrinters.h"
 
 #include <QApplication>

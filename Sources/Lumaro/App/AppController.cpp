@@ -10,6 +10,7 @@
 #include "Lumaro/Panels/PanelSnapshot.h"
 #include "Lumaro/Panels/TagPanel.h"
 #include "Lumaro/Tray/Tray.h"
+#include "LumaroCore/Common/Wording.h"
 #include "LumaroCore/Facts/Paths.h"
 #include "LumaroCore/Moving/InflightJournal.h"
 #include "LumaroCore/Records/Store.h"
@@ -19,8 +20,8 @@
 #include "LumaroUI/Model/Seams/Mailbox.h"
 #include "LumaroUI/Model/Seams/QtScheduler.h"
 #include "LumaroUI/Model/Seams/ThreadPoolExecutor.h"
-#include "LumaroUI/Panels/ActiveScreen.h"
-#include "LumaroUI/Panels/FramesText.h"
+#include "LumaroUI/Screen/ActiveScreen.h"
+#include "LumaroUI/Screen/FramesText.h"
 #include "LumaroUI/Settings/SettingsView.h"
 #include "Platform/Desktop/Autostart.h"
 #include "Platform/Desktop/DesktopAppearance.h"
@@ -330,7 +331,8 @@ void AppController::createTray() {
                       },
                   .about =
                       [this] {
-                          QMessageBox::about(dialogParent(), QStringLiteral("About Lumaro"), Links::aboutText());
+                          QMessageBox::about(dialogParent(), QString::fromUtf8(Wording::aboutTitle),
+                                             Links::aboutText());
                       },
                   .quit = [this] { requestQuit(); },
                   .openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); }},
@@ -425,7 +427,7 @@ void AppController::createWindows() {
         if (!model_) return;
         if (!settings_) {
             settings_ = std::make_unique<SettingsView>(*model_, appearance_);
-            settings_->setWindowTitle(QStringLiteral("Lumaro Settings"));
+            settings_->setWindowTitle(QString::fromUtf8(Wording::settingsTitle));
             appKeys(*settings_);
             // The global grabs would swallow the very keys being recorded.
             connect(settings_.get(), &SettingsView::recordingChanged, this, [this](bool recording) {

@@ -6,7 +6,7 @@
 #include "LumaroCore/Watching/WatchResume.h"
 #include "LumaroUI/Look/Appearance.h"
 #include "LumaroUI/Model/Records/Effects.h"
-#include "LumaroUI/Model/Seams/Clock.h"
+#include "LumaroUI/Model/Seams/TimeSource.h"
 
 #include <QObject>
 #include <QPointer>
@@ -114,7 +114,7 @@ private:
     std::unique_ptr<desktop::TerminationSignals> signals_;
     std::unique_ptr<desktop::DesktopAppearance> desktopAppearance_;
     std::unique_ptr<desktop::FileManager> fileManager_;
-    SystemClock clock_;
+    SystemTime clock_;
     std::unique_ptr<QtScheduler> scheduler_;
     std::unique_ptr<ThreadPoolExecutor> executor_;
     std::shared_ptr<Store> store_;

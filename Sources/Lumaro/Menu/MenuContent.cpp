@@ -1,5 +1,7 @@
 #include "Lumaro/Menu/MenuContent.h"
 
+#include "LumaroCore/Common/Wording.h"
+
 namespace lumaro::MenuContent {
 
 namespace {
@@ -10,8 +12,6 @@ MenuEntry item(QString title, MenuAction::Kind kind, QKeySequence shortcut = {})
     return {.kind = MenuEntry::Kind::item, .title = std::move(title), .shortcut = std::move(shortcut),
             .action = {.kind = kind}};
 }
-
-QString count(std::int64_t n) { return QString::number(static_cast<qlonglong>(n)); }
 
 } // namespace
 
@@ -38,19 +38,22 @@ std::vector<MenuEntry> build(const MenuInput& input) {
     using K = MenuAction::Kind;
     std::vector<MenuEntry> menu;
     menu.push_back({.kind = MenuEntry::Kind::line, .title = input.status});
-    if (input.inaccessible) menu.push_back(item(QStringLiteral("Show in File Manager…"), K::showUnreadableFolder));
+    if (input.inaccessible)
+        menu.push_back(item(QString::fromUtf8(Wording::showInFileManager), K::showUnreadableFolder));
     menu.push_back(separator());
 
     menu.push_back(item(QStringLiteral("Open Board"), K::openBoard,
                         QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_Space))));
     if (input.movableCount > 0) {
-        menu.push_back(item(QStringLiteral("Move ") + count(input.movableCount) + QStringLiteral(" Suggested File") +
-                                (input.movableCount == 1 ? QString() : QStringLiteral("s")),
+        menu.push_back(item(QStringLiteral("Move ") +
+                                QString::fromStdString(Wording::counted(input.movableCount, "Suggested File",
+                                                                        "Suggested Files")),
                             K::moveAll));
     }
     if (input.olderCount > 0) {
         menu.push_back(
-            item(QStringLiteral("Review ") + count(input.olderCount) + QStringLiteral(" Older Files…"), K::reviewOlder));
+            item(QString::fromStdString(Wording::reviewOlder(input.olderCount)) + QStringLiteral("…"),
+                 K::reviewOlder));
     }
     menu.push_back(separator());
 
@@ -61,10 +64,10 @@ std::vector<MenuEntry> build(const MenuInput& input) {
             MenuEntry entry{.kind = MenuEntry::Kind::submenu,
                             .title = QString::fromStdString(move.name) + QStringLiteral(" → ") +
                                      QString::fromStdString(move.gate)};
-            entry.children.push_back(
-                {.title = QStringLiteral("Undo Move"), .action = {.kind = K::undoRecord, .record = move.id}});
-            entry.children.push_back(
-                {.title = QStringLiteral("Show in Folder"), .action = {.kind = K::revealRecord, .path = move.to}});
+            entry.children.push_back({.title = QString::fromUtf8(Wording::undoMove),
+                                      .action = {.kind = K::undoRecord, .record = move.id}});
+            entry.children.push_back({.title = QString::fromUtf8(Wording::showInFolder),
+                                      .action = {.kind = K::revealRecord, .path = move.to}});
             recent.children.push_back(std::move(entry));
         }
         menu.push_back(std::move(recent));
@@ -104,11 +107,11 @@ std::vector<MenuEntry> build(const MenuInput& input) {
     MenuEntry help{.kind = MenuEntry::Kind::submenu, .title = QStringLiteral("Help")};
     help.children.push_back(item(QStringLiteral("Lumaro Help"), K::help));
     help.children.push_back(item(QStringLiteral("Send Feedback…"), K::feedback));
-    help.children.push_back(item(QStringLiteral("Copy Diagnostics"), K::copyDiagnostics));
+    help.children.push_back(item(QString::fromUtf8(Wording::copyDiagnostics), K::copyDiagnostics));
     help.children.push_back(separator());
     help.children.push_back(item(QStringLiteral("Check for Updates…"), K::whatsNew));
     menu.push_back(std::move(help));
-    menu.push_back(item(QStringLiteral("About Lumaro"), K::about));
+    menu.push_back(item(QString::fromUtf8(Wording::aboutTitle), K::about));
     menu.push_back(separator());
     menu.push_back(item(QStringLiteral("Quit Lumaro"), K::quit,
                         QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_Q))));

@@ -4,9 +4,9 @@
 #include "LumaroCore/Records/LumaroSettings.h"
 #include "LumaroUI/Board/BoardMove.h"
 #include "LumaroUI/Board/BoardPlacement.h"
-#include "LumaroUI/Board/ScreenGeometry.h"
 #include "LumaroUI/Look/Palette.h"
-#include "LumaroUI/Panels/ActiveScreen.h"
+#include "LumaroUI/Screen/ActiveScreen.h"
+#include "LumaroUI/Screen/ScreenGeometry.h"
 
 #include <QPoint>
 #include <QPointer>

@@ -3,7 +3,7 @@
 #include "Lumaro/Launch/ShellLog.h"
 #include "LumaroUI/Look/Metrics.h"
 #include "LumaroUI/Model/AppModel.h"
-#include "LumaroUI/Panels/TagPanelFrame.h"
+#include "LumaroUI/Screen/TagPanelFrame.h"
 #include "LumaroUI/Tags/TagStack.h"
 
 #include <QCursor>

@@ -2,7 +2,7 @@
 
 #include "LumaroUI/Look/Appearance.h"
 #include "LumaroUI/Model/Seams/Scheduler.h"
-#include "LumaroUI/Panels/ActiveScreen.h"
+#include "LumaroUI/Screen/ActiveScreen.h"
 
 #include <QPoint>
 #include <QRect>

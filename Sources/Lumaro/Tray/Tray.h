@@ -20,7 +20,7 @@ class QSystemTrayIcon;
 namespace lumaro {
 
 class AppModel;
-class Clock;
+class TimeSource;
 
 // The tray item: the mark (or a warning or pause) with the waiting count, the status line as its
 // tooltip, and the menu, rebuilt from the model each time it opens.
@@ -30,7 +30,7 @@ class Tray final : public QObject {
 public:
     struct Setup {
         AppModel& model;
-        const Clock& clock;
+        const TimeSource& clock;
         MenuDispatch::Shell shell;
         std::function<ColorScheme()> scheme;
         std::function<void()> menuOpening; // before the menu reads the model

@@ -2,7 +2,7 @@
 
 #include "LumaroCore/Records/BoardPosition.h"
 #include "LumaroUI/Board/BoardPlacement.h"
-#include "LumaroUI/Board/ScreenGeometry.h"
+#include "LumaroUI/Screen/ScreenGeometry.h"
 
 namespace lumaro {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "LumaroCore/Records/BoardEdge.h"
-#include "LumaroUI/Board/ScreenGeometry.h"
+#include "LumaroUI/Screen/ScreenGeometry.h"
 
 namespace lumaro::BoardMetrics {
 

@@ -2,7 +2,7 @@
 
 #include "LumaroCore/Records/BoardEdge.h"
 #include "LumaroUI/Board/BoardMetrics.h"
-#include "LumaroUI/Board/ScreenGeometry.h"
+#include "LumaroUI/Screen/ScreenGeometry.h"
 
 namespace lumaro {
 

@@ -1,31 +1,28 @@
 #include "LumaroUI/Board/BoardView.h"
 
+#include "LumaroCore/Common/Wording.h"
 #include "LumaroCore/Facts/PathLabel.h"
 #include "LumaroCore/Planning/PlannerNames.h"
+#include "LumaroUI/Board/BoardChrome.h"
+#include "LumaroUI/Board/BoardList.h"
 #include "LumaroUI/Board/BoardPlacement.h"
 #include "LumaroUI/Board/BoardShape.h"
 #include "LumaroUI/Board/DepartedList.h"
 #include "LumaroUI/Board/DeparturesList.h"
-#include "LumaroUI/Board/ListKit.h"
 #include "LumaroUI/Board/RoutesList.h"
 #include "LumaroUI/Board/WelcomeCard.h"
 #include "LumaroUI/Look/FlapText.h"
 #include "LumaroUI/Look/Font.h"
 #include "LumaroUI/Look/FooterButton.h"
-#include "LumaroUI/Look/HoverButton.h"
 #include "LumaroUI/Look/Motion.h"
-#include "LumaroUI/Look/Symbols.h"
+#include "LumaroUI/Look/TextButton.h"
 #include "LumaroUI/Model/AppModel.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
-#include <QContextMenuEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QShortcut>
 #include <QTime>
@@ -83,230 +80,14 @@ std::string_view chevron(BoardEdge edge, bool away) {
     return "chevron.up";
 }
 
-class SymbolLabel final : public QWidget {
-public:
-    SymbolLabel(std::string_view name, QColor color, QWidget* parent)
-        : QWidget(parent), name_(name), color_(color) {
-        const int side = int(std::ceil(Symbols::side(11)));
-        setFixedSize(side, side);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        Symbols::paint(painter, name_, QRectF(rect()), color_);
-    }
-
-private:
-    std::string name_;
-    QColor color_;
-};
-
-class CloseButton final : public HoverButton {
-public:
-    CloseButton(std::string_view symbol, QColor color, QWidget* parent)
-        : HoverButton(parent), symbol_(symbol), color_(color) {
-        setFixedSize(28, 28);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const double side = Symbols::side(11);
-        const QRectF box((width() - side) / 2, (height() - side) / 2, side, side);
-        Symbols::paint(painter, symbol_, box, color_);
-    }
-
-private:
-    std::string symbol_;
-    QColor color_;
-};
-
-class TabButton final : public HoverButton {
-public:
-    TabButton(const QString& title, bool current, const Palette& pal, QWidget* parent)
-        : HoverButton(parent), current_(current), pal_(pal) {
-        static const bool factoryInstalled = [] {
-            QAccessible::installFactory(accessibleFactory);
-            return true;
-        }();
-        (void)factoryInstalled;
-        setText(title);
-        setFont(Font::system(13, current ? QFont::Medium : QFont::Normal));
-        setFocusPolicy(Qt::NoFocus);
-        setAccessibleName(title);
-    }
-    [[nodiscard]] bool isCurrent() const { return current_; }
-
-    // Screen readers hear the footer's tabs as page tabs, the current one selected.
-    class Accessible final : public QAccessibleWidget {
-    public:
-        explicit Accessible(TabButton* tab) : QAccessibleWidget(tab, QAccessible::PageTab) {
-            addControllingSignal(QStringLiteral("clicked(bool)"));
-        }
-        [[nodiscard]] QAccessible::State state() const override {
-            QAccessible::State state = QAccessibleWidget::state();
-            state.selectable = true;
-            state.selected = static_cast<TabButton*>(widget())->isCurrent();
-            return state;
-        }
-        [[nodiscard]] QStringList actionNames() const override {
-            return QAccessibleWidget::actionNames() << pressAction();
-        }
-        void doAction(const QString& action) override {
-            if (action == pressAction()) {
-                static_cast<TabButton*>(widget())->click();
-            } else {
-                QAccessibleWidget::doAction(action);
-            }
-        }
-    };
-    static QAccessibleInterface* accessibleFactory(const QString&, QObject* object) {
-        if (auto* tab = dynamic_cast<TabButton*>(object)) return new Accessible(tab);
-        return nullptr;
-    }
-    [[nodiscard]] QSize sizeHint() const override {
-        const QFontMetrics metrics(font());
-        return {metrics.horizontalAdvance(text()) + 20, metrics.height() + 12};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (current_) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(pal_.hover());
-            painter.drawPath(continuousRoundedRect(QRectF(rect()), 8));
-        }
-        painter.setPen(current_ ? pal_.text() : pal_.meta());
-        painter.setFont(font());
-        painter.drawText(rect(), Qt::AlignCenter, text());
-    }
-
-private:
-    bool current_;
-    Palette pal_;
-};
-
-// A plain text button of the footer: no chrome, the given tone.
-class LinkButton final : public HoverButton {
-public:
-    LinkButton(const QString& title, const QFont& font, QColor color, int padding, QWidget* parent)
-        : HoverButton(parent), color_(color), padding_(padding) {
-        setText(title);
-        setFont(font);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
-    }
-    [[nodiscard]] QSize sizeHint() const override {
-        const QFontMetrics metrics(font());
-        return {metrics.horizontalAdvance(text()) + 2 * padding_, metrics.height() + 4};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setPen(color_);
-        painter.setFont(font());
-        painter.drawText(rect(), Qt::AlignCenter, text());
-    }
-
-private:
-    QColor color_;
-    int padding_;
-};
-
-// The footer's bars: content padded 14, 10, 14, 14 under a hairline across the top.
-class Bar final : public QWidget {
-public:
-    Bar(const Palette& pal, int spacing, QWidget* parent) : QWidget(parent), pal_(pal) {
-        row_ = new QHBoxLayout(this);
-        row_->setContentsMargins(14, 10, 14, 14);
-        row_->setSpacing(spacing);
-    }
-    [[nodiscard]] QHBoxLayout* row() const { return row_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(QRectF(0, 0, width(), 1), pal_.hair());
-    }
-
-private:
-    Palette pal_;
-    QHBoxLayout* row_;
-};
+// The footer's plain words, with a pointing hand to show they take clicks.
+TextButton* linkButton(const QString& title, const QFont& font, QColor color, int padding, QWidget* parent) {
+    auto* button = new TextButton(title, font, color, QSize(padding, 2), 0, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
 
 } // namespace
-
-// What the board is dragged by: a press of the left button and the pointer's moves after it move the
-// board; each grip ends the gesture in its own way.
-class BoardGrip : public QWidget {
-public:
-    explicit BoardGrip(BoardView& view) : QWidget(&view), view_(view) {}
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton) {
-            gesture_.press(event->globalPosition());
-        }
-    }
-    void mouseMoveEvent(QMouseEvent* event) override {
-        if (view_.setup_.onMove) {
-            report(gesture_.move(event->globalPosition()));
-        }
-    }
-    void report(std::optional<BoardMove> move) { view_.reportMove(move); }
-
-    BoardView& view_;
-    MoveGesture gesture_;
-};
-
-// The closed tab: a click opens the board, a drag moves it, and where there is no tray it carries the
-// tray's menu.
-class BoardTab final : public BoardGrip {
-public:
-    explicit BoardTab(BoardView& view) : BoardGrip(view) { setCursor(Qt::PointingHandCursor); }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() != Qt::LeftButton) {
-            return;
-        }
-        const bool dragged = gesture_.dragging();
-        const auto ended = gesture_.release();
-        if (dragged) {
-            report(ended);
-        } else if (rect().contains(event->position().toPoint())) {
-            view_.model_.setBoardOpen(true);
-        }
-    }
-    void contextMenuEvent(QContextMenuEvent* event) override {
-        if (view_.tabMenu_) {
-            view_.tabMenu_->popup(event->globalPos());
-        }
-    }
-};
-
-// The open board's header; a drag on it moves the board, after its controls had their chance.
-class BoardHeader final : public BoardGrip {
-public:
-    using BoardGrip::BoardGrip;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && gesture_.dragging()) {
-            report(gesture_.release());
-        } else {
-            (void)gesture_.release();
-        }
-    }
-};
 
 BoardView::BoardView(AppModel& model, BoardViewSetup setup, BoardCommands commands, QWidget* parent)
     : QWidget(parent), model_(model), setup_(std::move(setup)), commands_(std::move(commands)),
@@ -716,8 +497,8 @@ QWidget* BoardView::buildTabBar() {
         }
         fadedNotice_ = *notice;
         if (model_.noticeUndo()) {
-            auto* undo = new LinkButton(QStringLiteral("Undo"), Font::system(12.5, QFont::DemiBold),
-                                        pal.amber(), 0, holder);
+            auto* undo = linkButton(QStringLiteral("Undo"), Font::system(12.5, QFont::DemiBold), pal.amber(),
+                                    0, holder);
             undo->setObjectName(QStringLiteral("undo"));
             connect(undo, &QAbstractButton::clicked, this, [this] {
                 if (const auto target = model_.noticeUndo(); target && commands_.undo) {
@@ -728,9 +509,9 @@ QWidget* BoardView::buildTabBar() {
             stack->addWidget(undo);
         }
     } else if (departures && !model_.olderWithIdeas().empty()) {
-        auto* review =
-            new LinkButton(QStringLiteral("Review %1 Older Files").arg(model_.olderWithIdeas().size()),
-                           Font::system(13), pal.meta(), 8, bar);
+        auto* review = linkButton(
+            QString::fromStdString(Wording::reviewOlder(std::int64_t(model_.olderWithIdeas().size()))),
+            Font::system(13), pal.meta(), 8, bar);
         review->setObjectName(QStringLiteral("review"));
         connect(review, &QAbstractButton::clicked, this, [this] { model_.reviewOlder(); });
         bar->row()->addWidget(review);
@@ -759,7 +540,7 @@ QWidget* BoardView::buildSelectionBar() {
     bar->row()->addSpacing(8);
     bar->row()->addWidget(count);
     if (n < shown_->waiting) {
-        auto* all = new LinkButton(QStringLiteral("Select All"), Font::system(13), pal.meta(), 8, bar);
+        auto* all = linkButton(QStringLiteral("Select All"), Font::system(13), pal.meta(), 8, bar);
         all->setObjectName(QStringLiteral("selectAll"));
         connect(all, &QAbstractButton::clicked, this, [this] { commands_.selectAllWaiting(); });
         bar->row()->addWidget(all);

@@ -3,8 +3,8 @@
 #include "LumaroCore/Records/BoardEdge.h"
 #include "LumaroUI/Board/BoardCommands.h"
 #include "LumaroUI/Board/BoardMove.h"
-#include "LumaroUI/Board/ScreenGeometry.h"
 #include "LumaroUI/Look/Palette.h"
+#include "LumaroUI/Screen/ScreenGeometry.h"
 
 #include <QAbstractButton>
 #include <QPointer>

@@ -1,6 +1,7 @@
 #include "LumaroUI/Board/DepartedList.h"
 
-#include "LumaroUI/Board/RowTime.h"
+#include "LumaroCore/Common/Wording.h"
+#include "LumaroUI/Look/Clock.h"
 #include "LumaroUI/Look/KindSymbol.h"
 #include "LumaroUI/Look/ShownText.h"
 #include "LumaroUI/Model/AppModel.h"
@@ -59,7 +60,7 @@ public:
             row.status = QStringLiteral("MOVED");
             row.statusColor = pal().done();
         }
-        row.time = rowTime(r.at, now_());
+        row.time = Clock::ago(r.at, now_());
         row.dimmed = r.undone;
         row.pal = pal();
         // Show and open follow the file: back where it came from once the move is undone.
@@ -71,8 +72,9 @@ public:
                                         [model, id = r.id] { model->undo(id); }};
         }
         row.menu = [model, path, undoable, id = r.id](QMenu& menu) {
-            if (undoable) menu.addAction(QStringLiteral("Undo Move"), [model, id] { model->undo(id); });
-            menu.addAction(QStringLiteral("Show in Folder"), [model, path] {
+            if (undoable)
+                menu.addAction(QString::fromUtf8(Wording::undoMove), [model, id] { model->undo(id); });
+            menu.addAction(QString::fromUtf8(Wording::showInFolder), [model, path] {
                 if (model->effects().reveal) {
                     model->effects().reveal(path);
                 }

@@ -2,7 +2,7 @@
 
 #include "LumaroCore/Common/Date.h"
 #include "LumaroCore/Records/MoveRecord.h"
-#include "LumaroUI/Board/ListKit.h"
+#include "LumaroUI/Board/BoardList.h"
 #include "LumaroUI/Look/Palette.h"
 
 #include <functional>

@@ -1,8 +1,9 @@
 #include "LumaroUI/Board/DeparturesList.h"
 
 #include "LumaroCore/Common/ByteCount.h"
+#include "LumaroCore/Common/Wording.h"
 #include "LumaroCore/Facts/Paths.h"
-#include "LumaroUI/Board/RowTime.h"
+#include "LumaroUI/Look/Clock.h"
 #include "LumaroUI/Look/FlapText.h"
 #include "LumaroUI/Look/FooterButton.h"
 #include "LumaroUI/Look/KindSymbol.h"
@@ -34,34 +35,7 @@ QString joined(const std::vector<std::string>& names, const char* glue) {
 } // namespace
 
 QString DeparturesList::kindWord(FileKind kind) {
-    QString word;
-    switch (kind) {
-    case FileKind::video:
-        word = QStringLiteral("video");
-        break;
-    case FileKind::image:
-        word = QStringLiteral("image");
-        break;
-    case FileKind::audio:
-        word = QStringLiteral("audio file");
-        break;
-    case FileKind::document:
-        word = QStringLiteral("document");
-        break;
-    case FileKind::archive:
-        word = QStringLiteral("archive");
-        break;
-    case FileKind::installer:
-        word = QStringLiteral("installer");
-        break;
-    case FileKind::screenshot:
-        word = QStringLiteral("screenshot");
-        break;
-    case FileKind::other:
-        word = QStringLiteral("file");
-        break;
-    }
-    return FlapText::capitalised(word);
+    return FlapText::capitalised(QString::fromUtf8(kind.noun()));
 }
 
 QString DeparturesList::welcome(const LumaroState& state) {
@@ -205,7 +179,7 @@ public:
                           shown(ByteCount::fileSize(copied)) + QStringLiteral(" of ") +
                           shown(ByteCount::fileSize(facts.size));
         } else if (!d.proposal) {
-            row.gateSub = QStringLiteral("Choose a folder");
+            row.gateSub = QString::fromUtf8(Wording::chooseAFolder);
         } else {
             row.gateSub = shown(d.proposal->pathLabel);
             if (waiting && d.proposal->createsFolder) {
@@ -237,7 +211,7 @@ public:
             row.statusColor = pal().done();
         }
 
-        row.time = rowTime(facts.arrivedAt, now_());
+        row.time = Clock::ago(facts.arrivedAt, now_());
         row.dimmed = departed;
         row.pal = pal();
         row.selectable = waiting;
@@ -249,7 +223,7 @@ public:
         }
         if (waiting) {
             row.actionName = d.clash       ? QStringLiteral("Keep both")
-                             : !d.proposal ? QStringLiteral("Choose a folder")
+                             : !d.proposal ? QString::fromUtf8(Wording::chooseAFolder)
                                            : QStringLiteral("Move to ") + shown(d.proposal->gate);
         }
         addCommands(row, d);
@@ -403,8 +377,7 @@ void DeparturesList::refresh() {
     if (older == 0) {
         empty()->setExtra(nullptr);
     } else {
-        const QString title =
-            QStringLiteral("Review ") + QString::number(older) + QStringLiteral(" Older Files");
+        const QString title = QString::fromStdString(Wording::reviewOlder(std::int64_t(older)));
         auto* review = qobject_cast<FooterButton*>(empty()->extra());
         if (review == nullptr || review->title() != title) {
             AppModel* model = &model_;

@@ -1,6 +1,6 @@
 #include "LumaroUI/Board/ListAccessible.h"
 
-#include "LumaroUI/Board/ListKit.h"
+#include "LumaroUI/Board/BoardList.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,5 +1,6 @@
 #include "LumaroUI/Board/RoutesList.h"
 
+#include "LumaroCore/Common/Wording.h"
 #include "LumaroCore/Facts/PathLabel.h"
 #include "LumaroUI/Look/Font.h"
 #include "LumaroUI/Look/Metrics.h"
@@ -139,7 +140,7 @@ namespace ModeMenu {
 std::vector<Choice> choices(const Route& route) {
     std::vector<Choice> result{{QStringLiteral("Ask Every Time"), RouteMode::ask}};
     if (!route.target.isTrash()) {
-        result.push_back({QStringLiteral("Run Automatically"), RouteMode::automatic});
+        result.push_back({QString::fromUtf8(Wording::runAutomatically), RouteMode::automatic});
     }
     result.push_back({QStringLiteral("Off"), RouteMode::off});
     return result;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "LumaroCore/Records/Route.h"
-#include "LumaroUI/Board/ListKit.h"
+#include "LumaroUI/Board/BoardList.h"
 #include "LumaroUI/Look/Palette.h"
 
 #include <vector>

@@ -1,6 +1,7 @@
 #include "LumaroUI/Board/WelcomeCard.h"
 
-#include "LumaroUI/Board/ListKit.h"
+#include "LumaroCore/Common/Wording.h"
+#include "LumaroUI/Board/BoardParts.h"
 #include "LumaroUI/Look/Font.h"
 #include "LumaroUI/Look/FooterButton.h"
 #include "LumaroUI/Look/ShownText.h"
@@ -105,7 +106,8 @@ AccessBanner::AccessBanner(AppModel& model, const Palette& pal, QWidget* parent)
     text_->setMinimumWidth(0);
     row->addWidget(text_, 1);
     row->addWidget(new FooterButton(
-        QStringLiteral("Show in File Manager…"), pal, pal.amber(), [this] { showInFileManager(); }, this));
+        QString::fromUtf8(Wording::showInFileManager), pal, pal.amber(), [this] { showInFileManager(); },
+        this));
 }
 
 QString AccessBanner::sentence(const std::vector<std::string>& folders) {

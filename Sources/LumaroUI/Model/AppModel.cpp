@@ -1,5 +1,6 @@
 #include "LumaroUI/Model/AppModel.h"
 
+#include "LumaroCore/Common/Wording.h"
 #include "LumaroCore/Facts/Paths.h"
 
 #include <algorithm>
@@ -12,10 +13,6 @@ namespace {
 
 constexpr std::string_view kJournalName = "inflight.json";
 
-std::string counted(std::size_t n, std::string_view one, std::string_view many) {
-    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
-}
-
 // What the person is told when the saved state could not be used as it was: why, and what became of
 // the file.
 AppModel::Alert loadAlert(const Store& store) {
@@ -24,16 +21,18 @@ AppModel::Alert loadAlert(const Store& store) {
         store.recoveredFrom() ? "\u201C" + Paths::lastComponent(*store.recoveredFrom()) + "\u201D" : "";
     if (problem.dropped() > 0) {
         std::vector<std::string> parts;
-        if (problem.droppedRoutes) parts.push_back(counted(problem.droppedRoutes, "route", "routes"));
+        if (problem.droppedRoutes)
+            parts.push_back(Wording::counted(problem.droppedRoutes, "route", "routes"));
         if (problem.droppedHistory)
-            parts.push_back(counted(problem.droppedHistory, "history entry", "history entries"));
-        if (problem.droppedHeld) parts.push_back(counted(problem.droppedHeld, "kept file", "kept files"));
+            parts.push_back(Wording::counted(problem.droppedHistory, "history entry", "history entries"));
+        if (problem.droppedHeld)
+            parts.push_back(Wording::counted(problem.droppedHeld, "kept file", "kept files"));
         std::string list;
         for (std::size_t i = 0; i < parts.size(); ++i)
             list += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
         const std::string head = "Lumaro couldn't read " +
-                                 counted(problem.dropped(), "saved record", "saved records") + " (" + list +
-                                 "), so it left " + (problem.dropped() == 1 ? "it" : "them") + " out";
+                                 Wording::counted(problem.dropped(), "saved record", "saved records") + " (" +
+                                 list + "), so it left " + (problem.dropped() == 1 ? "it" : "them") + " out";
         if (store.protectsExisting())
             return {"Saved Records Left Out",
                     head + ". It left the file untouched and won't save changes until it's restarted."};

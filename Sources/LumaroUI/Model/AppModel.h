@@ -25,7 +25,6 @@
 #include "LumaroUI/Model/Records/Effects.h"
 #include "LumaroUI/Model/Records/UndoTarget.h"
 #include "LumaroUI/Model/Records/UserFolders.h"
-#include "LumaroUI/Model/Seams/Clock.h"
 #include "LumaroUI/Model/Seams/Executor.h"
 #include "LumaroUI/Model/Seams/Mailbox.h"
 #include "LumaroUI/Model/Seams/Scheduler.h"
@@ -33,6 +32,7 @@
 #include "LumaroUI/Model/KnownFiles.h"
 #include "LumaroUI/Model/Settler.h"
 #include "Platform/System/FileStat.h"
+#include "LumaroUI/Model/Seams/TimeSource.h"
 
 #include <QObject>
 #include <algorithm>
@@ -62,7 +62,7 @@ class AppModelTestAccess;
 
 // Time, timers and background threads, as the model reaches them. All three outlive the model.
 struct ModelSeams {
-    const Clock& clock;
+    const TimeSource& clock;
     Scheduler& scheduler;
     Executor& executor;
 };
@@ -508,7 +508,7 @@ private:
     [[nodiscard]] std::map<std::string, std::int64_t> liveReservations() const;
 
     // Seams
-    const Clock& clock_;
+    const TimeSource& clock_;
     Scheduler& scheduler_;
     Executor& executor_;
     std::shared_ptr<Mailbox> mailbox_;

@@ -1,3 +1,4 @@
+#include "LumaroCore/Common/Wording.h"
 #include "LumaroUI/Model/AppModel.h"
 
 #include <algorithm>
@@ -8,10 +9,6 @@ namespace {
 
 bool movable(const Departure& d) {
     return d.proposal && !d.proposal->isTrash;
-}
-
-std::string counted(std::int64_t count, std::string_view noun) {
-    return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
 }
 
 } // namespace
@@ -136,7 +133,7 @@ void AppModel::reportBatch(const std::optional<Uuid>& batch) {
     batches_.erase(entry);
     batchOutcomes_.erase(*batch);
 
-    std::string text = (archived ? "Archived " : "Moved ") + counted(moved, "file");
+    std::string text = (archived ? "Archived " : "Moved ") + Wording::files(moved);
     if (skipped > 0) text += " · " + std::to_string(skipped) + " skipped, same name already there";
     if (asking > 0) text += " · " + std::to_string(asking) + " already there, keep both?";
     if (failed > 0) text += " · " + std::to_string(failed) + " couldn't move";

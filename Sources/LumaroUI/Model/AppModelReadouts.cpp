@@ -1,4 +1,5 @@
 #include "LumaroCore/Common/Text.h"
+#include "LumaroCore/Common/Wording.h"
 #include "LumaroCore/Facts/Paths.h"
 #include "LumaroCore/Planning/PlannerNames.h"
 #include "LumaroUI/Model/AppModel.h"
@@ -192,7 +193,7 @@ std::optional<std::string> AppModel::undoLastTitle() const {
             state_.history, [&](const MoveRecord& r) { return r.batchID == last->batchID && !r.undone; });
         if (count > 1) return "Undo Last " + std::to_string(count) + " Moves";
     }
-    return "Undo Move of “" + last->name + "”";
+    return std::string(Wording::undoMove) + " of “" + last->name + "”";
 }
 
 } // namespace lumaro

@@ -1,3 +1,4 @@
+#include "LumaroCore/Common/Wording.h"
 #include "LumaroCore/Facts/Paths.h"
 #include "LumaroCore/Records/RouteTransfer.h"
 #include "LumaroUI/Model/AppModel.h"
@@ -13,10 +14,6 @@ constexpr std::string_view kExportTitle = "Export Routes";
 constexpr std::string_view kImportTitle = "Import Routes";
 constexpr std::string_view kUnreadable = "Lumaro couldn't read that file.";
 
-std::string routes(std::int64_t count) {
-    return std::to_string(count) + (count == 1 ? " route" : " routes");
-}
-
 std::string inQuotes(std::string_view name) {
     return "“" + std::string(name) + "”";
 }
@@ -31,7 +28,7 @@ std::string skippedPart(const std::vector<RouteTransfer::Skipped>& skipped) {
 std::string importText(const RouteTransfer::MergeCounts& counts,
                        const std::vector<RouteTransfer::Skipped>& skipped) {
     std::vector<std::string> phrases;
-    if (counts.added > 0) phrases.push_back("Added " + routes(counts.added));
+    if (counts.added > 0) phrases.push_back("Added " + Wording::counted(counts.added, "route", "routes"));
     if (counts.updated > 0) phrases.push_back("updated " + std::to_string(counts.updated));
     std::string text;
     for (const std::string& phrase : phrases)
@@ -73,8 +70,8 @@ std::optional<AppModel::TransferReport> AppModel::exportRoutes() {
     if (!written)
         return TransferReport{"Lumaro couldn't save " + inQuotes(name) + ". Try another folder.", true};
     const auto learned = std::ranges::count_if(kept, [](const Route& r) { return !r.builtIn; });
-    std::string text = "Exported " + std::to_string(learned) + " learned " + (learned == 1 ? "route" : "routes") +
-                       " to " + inQuotes(name) + ".";
+    std::string text = "Exported " + Wording::counted(learned, "learned route", "learned routes") + " to " +
+                       inQuotes(name) + ".";
     if (!leftOut.empty()) text += " Left out " + skippedPart(leftOut) + ".";
     return TransferReport{std::move(text), !leftOut.empty()};
 }

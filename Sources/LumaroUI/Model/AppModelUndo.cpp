@@ -1,3 +1,4 @@
+#include "LumaroCore/Common/Wording.h"
 #include "LumaroCore/Facts/Paths.h"
 #include "LumaroCore/Moving/Mover.h"
 #include "LumaroCore/Planning/Planner.h"
@@ -22,10 +23,6 @@ MoveOutcome runUndo(const MoveRecord& record, InflightJournal* journal, MoveProg
 
 bool copiesBack(const MoveRecord& record) {
     return !record.toTrash && Mover::crossesVolumes(record.to, Paths::parent(record.from));
-}
-
-std::string files(std::int64_t count) {
-    return std::to_string(count) + " file" + (count == 1 ? "" : "s");
 }
 
 } // namespace
@@ -149,9 +146,9 @@ void AppModel::undoBatch(const Uuid& batch) {
         say("Undid " + std::to_string(back) + " of " + std::to_string(total) + " · " +
             std::to_string(failed) + " couldn't be undone (moved or changed since)");
     } else if (across > 0) {
-        say("Moving " + files(across) + " back from another drive…");
+        say("Moving " + Wording::files(across) + " back from another drive…");
     } else {
-        say("Moved " + files(back) + " back");
+        say("Moved " + Wording::files(back) + " back");
     }
 }
 

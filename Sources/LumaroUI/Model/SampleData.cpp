@@ -64,7 +64,7 @@ struct Moved {
 // members, whose timers still cancel through the scheduler.
 class Seams final : public QObject {
 public:
-    SystemClock clock;
+    SystemTime clock;
     QtScheduler scheduler;
     ThreadPoolExecutor executor{1, 1};
 };

@@ -25,7 +25,7 @@ std::pair<std::int64_t, Date> reading(const sys::FileStat& stat) {
 
 } // namespace
 
-Settler::Settler(const Clock& clock, Scheduler& scheduler, Hooks hooks)
+Settler::Settler(const TimeSource& clock, Scheduler& scheduler, Hooks hooks)
     : clock_(clock), scheduler_(scheduler), hooks_(std::move(hooks)) {}
 
 Settler::File& Settler::start(const std::string& path, File file) {

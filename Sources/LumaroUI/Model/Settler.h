@@ -1,7 +1,7 @@
 #pragma once
 
 #include "LumaroCore/Common/Date.h"
-#include "LumaroUI/Model/Seams/Clock.h"
+#include "LumaroUI/Model/Seams/TimeSource.h"
 #include "LumaroUI/Model/Seams/Scheduler.h"
 
 #include <cstdint>
@@ -51,7 +51,7 @@ public:
         std::function<void(const std::string& path)> ready;
     };
 
-    Settler(const Clock& clock, Scheduler& scheduler, Hooks hooks);
+    Settler(const TimeSource& clock, Scheduler& scheduler, Hooks hooks);
     Settler(const Settler&) = delete;
     Settler& operator=(const Settler&) = delete;
 
@@ -77,7 +77,7 @@ private:
     void round();
     [[nodiscard]] Reading read(const std::string& path, File& file);
 
-    const Clock& clock_;
+    const TimeSource& clock_;
     Scheduler& scheduler_;
     Hooks hooks_;
     std::map<std::string, File> files_;

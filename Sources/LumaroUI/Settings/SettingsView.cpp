@@ -1,5 +1,6 @@
 #include "LumaroUI/Settings/SettingsView.h"
 
+#include "LumaroCore/Common/Wording.h"
 #include "LumaroCore/Facts/PathLabel.h"
 #include "LumaroCore/Facts/Paths.h"
 #include "LumaroCore/Rules/Destinations.h"
@@ -7,7 +8,6 @@
 #include "LumaroUI/Look/Palette.h"
 #include "LumaroUI/Look/ShownText.h"
 #include "LumaroUI/Look/Symbols.h"
-#include "LumaroUI/Settings/SettingsTexts.h"
 #include "LumaroUI/Settings/ShortcutRecorder.h"
 
 #include <QCheckBox>
@@ -138,12 +138,13 @@ private:
 };
 
 bool defaultConfirmReset(QWidget* parent) {
-    QMessageBox box(QMessageBox::Warning, QObject::tr("Reset Lumaro?"), QObject::tr("Reset Lumaro?"),
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Reset Lumaro?"), QStringLiteral("Reset Lumaro?"),
                     QMessageBox::Cancel, parent);
-    box.setInformativeText(QObject::tr("Lumaro forgets every route, its move history and the text read from "
-                                       "screenshots, and starts learning from scratch. No files are moved or "
-                                       "deleted."));
-    QPushButton* reset = box.addButton(QObject::tr("Reset Lumaro"), QMessageBox::DestructiveRole);
+    box.setInformativeText(
+        QStringLiteral("Lumaro forgets every route, its move history and the text read from "
+                       "screenshots, and starts learning from scratch. No files are moved or "
+                       "deleted."));
+    QPushButton* reset = box.addButton(QStringLiteral("Reset Lumaro"), QMessageBox::DestructiveRole);
     box.setDefaultButton(QMessageBox::Cancel);
     box.exec();
     return box.clickedButton() == reset;
@@ -153,7 +154,7 @@ bool defaultConfirmReset(QWidget* parent) {
 
 SettingsView::SettingsView(AppModel& model, Appearance appearance, QWidget* parent)
     : QWidget(parent), confirmReset(defaultConfirmReset), model_(model), appearance_(appearance) {
-    setWindowTitle(tr("Lumaro Settings"));
+    setWindowTitle(QString::fromUtf8(Wording::settingsTitle));
     setFixedSize(540, 640);
     build();
     refresh();
@@ -211,7 +212,7 @@ QLabel* SettingsView::folderRow(QVBoxLayout* content, const QString& title, cons
                                 void (SettingsView::*change)()) {
     QHBoxLayout* row = labelled(content, title);
     QLabel* folder = secondary();
-    auto* button = new QPushButton(tr("Change…"));
+    auto* button = new QPushButton(QStringLiteral("Change…"));
     button->setObjectName(buttonName);
     connect(button, &QPushButton::clicked, this, change);
     row->addWidget(folder);
@@ -220,6 +221,35 @@ QLabel* SettingsView::folderRow(QVBoxLayout* content, const QString& title, cons
 }
 
 void SettingsView::build() {
+    applyPalette();
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* form = new QWidget;
+    form->setAutoFillBackground(true);
+    auto* sections = new QVBoxLayout(form);
+    sections->setContentsMargins(20, 16, 20, 16);
+    sections->setSpacing(18);
+    scroll->setWidget(form);
+    root->addWidget(scroll, 1);
+
+    buildWatchedFolders(sections);
+    buildTags(sections);
+    buildScreenshots(sections);
+    buildArchive(sections);
+    buildIgnoreAndClashes(sections);
+    buildBackUp(sections);
+    buildGeneral(sections);
+    sections->addStretch();
+    buildBanner(root);
+}
+
+void SettingsView::applyPalette() {
     const Palette& pal = Palette::of(appearance_.scheme);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, pal.surface());
@@ -241,49 +271,36 @@ void SettingsView::build() {
         palette.setColor(QPalette::Disabled, role, pal.faint());
     setPalette(palette);
     setAutoFillBackground(true);
+}
 
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* form = new QWidget;
-    form->setAutoFillBackground(true);
-    auto* sections = new QVBoxLayout(form);
-    sections->setContentsMargins(20, 16, 20, 16);
-    sections->setSpacing(18);
-    scroll->setWidget(form);
-    root->addWidget(scroll, 1);
-
+void SettingsView::buildWatchedFolders(QVBoxLayout* sections) {
     QVBoxLayout* content = nullptr;
-
-    // ---- Watched Folders
-    sections->addWidget(
-        section(tr("Watched Folders"),
-                tr("New files that land here get a tag. Files that were already here only show up "
-                   "when you ask to review them. A paused folder's new files wait on the board, "
-                   "without tags or automatic moves."),
-                content));
+    sections->addWidget(section(
+        QStringLiteral("Watched Folders"),
+        QStringLiteral("New files that land here get a tag. Files that were already here only show up "
+                       "when you ask to review them. A paused folder's new files wait on the board, "
+                       "without tags or automatic moves."),
+        content));
     folders_ = new QVBoxLayout;
     folders_->setSpacing(4);
     content->addLayout(folders_);
     {
         auto* row = new QHBoxLayout;
-        auto* add = new QPushButton(tr("Add Folder…"));
+        auto* add = new QPushButton(QStringLiteral("Add Folder…"));
         add->setObjectName(QStringLiteral("addFolder"));
         connect(add, &QPushButton::clicked, this, [this] { addFolder(); });
         row->addWidget(add);
         row->addStretch();
         content->addLayout(row);
     }
+}
 
-    // ---- Tags
-    sections->addWidget(section(tr("Tags"), {}, content));
-    showTags_ = toggle(content, tr("Show a tag for each new file"), &LumaroSettings::showTags);
+void SettingsView::buildTags(QVBoxLayout* sections) {
+    QVBoxLayout* content = nullptr;
+    sections->addWidget(section(QStringLiteral("Tags"), {}, content));
+    showTags_ = toggle(content, QStringLiteral("Show a tag for each new file"), &LumaroSettings::showTags);
     {
-        QHBoxLayout* row = labelled(content, tr("Tag stays for"));
+        QHBoxLayout* row = labelled(content, QStringLiteral("Tag stays for"));
         duration_ = new QSlider(Qt::Horizontal);
         duration_->setObjectName(QStringLiteral("tagDuration"));
         duration_->setRange(minimumSeconds, maximumSeconds);
@@ -306,26 +323,35 @@ void SettingsView::build() {
             edit([value](LumaroSettings& s) { s.tagSeconds = value; });
         });
     }
-    announce_ = toggle(content, tr("Show a short tag when an automatic route moves a file"),
+    announce_ = toggle(content, QStringLiteral("Show a short tag when an automatic route moves a file"),
                        &LumaroSettings::announceAutomatic);
+}
 
-    // ---- Screenshots
-    sections->addWidget(section(tr("Screenshots"), tr(SettingsTexts::screenshotsFooter), content));
-    rename_ =
-        toggle(content, tr("Name screenshots after the app they show"), &LumaroSettings::renameScreenshots);
-    readText_ = toggle(content, tr("Read the text in screenshots, so you can search for it"),
+void SettingsView::buildScreenshots(QVBoxLayout* sections) {
+    QVBoxLayout* content = nullptr;
+    sections->addWidget(
+        section(QStringLiteral("Screenshots"), QString::fromUtf8(Wording::screenshotsFooter), content));
+    rename_ = toggle(content, QStringLiteral("Name screenshots after the app they show"),
+                     &LumaroSettings::renameScreenshots);
+    readText_ = toggle(content, QStringLiteral("Read the text in screenshots, so you can search for it"),
                        &LumaroSettings::readScreenshotText);
-    screenshotFolder_ = folderRow(content, tr("File them in"), QStringLiteral("changeScreenshotFolder"),
-                                  &SettingsView::changeScreenshotFolder);
+    screenshotFolder_ =
+        folderRow(content, QStringLiteral("File them in"), QStringLiteral("changeScreenshotFolder"),
+                  &SettingsView::changeScreenshotFolder);
+}
 
-    // ---- Archive
-    sections->addWidget(section(tr("Archive"), tr(SettingsTexts::archiveFooter), content));
-    archiveFolder_ = folderRow(content, tr("Archive into"), QStringLiteral("changeArchiveFolder"),
+void SettingsView::buildArchive(QVBoxLayout* sections) {
+    QVBoxLayout* content = nullptr;
+    sections->addWidget(
+        section(QStringLiteral("Archive"), QString::fromUtf8(Wording::archiveFooter), content));
+    archiveFolder_ = folderRow(content, QStringLiteral("Archive into"), QStringLiteral("changeArchiveFolder"),
                                &SettingsView::changeArchiveFolder);
+}
 
-    // ---- Ignore & Name Clashes
+void SettingsView::buildIgnoreAndClashes(QVBoxLayout* sections) {
+    QVBoxLayout* content = nullptr;
     sections->addWidget(section(
-        tr("Ignore & Name Clashes"),
+        QStringLiteral("Ignore & Name Clashes"),
         QStringLiteral(
             "Lumaro never tags, suggests or moves files on the ignore list. Use .log for an extension, "
             "or a name with * and ? as wildcards. When a file with the same name is already there, "
@@ -340,8 +366,8 @@ void SettingsView::build() {
         newIgnore_ = new QLineEdit;
         newIgnore_->setObjectName(QStringLiteral("newIgnore"));
         newIgnore_->setPlaceholderText(QStringLiteral(".log or invoice-*"));
-        newIgnore_->setAccessibleName(tr("Extension or name pattern to ignore"));
-        addIgnore_ = new QPushButton(tr("Add"));
+        newIgnore_->setAccessibleName(QStringLiteral("Extension or name pattern to ignore"));
+        addIgnore_ = new QPushButton(QStringLiteral("Add"));
         addIgnore_->setObjectName(QStringLiteral("addIgnore"));
         addIgnore_->setEnabled(false);
         connect(newIgnore_, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -359,7 +385,7 @@ void SettingsView::build() {
         content->addLayout(row);
     }
     {
-        QHBoxLayout* row = labelled(content, tr("When the name is taken"));
+        QHBoxLayout* row = labelled(content, QStringLiteral("When the name is taken"));
         clashes_ = new QComboBox;
         clashes_->setObjectName(QStringLiteral("clashes"));
         for (ClashPolicy::Value policy : ClashPolicy::allCases)
@@ -370,14 +396,17 @@ void SettingsView::build() {
         });
         row->addWidget(clashes_);
     }
+}
 
-    // ---- Back Up Routes
-    sections->addWidget(section(tr("Back Up Routes"), tr(SettingsTexts::backupFooter), content));
+void SettingsView::buildBackUp(QVBoxLayout* sections) {
+    QVBoxLayout* content = nullptr;
+    sections->addWidget(
+        section(QStringLiteral("Back Up Routes"), QString::fromUtf8(Wording::backupFooter), content));
     {
         auto* row = new QHBoxLayout;
-        auto* exportButton = new QPushButton(tr("Export Routes…"));
+        auto* exportButton = new QPushButton(QStringLiteral("Export Routes…"));
         exportButton->setObjectName(QStringLiteral("exportRoutes"));
-        auto* importButton = new QPushButton(tr("Import Routes…"));
+        auto* importButton = new QPushButton(QStringLiteral("Import Routes…"));
         importButton->setObjectName(QStringLiteral("importRoutes"));
         connect(exportButton, &QPushButton::clicked, this, [this] { transfer(model_.exportRoutes()); });
         connect(importButton, &QPushButton::clicked, this, [this] { transfer(model_.importRoutes()); });
@@ -386,10 +415,13 @@ void SettingsView::build() {
         row->addStretch();
         content->addLayout(row);
     }
+}
 
-    // ---- General
-    sections->addWidget(section(tr("General"), {}, content));
-    launchAtLogin_ = new QCheckBox(tr("Open at Login"));
+void SettingsView::buildGeneral(QVBoxLayout* sections) {
+    const Palette& pal = Palette::of(appearance_.scheme);
+    QVBoxLayout* content = nullptr;
+    sections->addWidget(section(QStringLiteral("General"), {}, content));
+    launchAtLogin_ = new QCheckBox(QStringLiteral("Open at Login"));
     launchAtLogin_->setObjectName(QStringLiteral("launchAtLogin"));
     // `clicked` comes only from the person: values set here on showing never reach the system.
     connect(launchAtLogin_, &QCheckBox::clicked, this, [this](bool wanted) {
@@ -400,21 +432,22 @@ void SettingsView::build() {
     });
     content->addWidget(launchAtLogin_);
     {
-        QHBoxLayout* row = labelled(content, tr("Open the board"));
-        row->addWidget(secondary(QString::fromUtf8(SettingsTexts::boardShortcut)));
+        QHBoxLayout* row = labelled(content, QStringLiteral("Open the board"));
+        row->addWidget(secondary(QString::fromUtf8(Wording::boardShortcut)));
     }
     {
         auto* holder = new QWidget;
-        holder->setToolTip(tr("Drag the tab, or the open board by its header, to any edge of the screen."));
+        holder->setToolTip(
+            QStringLiteral("Drag the tab, or the open board by its header, to any edge of the screen."));
         auto* row = new QHBoxLayout(holder);
         row->setContentsMargins(0, 0, 0, 0);
-        row->addWidget(plain(tr("Board position")));
+        row->addWidget(plain(QStringLiteral("Board position")));
         row->addStretch();
         edge_ = secondary();
-        resetPosition_ = new QPushButton(tr("Reset"));
+        resetPosition_ = new QPushButton(QStringLiteral("Reset"));
         resetPosition_->setObjectName(QStringLiteral("resetPosition"));
-        resetPosition_->setToolTip(tr("Put the board back in the middle of the bottom edge"));
-        resetPosition_->setAccessibleName(tr("Reset board position"));
+        resetPosition_->setToolTip(QStringLiteral("Put the board back in the middle of the bottom edge"));
+        resetPosition_->setAccessibleName(QStringLiteral("Reset board position"));
         connect(resetPosition_, &QPushButton::clicked, this,
                 [this] { edit([](LumaroSettings& s) { s.boardPosition = BoardPosition::standard(); }); });
         row->addWidget(edge_);
@@ -422,7 +455,7 @@ void SettingsView::build() {
         content->addWidget(holder);
     }
     {
-        QHBoxLayout* row = labelled(content, tr("Pause or resume everything"));
+        QHBoxLayout* row = labelled(content, QStringLiteral("Pause or resume everything"));
         recorder_ = new ShortcutRecorder;
         recorder_->onShortcut = [this](std::optional<KeyShortcut> shortcut) {
             edit([&shortcut](LumaroSettings& s) { s.pauseShortcut = shortcut; });
@@ -441,21 +474,21 @@ void SettingsView::build() {
     }
     content->addWidget(shortcutProblem_);
     {
-        QHBoxLayout* row = labelled(content, tr("Learned"));
+        QHBoxLayout* row = labelled(content, QStringLiteral("Learned"));
         learned_ = secondary();
         learned_->setObjectName(QStringLiteral("learned"));
         row->addWidget(learned_);
     }
     {
-        QHBoxLayout* row = labelled(content, tr("Version"));
+        QHBoxLayout* row = labelled(content, QStringLiteral("Version"));
         row->addWidget(secondary(fromUtf8(AppModel::version)));
     }
     {
         auto* row = new QHBoxLayout;
-        auto* copy = new QPushButton(tr("Copy Diagnostics"));
+        auto* copy = new QPushButton(QString::fromUtf8(Wording::copyDiagnostics));
         copy->setObjectName(QStringLiteral("copyDiagnostics"));
         connect(copy, &QPushButton::clicked, this, [this] { model_.copyDiagnostics(); });
-        auto* reset = new QPushButton(tr("Reset Lumaro…"));
+        auto* reset = new QPushButton(QStringLiteral("Reset Lumaro…"));
         reset->setObjectName(QStringLiteral("resetLumaro"));
         {
             QPalette red = reset->palette();
@@ -468,9 +501,11 @@ void SettingsView::build() {
         row->addWidget(reset);
         content->addLayout(row);
     }
-    sections->addStretch();
+}
 
-    // ---- The banner, outside the scrolling form
+// Outside the scrolling form, so it stays in view.
+void SettingsView::buildBanner(QVBoxLayout* root) {
+    const Palette& pal = Palette::of(appearance_.scheme);
     banner_ = new Panel(pal.raise(), pal.hair(), 0);
     banner_->setObjectName(QStringLiteral("banner"));
     auto* bannerRow = new QHBoxLayout(banner_);
@@ -482,7 +517,7 @@ void SettingsView::build() {
     bannerText_ = plain({});
     bannerText_->setObjectName(QStringLiteral("bannerText"));
     bannerText_->setWordWrap(true);
-    auto* ok = new QPushButton(tr("OK"));
+    auto* ok = new QPushButton(QStringLiteral("OK"));
     ok->setObjectName(QStringLiteral("bannerOK"));
     connect(ok, &QPushButton::clicked, this, [this] {
         problem_.reset();
@@ -542,7 +577,7 @@ void SettingsView::refresh() {
                                   ClashPolicy::Value(s.clashes));
         clashes_->setCurrentIndex(int(at - ClashPolicy::allCases.begin()));
     }
-    edge_->setText(fromUtf8(std::string(s.boardPosition.edge.title())) + tr(" edge"));
+    edge_->setText(fromUtf8(std::string(s.boardPosition.edge.title())) + QStringLiteral(" edge"));
     resetPosition_->setEnabled(!(s.boardPosition == BoardPosition::standard()));
     recorder_->setShortcut(s.pauseShortcut);
     const std::optional<std::string>& shortcutProblem = model_.pauseShortcutProblem();
@@ -569,26 +604,26 @@ void SettingsView::rebuildFolders() {
         row->addWidget(name);
         const bool paused = s.isFolderPaused(path);
         if (paused) {
-            QLabel* word = secondary(tr("Paused"));
+            QLabel* word = secondary(QStringLiteral("Paused"));
             word->setObjectName(QStringLiteral("pausedWord"));
             row->addWidget(word);
         }
         row->addStretch();
         auto* sort = new QComboBox;
         sort->setObjectName(QStringLiteral("sort"));
-        sort->addItems({tr("All Files"), tr("Screenshots Only")});
+        sort->addItems({QStringLiteral("All Files"), QStringLiteral("Screenshots Only")});
         sort->setCurrentIndex(holdsFolder(s.screenshotsOnly, path) ? 1 : 0);
-        sort->setAccessibleName(tr("What to sort in ") + lastComponent(path));
+        sort->setAccessibleName(QStringLiteral("What to sort in ") + lastComponent(path));
         connect(sort, &QComboBox::activated, this,
                 [this, path](int index) { setScreenshotsOnly(path, index == 1); });
         row->addWidget(sort);
-        QPushButton* pause = borderless(paused ? tr("Resume") : tr("Pause"));
+        QPushButton* pause = borderless(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
         pause->setObjectName(QStringLiteral("pause"));
         pause->setAccessibleName(pause->text() + u' ' + lastComponent(path));
         connect(pause, &QPushButton::clicked, this,
                 [this, path, paused] { model_.setFolderPaused(path, !paused); });
         row->addWidget(pause);
-        QPushButton* remove = borderless(tr("Remove"));
+        QPushButton* remove = borderless(QStringLiteral("Remove"));
         remove->setObjectName(QStringLiteral("remove"));
         remove->setEnabled(s.watched.size() != 1);
         connect(remove, &QPushButton::clicked, this, [this, path] { removeFolder(path); });
@@ -608,11 +643,12 @@ void SettingsView::rebuildIgnores() {
         row->addWidget(symbol(IgnoreList::isExtension(entry) ? "doc" : "textformat.abc",
                               Palette::of(appearance_.scheme).meta(), 13, holder));
         row->addWidget(plain(fromUtf8(entry)));
-        row->addWidget(secondary(IgnoreList::isExtension(entry) ? tr("Extension") : tr("Name")));
+        row->addWidget(
+            secondary(IgnoreList::isExtension(entry) ? QStringLiteral("Extension") : QStringLiteral("Name")));
         row->addStretch();
-        QPushButton* remove = borderless(tr("Remove"));
+        QPushButton* remove = borderless(QStringLiteral("Remove"));
         remove->setObjectName(QStringLiteral("removeIgnore"));
-        remove->setAccessibleName(tr("Stop ignoring ") + ShownText::name(fromUtf8(entry)));
+        remove->setAccessibleName(QStringLiteral("Stop ignoring ") + ShownText::name(fromUtf8(entry)));
         connect(remove, &QPushButton::clicked, this, [this, entry] { model_.removeIgnore(entry); });
         row->addWidget(remove);
         ignores_->addWidget(holder);

@@ -51,6 +51,16 @@ protected:
 
 private:
     void build();
+    void applyPalette();
+    // One builder per section of the form, in the order they are shown.
+    void buildWatchedFolders(QVBoxLayout* sections);
+    void buildTags(QVBoxLayout* sections);
+    void buildScreenshots(QVBoxLayout* sections);
+    void buildArchive(QVBoxLayout* sections);
+    void buildIgnoreAndClashes(QVBoxLayout* sections);
+    void buildBackUp(QVBoxLayout* sections);
+    void buildGeneral(QVBoxLayout* sections);
+    void buildBanner(QVBoxLayout* root);
     void refresh();
     void refreshBanner();
     void rebuildFolders();

@@ -1,6 +1,6 @@
 #include "LumaroUI/Settings/ShortcutRecorder.h"
 
-#include "LumaroUI/Settings/SettingsTexts.h"
+#include "LumaroCore/Common/Wording.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -105,7 +105,7 @@ ShortcutRecorder::ShortcutRecorder(QWidget* parent) : QWidget(parent) {
     main_ = new QPushButton(this);
     main_->setObjectName(QStringLiteral("recordShortcut"));
     main_->setFocusPolicy(Qt::StrongFocus);
-    clear_ = new QPushButton(tr("Clear"), this);
+    clear_ = new QPushButton(QStringLiteral("Clear"), this);
     clear_->setObjectName(QStringLiteral("clearShortcut"));
     clear_->setFlat(true);
     row->addWidget(main_);
@@ -181,16 +181,17 @@ ShortcutRecorder::Outcome ShortcutRecorder::judge(int qtKey, Qt::KeyboardModifie
         // (Ä) or, without one, by the key's own name (Print).
         const char32_t character = char32_t(qtKey);
         const bool printable = qtKey > 0x20 && qtKey < 0x110000 && QChar::isPrint(character);
-        if (!keysym && printable) keysym = character < 0x100 ? QChar::toLower(character) : 0x01000000 + character;
-        if (!keysym) return {.problem = SettingsTexts::unknownKey};
+        if (!keysym && printable)
+            keysym = character < 0x100 ? QChar::toLower(character) : 0x01000000 + character;
+        if (!keysym) return {.problem = std::string(Wording::unknownKey)};
         code = KeyShortcut::keysymBit | keysym;
         name = printable ? QString::fromUcs4(&character, 1).toUpper().toStdString()
                          : QKeySequence(qtKey).toString(QKeySequence::PortableText).toStdString();
         if (name.empty()) name = "Key " + std::to_string(*code);
     }
     const KeyShortcut shortcut{*code, modifierBits(modifiers), name};
-    if (!shortcut.isUsable()) return {.problem = SettingsTexts::needsModifier};
-    if (shortcut.sameKeys(KeyShortcut::board())) return {.problem = SettingsTexts::opensBoard};
+    if (!shortcut.isUsable()) return {.problem = std::string(Wording::needsModifier)};
+    if (shortcut.sameKeys(KeyShortcut::board())) return {.problem = std::string(Wording::opensBoard)};
     return {.stop = true, .shortcut = shortcut, .clearProblem = true};
 }
 
@@ -230,7 +231,8 @@ bool ShortcutRecorder::eventFilter(QObject* watched, QEvent* event) {
 
 bool ShortcutRecorder::event(QEvent* event) {
     // Another window took the keyboard: what is typed there is not for the recorder.
-    const bool activation = event->type() == QEvent::ActivationChange || event->type() == QEvent::WindowDeactivate;
+    const bool activation =
+        event->type() == QEvent::ActivationChange || event->type() == QEvent::WindowDeactivate;
     if (recording_ && activation && !isActiveWindow()) stop();
     return QWidget::event(event);
 }
@@ -243,11 +245,12 @@ void ShortcutRecorder::hideEvent(QHideEvent* event) {
 void ShortcutRecorder::refresh() {
     const QString shown = shortcut_ ? QString::fromStdString(shortcut_->display()) : QString();
     if (recording_) {
-        main_->setText(tr("Type Shortcut…"));
-        main_->setAccessibleName(tr("Recording, press a shortcut"));
+        main_->setText(QStringLiteral("Type Shortcut…"));
+        main_->setAccessibleName(QStringLiteral("Recording, press a shortcut"));
     } else {
-        main_->setText(shortcut_ ? shown : tr("Record Shortcut"));
-        main_->setAccessibleName(tr("Pause shortcut, ") + (shortcut_ ? shown : tr("none")));
+        main_->setText(shortcut_ ? shown : QStringLiteral("Record Shortcut"));
+        main_->setAccessibleName(QStringLiteral("Pause shortcut, ") +
+                                 (shortcut_ ? shown : QStringLiteral("none")));
     }
     clear_->setVisible(shortcut_.has_value() && !recording_);
 }

@@ -1,5 +1,6 @@
 #include "LumaroUI/Tags/AutoOfferTag.h"
 
+#include "LumaroCore/Common/Wording.h"
 #include "LumaroUI/Look/FlapText.h"
 #include "LumaroUI/Look/Font.h"
 #include "LumaroUI/Look/FooterButton.h"
@@ -37,7 +38,8 @@ AutoOfferTag::AutoOfferTag(AppModel& model, const Route& route, const Appearance
     notNow_ = new FooterButton(
         QStringLiteral("Not Now"), pal, pal.meta(), [this] { model_.dismissAutoOffer(); }, this);
     run_ = new FooterButton(
-        QStringLiteral("Run Automatically"), pal, pal.amber(), [this] { model_.acceptAutoOffer(); }, this);
+        QString::fromUtf8(Wording::runAutomatically), pal, pal.amber(), [this] { model_.acceptAutoOffer(); },
+        this);
     setRoute(route);
 }
 

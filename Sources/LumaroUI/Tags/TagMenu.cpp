@@ -1,6 +1,8 @@
 #include "LumaroUI/Tags/TagMenu.h"
 
+#include "LumaroCore/Common/Wording.h"
 #include "LumaroCore/Facts/Paths.h"
+#include "LumaroCore/Records/ClashPolicy.h"
 #include "LumaroUI/Look/ShownText.h"
 #include "LumaroUI/Tags/TagActions.h"
 
@@ -22,7 +24,7 @@ std::vector<Item> items(const Departure& d) {
     std::vector<Item> out;
     const QString folder = ShownText::menuTitle(folderName(d));
     if (d.status == Status::boarding && d.clash) {
-        out.push_back({Act::keepBoth, QStringLiteral("Keep Both")});
+        out.push_back({Act::keepBoth, QString::fromUtf8(ClashPolicy(ClashPolicy::keepBoth).title())});
         out.push_back({Act::skip, QStringLiteral("Skip, Leave It in ") + folder});
         out.push_back({Act::separator, {}});
     } else if (d.status == Status::boarding) {
@@ -32,7 +34,7 @@ std::vector<Item> items(const Departure& d) {
                                           : QStringLiteral("Move to ") +
                                                 ShownText::menuTitle(QString::fromUtf8(d.proposal->gate))});
         }
-        out.push_back({Act::choose, QStringLiteral("Choose Folder\u2026")});
+        out.push_back({Act::choose, QString::fromUtf8(Wording::chooseFolder)});
         out.push_back({Act::archive, QStringLiteral("Archive for Later")});
         out.push_back({Act::keep, QStringLiteral("Keep in ") + folder});
         out.push_back({Act::separator, {}});
@@ -40,10 +42,11 @@ std::vector<Item> items(const Departure& d) {
         out.push_back({Act::unhold, QStringLiteral("Suggest Again")});
         out.push_back({Act::separator, {}});
     }
-    if (d.status == Status::departed && d.recordID) out.push_back({Act::undo, QStringLiteral("Undo Move")});
+    if (d.status == Status::departed && d.recordID)
+        out.push_back({Act::undo, QString::fromUtf8(Wording::undoMove)});
     if (d.status == Status::moving && d.progress) out.push_back({Act::cancel, QStringLiteral("Cancel Move")});
     if (d.status != Status::moving) {
-        out.push_back({Act::reveal, QStringLiteral("Show in Folder")});
+        out.push_back({Act::reveal, QString::fromUtf8(Wording::showInFolder)});
         out.push_back({Act::open, QStringLiteral("Open")});
     }
     return out;

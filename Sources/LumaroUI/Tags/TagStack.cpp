@@ -240,7 +240,7 @@ QWidget* TagStack::make(const std::string& key) {
     return tag;
 }
 
-void TagStack::update(Item& item) {
+void TagStack::refreshContent(Item& item) {
     if (auto* tag = qobject_cast<TagView*>(item.widget)) {
         const Departure* departure = shownDeparture(tag->departure().id());
         if (departure && !(*departure == tag->departure())) tag->setDeparture(*departure);
@@ -326,7 +326,7 @@ void TagStack::evaluate(Cause cause, const Animation& animation) {
     items_ = std::move(ordered);
     // Only now: a child's new content may ask for a layout of the whole column.
     for (const auto& item : items_)
-        update(*item);
+        refreshContent(*item);
     lookedUp_.clear(); // they point into the model's list, which may change from here on
     // Later children lie above earlier ones, so a card's shadow never covers the card below it.
     for (const auto& item : items_)
@@ -376,7 +376,7 @@ void TagStack::relayout(const std::optional<Motion::Curve>& curve) {
         bottom += height + spacing;
     }
     sizeMayHaveChanged();
-    QWidget::update();
+    update();
 }
 
 void TagStack::animate(Item& item, const Motion::Curve& curve) {
@@ -452,13 +452,13 @@ void TagStack::leave(Item& item, const std::optional<Motion::Curve>& curve) {
         Ghost* raw = ghost.get();
         connect(animation, &QVariantAnimation::valueChanged, this, [this, raw](const QVariant& value) {
             raw->progress = value.toDouble();
-            QWidget::update();
+            update();
         });
         connect(animation, &QVariantAnimation::finished, this, [this, raw, animation] {
             std::erase_if(ghosts_, [raw](const auto& ghost) { return ghost.get() == raw; });
             animation->deleteLater();
             sizeMayHaveChanged();
-            QWidget::update();
+            update();
         });
         ghosts_.push_back(std::move(ghost));
         animation->start();

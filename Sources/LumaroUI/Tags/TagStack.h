@@ -104,7 +104,7 @@ private:
     void leave(Item& item, const std::optional<Motion::Curve>& curve);
     void animate(Item& item, const Motion::Curve& curve);
     [[nodiscard]] QWidget* make(const std::string& key);
-    void update(Item& item);
+    void refreshContent(Item& item);
     // The departures of the tags that may show, as of this evaluation.
     void lookUp(const std::vector<std::uint64_t>& ids);
     [[nodiscard]] const Departure* shownDeparture(std::uint64_t id) const;

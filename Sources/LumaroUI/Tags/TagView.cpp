@@ -1,5 +1,6 @@
 #include "LumaroUI/Tags/TagView.h"
 
+#include "LumaroCore/Common/Wording.h"
 #include "LumaroUI/Look/Card.h"
 #include "LumaroUI/Look/FlapText.h"
 #include "LumaroUI/Look/Font.h"
@@ -8,6 +9,7 @@
 #include "LumaroUI/Look/ShownText.h"
 #include "LumaroUI/Look/Symbols.h"
 #include "LumaroUI/Look/TagButton.h"
+#include "LumaroUI/Look/TextButton.h"
 #include "LumaroUI/Tags/TagActions.h"
 #include "LumaroUI/Tags/TagMenu.h"
 
@@ -42,35 +44,10 @@ QFont lineFont() {
     return Font::system(lineSize);
 }
 
-// Cancel: the word alone, no bezel, the whole padded rectangle clickable.
-class TagTextButton final : public QAbstractButton {
-public:
-    TagTextButton(const QString& title, QWidget* parent) : QAbstractButton(parent) {
-        setText(title);
-        setFont(Font::system(lineSize, QFont::Medium));
-        setFocusPolicy(Qt::NoFocus);
-    }
-    void setColor(const QColor& color) {
-        color_ = color;
-        update();
-    }
-    [[nodiscard]] QSize sizeHint() const override {
-        const QFontMetricsF metrics(font());
-        return {int(std::ceil(metrics.horizontalAdvance(text()))) + 2 * 6,
-                std::max(28, int(std::ceil(metrics.height())))};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setPen(color_);
-        painter.setFont(font());
-        painter.drawText(rect(), Qt::AlignCenter, text());
-    }
-
-private:
-    QColor color_;
-};
+// Cancel, Undo and Leave: the word alone, at least a comfortable click high.
+TextButton* wordButton(const QString& title, QWidget* parent) {
+    return new TextButton(title, Font::system(lineSize, QFont::Medium), QColor(), QSize(6, 0), 28, parent);
+}
 
 // The failure sentence wrapped onto at most `limit` lines, the last cut with an ellipsis when more
 // would follow.
@@ -143,7 +120,7 @@ public:
         }
     }
 
-    static QString chooseAction() { return QStringLiteral("Choose Folder\u2026"); }
+    static QString chooseAction() { return QString::fromUtf8(Wording::chooseFolder); }
     static QString keepAction() { return QStringLiteral("Keep Where It Is"); }
 };
 
@@ -167,13 +144,13 @@ TagView::TagView(AppModel& model, Scheduler& scheduler, const Departure& departu
     setAttribute(Qt::WA_Hover);
     primary_ = new TagButton(pal(), this);
     connect(primary_, &QAbstractButton::clicked, this, [this] { activatePrimary(); });
-    auto* cancel = new TagTextButton(QStringLiteral("Cancel"), this);
+    auto* cancel = wordButton(QStringLiteral("Cancel"), this);
     connect(cancel, &QAbstractButton::clicked, this, [this] { model_.cancelMove(departure_.id()); });
     cancel_ = cancel;
-    auto* undo = new TagTextButton(QStringLiteral("Undo"), this);
+    auto* undo = wordButton(QStringLiteral("Undo"), this);
     connect(undo, &QAbstractButton::clicked, this, [this] { TagActions::undo(model_, departure_); });
     undo_ = undo;
-    auto* leave = new TagTextButton(QStringLiteral("Leave"), this);
+    auto* leave = wordButton(QStringLiteral("Leave"), this);
     connect(leave, &QAbstractButton::clicked, this, [this] { model_.skipClash(departure_.id()); });
     leave_ = leave;
 
@@ -291,13 +268,13 @@ void TagView::refresh() {
     primary_->setAccessibleName(TagContent::primaryLabel(departure_));
     cancel_->setVisible(TagContent::showsCancel(departure_));
     cancel_->setAccessibleName(TagContent::cancelAccessibilityLabel(departure_));
-    static_cast<TagTextButton*>(cancel_)->setColor(pal().meta());
+    static_cast<TextButton*>(cancel_)->setColor(pal().meta());
     undo_->setVisible(TagContent::showsUndo(departure_));
     undo_->setAccessibleName(TagContent::undoAccessibilityLabel(departure_));
-    static_cast<TagTextButton*>(undo_)->setColor(pal().meta());
+    static_cast<TextButton*>(undo_)->setColor(pal().meta());
     leave_->setVisible(TagContent::showsLeave(departure_));
     leave_->setAccessibleName(TagContent::leaveAccessibilityLabel(departure_));
-    static_cast<TagTextButton*>(leave_)->setColor(pal().meta());
+    static_cast<TextButton*>(leave_)->setColor(pal().meta());
     setToolTip(ShownText::toolTip(TagContent::toolTip(departure_)));
     setAccessibleName(TagContent::accessibilitySummary(departure_));
     relayout();

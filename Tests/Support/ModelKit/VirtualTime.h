@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LumaroUI/Model/Seams/Clock.h"
 #include "LumaroUI/Model/Seams/Scheduler.h"
+#include "LumaroUI/Model/Seams/TimeSource.h"
 
 #include <functional>
 #include <map>
@@ -13,7 +13,7 @@ namespace lumaro::test {
 // One time for both the model's clock and its timers. It starts at the real time of day (the dates of
 // real files are real) and moves only when the test advances it; timers due on the way run in order,
 // each at its own moment.
-class VirtualTime final : public Clock, public Scheduler {
+class VirtualTime final : public TimeSource, public Scheduler {
 public:
     VirtualTime();
 

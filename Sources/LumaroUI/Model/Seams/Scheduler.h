@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LumaroUI/Model/Seams/Clock.h"
+#include "LumaroUI/Model/Seams/TimeSource.h"
 
 #include <cstdint>
 #include <functional>

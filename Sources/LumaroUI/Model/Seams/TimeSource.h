@@ -10,13 +10,13 @@ namespace lumaro {
 using Duration = std::chrono::microseconds;
 
 // Where the model reads the current time; tests move it by hand.
-class Clock {
+class TimeSource {
 public:
-    virtual ~Clock() = default;
+    virtual ~TimeSource() = default;
     [[nodiscard]] virtual Date now() const = 0;
 };
 
-class SystemClock final : public Clock {
+class SystemTime final : public TimeSource {
 public:
     [[nodiscard]] Date now() const override { return lumaro::now(); }
 };

@@ -1,4 +1,4 @@
-#include "LumaroUI/Board/ScreenGeometry.h"
+#include "LumaroUI/Screen/ScreenGeometry.h"
 
 #include <cmath>
 

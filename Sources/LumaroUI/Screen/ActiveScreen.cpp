@@ -1,4 +1,4 @@
-#include "LumaroUI/Panels/ActiveScreen.h"
+#include "LumaroUI/Screen/ActiveScreen.h"
 
 #include <QCursor>
 #include <QGuiApplication>

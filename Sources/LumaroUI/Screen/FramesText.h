@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LumaroUI/Board/ScreenGeometry.h"
+#include "LumaroUI/Screen/ScreenGeometry.h"
 
 #include <optional>
 #include <string>

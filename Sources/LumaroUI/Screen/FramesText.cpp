@@ -1,4 +1,4 @@
-#include "LumaroUI/Panels/FramesText.h"
+#include "LumaroUI/Screen/FramesText.h"
 
 #include <array>
 #include <charconv>
