@@ -55,9 +55,10 @@ TEST(FileFactsRead, ARegularFileGivesItsFactsAndAnythingElseGivesNothing) {
     EXPECT_FALSE(isDataless(file));
 }
 
-// One descriptor per file, opened so that nothing it leads to can hold us or be taken: never through a
-// link, non-blocking (a FIFO), no controlling terminal. Anything but a regular file is left unread.
-TEST(FileFactsRead, OneOpenThatNeitherBlocksNorFollowsAndNothingButRegularFilesIsRead) {
+// One descriptor per regular file, opened so that nothing it leads to can hold us or be taken: never
+// through a link, non-blocking, no controlling terminal. A FIFO or a device is not even opened: that
+// alone would release a writer waiting at the FIFO's end, or act on the device.
+TEST(FileFactsRead, OnlyARegularFileIsOpenedAndOnceWithoutBlockingOrFollowing) {
     test::TempDir dir;
     const auto file = dir.write("notes.txt", "abc");
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
@@ -76,9 +77,10 @@ TEST(FileFactsRead, OneOpenThatNeitherBlocksNorFollowsAndNothingButRegularFilesI
     EXPECT_FALSE(FileFacts::read(dir / "pipe", kNow));
     EXPECT_FALSE(FileFacts::read("/dev/null", kNow));
     EXPECT_EQ(attributeReads, 0) << "a FIFO or a device was read";
+    EXPECT_TRUE(opens.empty()) << "a FIFO or a device was opened";
     EXPECT_TRUE(FileFacts::read(file, kNow));
     EXPECT_GT(attributeReads, 0);
-    ASSERT_EQ(opens.size(), 3u) << "one open per file";
+    ASSERT_EQ(opens.size(), 1u) << "one open per file";
     for (const int flags : opens) {
         EXPECT_EQ(flags & (O_NOFOLLOW | O_NONBLOCK | O_NOCTTY), O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     }
@@ -165,7 +167,8 @@ TEST(FileFactsRead, FactsOfAFileReplacedMidwayAreAllOfOneFile) {
     bool replaced = false;
     calls->statx = [&](int dirfd, const char* path, int flags, unsigned mask, struct statx* out) {
         const int result = sys::systemCalls().statx(dirfd, path, flags, mask, out);
-        if (!replaced) replaced = ::rename(second.c_str(), file.c_str()) == 0;
+        // Replaced once the file is held: the look by name before it only decides whether to open.
+        if (!replaced && (flags & AT_EMPTY_PATH)) replaced = ::rename(second.c_str(), file.c_str()) == 0;
         return result;
     };
     const auto facts = FileFacts::read(file, kNow);

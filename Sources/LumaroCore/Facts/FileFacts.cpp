@@ -46,9 +46,11 @@ std::optional<std::string> FileFacts::sourceHost() const {
 
 std::optional<FileFacts> FileFacts::read(const std::string& path, Date now) {
     // Every fact comes through one descriptor: a download renamed or replaced meanwhile cannot lend
-    // its attributes to another file's number and size. Opened straight for reading, which costs one
-    // call beyond the bare reads: never through a link, non-blocking so a FIFO cannot hold us, and
-    // without taking a terminal. Anything but a regular file is closed again unread.
+    // its attributes to another file's number and size. Opened straight for reading: never through a
+    // link, non-blocking so a FIFO cannot hold us, and without taking a terminal.
+    // Only what the name shows as a regular file is opened at all: opening a FIFO would let a writer
+    // waiting at its end go on to a broken pipe, and opening a device can act on it.
+    if (const auto named = sys::statPath(path, false); !named || !named->isRegular()) return std::nullopt;
     auto& c = sys::calls();
     sys::UniqueFd fd(c.open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
     // A file we may not read still has a number and a size, and no attributes we could read anyway.
