@@ -28,7 +28,8 @@ class PreviewWindow;
 
 // The board's window: on its saved screen edge of the screen under the pointer, shown while the board
 // is open or a file waits, on every desktop. It takes the keyboard only while the board is open, and
-// clicks beside the drawn board reach the window below.
+// clicks beside the drawn board reach the window below. The closed tab stays above full-screen
+// windows, like the tags.
 class BoardPanel final : public QWidget {
     Q_OBJECT
 
@@ -44,6 +45,9 @@ public:
         std::function<std::optional<std::uint32_t>()> keyboardWindow;
         std::function<void(std::uint32_t window, QWidget& from)> giveKeyboard;
         bool compositor = true;
+        // The closed tab floats outside the window manager (X11), so that it stays above a
+        // full-screen window that has the keyboard.
+        bool floatingTab = false;
     };
 
     BoardPanel(AppModel& model, Desktop desktop, QWidget* parent = nullptr);
@@ -87,6 +91,7 @@ private:
     void applyInputShape();
     void focusLost();
     void acceptKeyboard(bool accept);
+    void floatAsTab(bool floating);
     void handBackKeyboard();
     void previewEnded();
     [[nodiscard]] bool shouldShow() const;

@@ -71,7 +71,8 @@ public:
     [[nodiscard]] LearnedTag* learned() const;
     [[nodiscard]] QAbstractButton* pill() const;
 
-    // Every coming and going so far, in order.
+    // The latest comings and goings, in order, up to transitionsKept of them.
+    static constexpr std::size_t transitionsKept = 64;
     [[nodiscard]] const std::vector<Transition>& transitions() const { return transitions_; }
     void clearTransitions() { transitions_.clear(); }
     [[nodiscard]] bool isAnimating() const;
@@ -106,6 +107,7 @@ private:
     void update(Item& item);
     [[nodiscard]] Item* find(const std::string& key) const;
     void sizeMayHaveChanged();
+    void record(Transition transition);
     [[nodiscard]] Transition::Kind kindFor(const Item& item, Transition::Phase phase) const;
 
     AppModel& model_;
