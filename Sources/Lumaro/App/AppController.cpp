@@ -322,6 +322,9 @@ void AppController::createWindows() {
     auto boardDesktop = panelDesktop<BoardPanel::Desktop>(session, compositor);
     if (session) {
         boardDesktop.floatingTab = true;
+        boardDesktop.withdrawn = [session](QWidget& window) {
+            return session->isWithdrawn(static_cast<std::uint32_t>(window.winId()));
+        };
         boardDesktop.keyboardWindow = [session] { return session->activeWindowId(); };
         boardDesktop.giveKeyboard = [session](std::uint32_t window, QWidget& from) {
             (void)session->activate(window, static_cast<std::uint32_t>(from.winId()));

@@ -240,7 +240,10 @@ void BoardPanel::refresh() {
     }
     setGeometry(flip_.toWindowPixels(frame));
     acceptKeyboard(open);
-    if (desktop_.floatingTab) floatAsTab(!open);
+    if (desktop_.floatingTab && !floatAsTab(!open)) {
+        wasOpen_ = open;
+        return;
+    }
 
     if (!isVisible()) {
         show();
@@ -279,20 +282,28 @@ void BoardPanel::acceptKeyboard(bool accept) {
     }
 }
 
-void BoardPanel::floatAsTab(bool floating) {
+bool BoardPanel::floatAsTab(bool floating) {
     // The closed tab floats outside the window manager's care, like the tags: a managed window, however
     // high its layer, stays under a full-screen window that has the keyboard. The open board must take
     // the keyboard, so it is managed. The window manager reads the difference only when the window is
-    // mapped, so a change shows the window anew.
+    // mapped, so a change shows the window anew, once the window manager has let go of it.
     QWindow* window = windowHandle();
     if (!window) {
         if (windowFlags().testFlag(Qt::X11BypassWindowManagerHint) != floating)
             setWindowFlag(Qt::X11BypassWindowManagerHint, floating);
-        return;
+        return true;
     }
-    if (window->flags().testFlag(Qt::X11BypassWindowManagerHint) == floating) return;
+    if (window->flags().testFlag(Qt::X11BypassWindowManagerHint) == floating) return true;
     if (isVisible()) hide();
+    constexpr int mostWaits = 50; // 20 ms apart
+    if (floating && desktop_.withdrawn && withdrawWaits_ < mostWaits && !desktop_.withdrawn(*this)) {
+        ++withdrawWaits_;
+        QTimer::singleShot(20, this, [this] { scheduleRefresh(); });
+        return false;
+    }
+    withdrawWaits_ = 0;
     window->setFlag(Qt::X11BypassWindowManagerHint, floating);
+    return true;
 }
 
 void BoardPanel::handBackKeyboard() {

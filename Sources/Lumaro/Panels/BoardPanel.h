@@ -48,6 +48,9 @@ public:
         // The closed tab floats outside the window manager (X11), so that it stays above a
         // full-screen window that has the keyboard.
         bool floatingTab = false;
+        // Whether the window manager has let go of the hidden window, so that it can be shown
+        // unmanaged; by default at once.
+        std::function<bool(QWidget& window)> withdrawn;
     };
 
     BoardPanel(AppModel& model, Desktop desktop, QWidget* parent = nullptr);
@@ -91,7 +94,7 @@ private:
     void applyInputShape();
     void focusLost();
     void acceptKeyboard(bool accept);
-    void floatAsTab(bool floating);
+    [[nodiscard]] bool floatAsTab(bool floating);
     void handBackKeyboard();
     void previewEnded();
     [[nodiscard]] bool shouldShow() const;
@@ -112,6 +115,7 @@ private:
     bool reduceMotion_ = false;
     bool refreshQueued_ = false;
     bool wasOpen_ = false;
+    int withdrawWaits_ = 0;
     std::optional<std::uint32_t> keyboardWasIn_;
     std::optional<ScreenOffset> grab_;
     ScreenFlip flip_;
