@@ -94,6 +94,29 @@ TEST_F(Road, AnAutomaticRouteMovesASettledFileOnArrivalButNotOneThatNeverSettled
     EXPECT_TRUE(fs::exists(growing));
 }
 
+// Shown nowhere once its tag has gone, an automatic move keeps nothing but its history record: a tray
+// app running for weeks must not hold a departure for every file it ever moved.
+TEST_F(Road, AnAutomaticMoveLeavesNoDepartureOnceItsTagHasGone) {
+    model->setMode(pdfRoute, RouteMode::automatic);
+    const std::uint64_t announced = arrive("Announced.pdf");
+    ASSERT_TRUE(model->departure(announced)) << "its tag shows it";
+    model->dismissTag(announced);
+    EXPECT_FALSE(model->departure(announced));
+
+    model->update([](LumaroSettings& s) { s.announceAutomatic = false; });
+    const std::uint64_t quiet = arrive("Quiet.pdf");
+    EXPECT_TRUE(fs::exists(finance + "/Quiet.pdf"));
+    EXPECT_FALSE(model->departure(quiet));
+    EXPECT_TRUE(model->departures().empty());
+    ASSERT_EQ(model->history().size(), 2u);
+
+    // Undo still puts it back, as a waiting file.
+    model->undo(model->history().back().id);
+    EXPECT_TRUE(fs::exists(kit.home / "Downloads/Quiet.pdf"));
+    ASSERT_EQ(model->departures().size(), 1u);
+    EXPECT_EQ(model->departures().front().status, Departure::Status::boarding);
+}
+
 TEST_F(Road, TheFifthUseWithoutCorrectionOffersAutomaticModeOncePerRun) {
     for (int i = 1; i <= 6; ++i) {
         const std::uint64_t id = arrive("Doc" + std::to_string(i) + ".pdf");
@@ -267,6 +290,7 @@ TEST_F(Road, TheHistoryKeepsTheNewest2000Moves) {
     ASSERT_EQ(model->history().size(), 2000u);
     EXPECT_EQ(model->history().front().name, "old1");
     EXPECT_EQ(model->history().back().name, "new.pdf");
+    EXPECT_EQ(model->history().capacity(), 2000u) << "a full history does not double for one more move";
 }
 
 TEST_F(Road, ADriveThatIsNotConnectedIsSaidAndNothingIsCreated) {

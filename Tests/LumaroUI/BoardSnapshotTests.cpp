@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 // The three lists filled with a week of sample files, in both schemes, written into the build tree for a
@@ -121,6 +122,35 @@ TEST(BoardSnapshots, History) {
         list.setMinimumHeight(260);
         snapshot(list, *list.list(), *scheme.pal,
                  QStringLiteral("history-no-match-") + QString::fromLatin1(scheme.name));
+    }
+}
+
+// More rows than the board's height: the scroll bar shows, and the column labels keep clear of it.
+TEST(BoardSnapshots, ColumnLabelsBesideTheScrollBar) {
+    for (const Scheme& scheme : schemes) {
+        test::BoardModel board;
+        std::vector<Departure> waiting = test::sampleDepartures(board);
+        for (int i = 0; i < 30; ++i)
+            waiting.push_back(test::waitingFile(std::uint64_t(300 + i), "scan-" + std::to_string(i) + ".pdf",
+                                                FileKind::document, 1000, board.ago(60 + i),
+                                                test::proposalTo("Documents", "Scans")));
+        board.setDepartures(waiting);
+        DeparturesList list(board.model(), board.now(), *scheme.pal);
+        list.resize(780, 300);
+        list.show();
+        QApplication::processEvents();
+        ASSERT_TRUE(list.list()->verticalScrollBar()->isVisible());
+        QImage image(QSize(int(list.width() * ratio), int(list.height() * ratio)),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(scheme.pal->surface());
+        QPainter painter(&image);
+        list.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        painter.end();
+        const QString folder = QStringLiteral(LUMARO_SNAPSHOT_DIR) + QStringLiteral("/board");
+        QDir().mkpath(folder);
+        ASSERT_TRUE(image.save(folder + QStringLiteral("/scrolling-") + QString::fromLatin1(scheme.name) +
+                               QStringLiteral(".png")));
     }
 }
 

@@ -259,6 +259,13 @@ TEST(TagView, AClashAsksItsWholeQuestionAndOffersBothAnswers) {
     EXPECT_EQ(scene.model().departure(7)->status, Status::held);
 }
 
+TEST(TagView, TheUnsortedLineShowsWhole) {
+    TagScene scene({waiting(7, "mystery.bin", std::nullopt)}, {7});
+    const TagView* tag = scene.stack->tag(7);
+    ASSERT_EQ(tag->destinationLines().size(), 1u);
+    EXPECT_EQ(tag->destinationLines().front().front().text.toStdString(), "No route yet · choose a folder once");
+}
+
 TEST(TagView, HoverShowsTheReasonAndAFailureGrowsTheCard) {
     Departure d = file(7);
     TagScene scene({d}, {7});

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QKeyEvent>
+#include <QVariantAnimation>
 #include <gtest/gtest.h>
 
 namespace lumaro {
@@ -160,6 +161,28 @@ TEST(TagStack, ReturnActsOnTheNewestTagOnly) {
     QApplication::sendEvent(scene.stack.get(), &key);
     EXPECT_EQ(scene.kit.effects.calls,
               (std::vector<std::string>{"chooseFolder Move “file-3.pdf” to… @ " + scene.kit.home.path()}));
+}
+
+// A tray app shows thousands of tags over weeks: each new tag moves the ones shown before it, often
+// before their last move has run out, and nothing of that may stay behind.
+TEST(TagStack, ManyTagsComingAndGoingLeaveNothingBehind) {
+    constexpr std::uint64_t count = 200;
+    TagScene scene(files(count), {});
+    const auto animations = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return scene.stack->findChildren<QVariantAnimation*>().size();
+    };
+    for (std::uint64_t id = 1; id <= count; ++id) {
+        scene.model().showTag(id);
+        scene.ticks(1); // each arrives while the ones before are still moving
+        if (id > TagStack::mostTags) scene.model().dismissTag(id - TagStack::mostTags);
+    }
+    scene.stack->settle();
+    EXPECT_EQ(animations(), 0);
+    EXPECT_LE(scene.stack->transitions().size(), TagStack::transitionsKept);
+    EXPECT_TRUE(std::ranges::any_of(scene.stack->transitions(),
+                                    [&](const Transition& t) { return t.item == "tag " + std::to_string(count); }))
+        << "the latest are the ones kept";
 }
 
 } // namespace

@@ -379,6 +379,10 @@ void AppController::createWindows() {
 
     auto boardDesktop = panelDesktop<BoardPanel::Desktop>(session, compositor);
     if (session) {
+        boardDesktop.floatingTab = true;
+        boardDesktop.withdrawn = [session](QWidget& window) {
+            return session->isWithdrawn(static_cast<std::uint32_t>(window.winId()));
+        };
         boardDesktop.keyboardWindow = [session] { return session->activeWindowId(); };
         boardDesktop.giveKeyboard = [session](std::uint32_t window, QWidget& from) {
             (void)session->activate(window, static_cast<std::uint32_t>(from.winId()));
@@ -403,13 +407,15 @@ void AppController::createWindows() {
         tags_->boardChanged();
         if (tags_->isVisible()) tags_->raise();
     });
-    // The tags float outside the window manager's layers (above full-screen windows too), so each
-    // restack by the window manager may have covered them: they rise again on the next turn.
+    // The tags and the closed tab float outside the window manager's layers (above full-screen
+    // windows too), so each restack by the window manager may have covered them: they rise again on
+    // the next turn, the tags last.
     stacking_ = std::make_unique<desktop::StackingWatch>([this] {
         if (raiseQueued_) return;
         raiseQueued_ = true;
         QTimer::singleShot(0, this, [this] {
             raiseQueued_ = false;
+            if (board_ && board_->isVisible() && !model_->boardOpen()) board_->raise();
             if (tags_ && tags_->isVisible()) tags_->raise();
         });
     });

@@ -232,8 +232,18 @@ void BoardPanel::refresh() {
                                  at.y - clamp(grab_->dy, board.height / 2)};
         frame = placement_.windowFrame(size, middle, screen.visible);
     }
+    const bool open = model_.boardOpen();
+    // Given back before the window is shown again as the tab, while it still has the keyboard.
+    if (!open && wasOpen_) {
+        handBackKeyboard();
+        if (view_->isAncestorOf(QApplication::focusWidget())) QApplication::focusWidget()->clearFocus();
+    }
     setGeometry(flip_.toWindowPixels(frame));
-    acceptKeyboard(model_.boardOpen());
+    acceptKeyboard(open);
+    if (desktop_.floatingTab && !floatAsTab(!open)) {
+        wasOpen_ = open;
+        return;
+    }
 
     if (!isVisible()) {
         show();
@@ -241,7 +251,6 @@ void BoardPanel::refresh() {
     }
     applyInputShape();
 
-    const bool open = model_.boardOpen();
     if (open) {
         if (!wasOpen_ && desktop_.keyboardWindow) {
             keyboardWasIn_ = desktop_.keyboardWindow();
@@ -253,10 +262,6 @@ void BoardPanel::refresh() {
         if (!wasOpen_) Q_EMIT opened();
     } else {
         raise();
-        if (wasOpen_) {
-            handBackKeyboard();
-            if (view_->isAncestorOf(QApplication::focusWidget())) QApplication::focusWidget()->clearFocus();
-        }
     }
     wasOpen_ = open;
     Q_EMIT raised();
@@ -275,6 +280,30 @@ void BoardPanel::acceptKeyboard(bool accept) {
     } else {
         setWindowFlag(Qt::WindowDoesNotAcceptFocus, !accept);
     }
+}
+
+bool BoardPanel::floatAsTab(bool floating) {
+    // The closed tab floats outside the window manager's care, like the tags: a managed window, however
+    // high its layer, stays under a full-screen window that has the keyboard. The open board must take
+    // the keyboard, so it is managed. The window manager reads the difference only when the window is
+    // mapped, so a change shows the window anew, once the window manager has let go of it.
+    QWindow* window = windowHandle();
+    if (!window) {
+        if (windowFlags().testFlag(Qt::X11BypassWindowManagerHint) != floating)
+            setWindowFlag(Qt::X11BypassWindowManagerHint, floating);
+        return true;
+    }
+    if (window->flags().testFlag(Qt::X11BypassWindowManagerHint) == floating) return true;
+    if (isVisible()) hide();
+    constexpr int mostWaits = 50; // 20 ms apart
+    if (floating && desktop_.withdrawn && withdrawWaits_ < mostWaits && !desktop_.withdrawn(*this)) {
+        ++withdrawWaits_;
+        QTimer::singleShot(20, this, [this] { scheduleRefresh(); });
+        return false;
+    }
+    withdrawWaits_ = 0;
+    window->setFlag(Qt::X11BypassWindowManagerHint, floating);
+    return true;
 }
 
 void BoardPanel::handBackKeyboard() {

@@ -28,7 +28,8 @@ class PreviewWindow;
 
 // The board's window: on its saved screen edge of the screen under the pointer, shown while the board
 // is open or a file waits, on every desktop. It takes the keyboard only while the board is open, and
-// clicks beside the drawn board reach the window below.
+// clicks beside the drawn board reach the window below. The closed tab stays above full-screen
+// windows, like the tags.
 class BoardPanel final : public QWidget {
     Q_OBJECT
 
@@ -44,6 +45,12 @@ public:
         std::function<std::optional<std::uint32_t>()> keyboardWindow;
         std::function<void(std::uint32_t window, QWidget& from)> giveKeyboard;
         bool compositor = true;
+        // The closed tab floats outside the window manager (X11), so that it stays above a
+        // full-screen window that has the keyboard.
+        bool floatingTab = false;
+        // Whether the window manager has let go of the hidden window, so that it can be shown
+        // unmanaged; by default at once.
+        std::function<bool(QWidget& window)> withdrawn;
     };
 
     BoardPanel(AppModel& model, Desktop desktop, QWidget* parent = nullptr);
@@ -87,6 +94,7 @@ private:
     void applyInputShape();
     void focusLost();
     void acceptKeyboard(bool accept);
+    [[nodiscard]] bool floatAsTab(bool floating);
     void handBackKeyboard();
     void previewEnded();
     [[nodiscard]] bool shouldShow() const;
@@ -107,6 +115,7 @@ private:
     bool reduceMotion_ = false;
     bool refreshQueued_ = false;
     bool wasOpen_ = false;
+    int withdrawWaits_ = 0;
     std::optional<std::uint32_t> keyboardWasIn_;
     std::optional<ScreenOffset> grab_;
     ScreenFlip flip_;

@@ -136,6 +136,19 @@ void AppModel::setPauseShortcutProblem(std::optional<std::string> problem, Anima
 
 void AppModel::setTagIDs(std::vector<std::uint64_t> ids, Animation animation) {
     publish(tagIDs_, std::move(ids), &AppModel::tagIDsChanged, animation);
+    dropUnseenAutomaticMoves();
+}
+
+void AppModel::dropUnseenAutomaticMoves() {
+    // A file an automatic route moved shows nowhere once its tag has gone (the board leaves it out),
+    // and its history record holds what undo needs. Kept, a tray app running for weeks would hold one
+    // for every file it ever moved.
+    const auto unseen = [this](const Departure& d) {
+        return d.status == Departure::Status::departed && d.automatic &&
+               std::ranges::find(tagIDs_, d.id()) == tagIDs_.end();
+    };
+    if (std::ranges::any_of(departures_, unseen))
+        editDepartures([&](std::vector<Departure>& all) { std::erase_if(all, unseen); });
 }
 
 void AppModel::log(const std::string& line) const {

@@ -387,6 +387,7 @@ private:
     // Appends a new departure, replacing the earlier ones of the same file that are not moving.
     void addDeparture(Departure departure);
     void setTagIDs(std::vector<std::uint64_t> ids, Animation animation = Animation::none());
+    void dropUnseenAutomaticMoves();
     void setNotice(std::optional<std::string> text, std::optional<UndoTarget> undo);
     void log(const std::string& line) const;
     // The save waiting for the end of the turn, handed to the store now.

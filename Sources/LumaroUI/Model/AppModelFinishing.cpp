@@ -90,11 +90,12 @@ void AppModel::finishMove(std::uint64_t id, MoveResult result, const MovePlan& p
     // here; one the mover wrote down already is not written again).
     journal_->finished(record);
     editState([&](LumaroState& s) {
-        s.history.push_back(record);
-        if (s.history.size() > LumaroState::historyLimit) {
-            s.history.erase(s.history.begin(),
-                            s.history.end() - static_cast<std::ptrdiff_t>(LumaroState::historyLimit));
+        // The oldest go first, so that a full history never doubles its capacity for one more.
+        if (s.history.size() >= LumaroState::historyLimit) {
+            s.history.erase(s.history.begin(), s.history.end() - static_cast<std::ptrdiff_t>(
+                                                                     LumaroState::historyLimit - 1));
         }
+        s.history.push_back(record);
     });
 
     if (!plan.archiving) {
@@ -157,6 +158,7 @@ void AppModel::finishMove(std::uint64_t id, MoveResult result, const MovePlan& p
         publish(olderWithIdeas_, std::move(older), &AppModel::olderWithIdeasChanged, Animation::none());
     }
     if (plan.announce) appendTag(id);
+    dropUnseenAutomaticMoves();
     save();
     syncScope();
 }

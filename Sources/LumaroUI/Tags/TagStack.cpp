@@ -308,7 +308,7 @@ void TagStack::evaluate(Cause cause, const Animation& animation) {
         item->key = key;
         item->widget = make(key);
         item->widget->show();
-        transitions_.push_back({key, Phase::enter, kindFor(*item, Phase::enter), curve});
+        record({key, Phase::enter, kindFor(*item, Phase::enter), curve});
         item->opacity = curve ? 0 : 1;
         item->fromOpacity = item->opacity;
         item->bottom = -1; // placed by the layout below
@@ -403,10 +403,10 @@ void TagStack::animate(Item& item, const Motion::Curve& curve) {
             item->animation = nullptr;
             place(*item);
         }
-        animation->deleteLater();
         sizeMayHaveChanged();
     });
-    animation->start();
+    // Also when stopped early, by a newer move of the same child: a stopped animation never finishes.
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void TagStack::place(Item& item) {
@@ -430,7 +430,7 @@ void TagStack::place(Item& item) {
 
 void TagStack::leave(Item& item, const std::optional<Motion::Curve>& curve) {
     const Kind kind = kindFor(item, Phase::leave);
-    transitions_.push_back({item.key, Phase::leave, kind, curve});
+    record({item.key, Phase::leave, kind, curve});
     if (item.animation) item.animation->stop();
     QWidget* widget = item.widget;
     if (!widget) return;
@@ -480,6 +480,12 @@ void TagStack::leave(Item& item, const std::optional<Motion::Curve>& curve) {
     }
     widget->hide();
     widget->deleteLater();
+}
+
+void TagStack::record(Transition transition) {
+    // The latest ones only: the panel lives as long as the app, through thousands of tags.
+    if (transitions_.size() >= transitionsKept) transitions_.erase(transitions_.begin());
+    transitions_.push_back(std::move(transition));
 }
 
 void TagStack::sizeMayHaveChanged() {

@@ -72,7 +72,8 @@ public:
     [[nodiscard]] LearnedTag* learned() const;
     [[nodiscard]] QAbstractButton* pill() const;
 
-    // Every coming and going so far, in order.
+    // The latest comings and goings, in order, up to transitionsKept of them.
+    static constexpr std::size_t transitionsKept = 64;
     [[nodiscard]] const std::vector<Transition>& transitions() const { return transitions_; }
     void clearTransitions() { transitions_.clear(); }
     [[nodiscard]] bool isAnimating() const;
@@ -110,6 +111,7 @@ private:
     [[nodiscard]] const Departure* shownDeparture(std::uint64_t id) const;
     [[nodiscard]] Item* find(const std::string& key) const;
     void sizeMayHaveChanged();
+    void record(Transition transition);
     [[nodiscard]] Transition::Kind kindFor(const Item& item, Transition::Phase phase) const;
 
     AppModel& model_;

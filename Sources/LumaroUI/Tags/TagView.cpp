@@ -309,7 +309,9 @@ void TagView::relayout() {
         for (const QString& line : wrapped(runs.front().text, lineFont(), textWidth, limit))
             lines_.push_back({{line, runs.front().tone}});
     } else {
-        lines_.push_back(elided(runs, lineFont(), textWidth));
+        // One line may run on into the flexible space, one spacing clear of the buttons: the column
+        // fits "No route yet · choose a folder once" in narrow fonts only, and DejaVu Sans is wider.
+        lines_.push_back(elided(runs, lineFont(), textWidth + minimumSpace + spacing));
     }
     const double textHeight = nameMetrics.height() + textGap +
                               lineMetrics.height() * double(std::max<std::size_t>(1, lines_.size()));

@@ -160,6 +160,17 @@ bool X11Session::clearInputShape(std::uint32_t window) const {
     return succeeded(connection_, cookie);
 }
 
+bool X11Session::isWithdrawn(std::uint32_t window) const {
+    const xcb::Reply<xcb_query_tree_reply_t> tree{
+        xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr)};
+    if (!tree) return true; // gone: nothing to wait for
+    if (tree->parent != tree->root) return false;
+    const xcb_atom_t wmState = xcb::atom(connection_, "WM_STATE");
+    if (wmState == XCB_ATOM_NONE) return true;
+    const auto state = longs(xcb::property(connection_, window, wmState, wmState));
+    return state.empty() || state.front() == 0; // WithdrawnState
+}
+
 bool X11Session::setSticky(std::uint32_t window) const {
     const xcb_atom_t state = xcb::atom(connection_, "_NET_WM_STATE");
     const xcb_atom_t sticky = xcb::atom(connection_, "_NET_WM_STATE_STICKY");

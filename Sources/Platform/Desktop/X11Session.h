@@ -32,6 +32,11 @@ public:
     // forgets both when the window is hidden, so call it after each show.
     bool setSticky(std::uint32_t window) const;
 
+    // Whether the window manager has let go of a hidden `window`: it sits on the root again and its
+    // WM_STATE is gone or says withdrawn. Until then, showing it again as an unmanaged window races with
+    // the window manager still taking it down.
+    [[nodiscard]] bool isWithdrawn(std::uint32_t window) const;
+
     // Whether a compositing manager owns the screen (so translucent margins and shadows can be drawn).
     [[nodiscard]] bool compositorRunning() const;
 

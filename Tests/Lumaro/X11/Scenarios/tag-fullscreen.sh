@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# A terminal in full screen with the keyboard: a new file's tag still shows over it, and stays over
-# it when the terminal is clicked and raised again.
+# A terminal in full screen with the keyboard: a new file's tag and the board's tab still show over
+# it, and stay over it when the terminal is clicked and raised again.
 . "$LUMARO_SOURCE/Tests/Support/x11/session.sh"
 
 x11_start
@@ -32,12 +32,20 @@ card_shows() {
     [ "$(x11_pixel $((x + 14 + 4)) $((y + h - 14 - 20)))" = 0,0,0 ]
 }
 
-step "a new file's tag shows over the full-screen terminal"
+# The middle of the tab's label row, left of the count: the tab's black, or the terminal's white.
+tab_shows() {
+    local x y w h
+    read -r x y w h < <(x11_board_geometry) || return 1
+    [ "$(x11_pixel $((x + w / 2 - 60)) $((y + h - 22)))" = 0,0,0 ]
+}
+
+step "a new file's tag and the tab show over the full-screen terminal"
 printf 'draft\n' >"$LUMARO_HOME_DIR/Downloads/report.odt"
 wait_until 15 x11_has_window "Lumaro Tags" || fail "no tag window"
 tags=$(x11_window "Lumaro Tags")
 x11_settled_geometry "$tags" >/dev/null
 wait_until 10 card_shows || fail "the tag is hidden under the full-screen terminal"
+wait_until 10 tab_shows || fail "the tab is hidden under the full-screen terminal"
 has_full_focus || fail "the tag took the keyboard from the full-screen terminal (focus: $(x11_focused))"
 x11_shot tag-over-full-screen
 
@@ -45,6 +53,7 @@ step "a click on the terminal raises it; the tag comes back over it"
 x11_click 200 200
 wait_until 5 has_full_focus || fail "the click did not reach the terminal"
 wait_until 10 card_shows || fail "the tag stayed under the raised full-screen terminal"
+wait_until 10 tab_shows || fail "the tab stayed under the raised full-screen terminal"
 x11_shot tag-after-raise
 
 lumaro_stop
