@@ -165,21 +165,10 @@ AppController::AppController(LaunchEnvironment environment, QObject* parent)
     signals_ = std::make_unique<desktop::TerminationSignals>();
     connect(signals_.get(), &desktop::TerminationSignals::terminationRequested, this,
             [this] { requestQuit(); });
-    quitWait_ = std::make_unique<QuitWait>(QuitWait::Setup{
-        .scheduler = *scheduler_,
-        .moving = [this] { return model_->movingCount(); },
-        .waiting = [](std::int64_t count) { ShellLog::waitingForMoves(static_cast<long>(count)); },
-        .stopMoves =
-            [this] {
-                // A stopped copy takes its temporary away and leaves the file where it was.
-                std::vector<std::uint64_t> moving;
-                for (const Departure& d : model_->departures())
-                    if (d.status == Departure::Status::moving) moving.push_back(d.id());
-                for (const std::uint64_t id : moving)
-                    model_->cancelMove(id);
-            },
-        .quit = [] { QCoreApplication::quit(); },
-    });
+    quitWait_ = std::make_unique<QuitWait>(QuitWait::onModel(
+        *model_, {.scheduler = *scheduler_,
+                  .waiting = [](std::int64_t count) { ShellLog::waitingForMoves(static_cast<long>(count)); },
+                  .quit = [] { QCoreApplication::quit(); }}));
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { finish(); });
 }
 

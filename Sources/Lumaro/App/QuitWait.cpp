@@ -1,6 +1,21 @@
 #include "Lumaro/App/QuitWait.h"
 
+#include "LumaroUI/Model/AppModel.h"
+
 namespace lumaro {
+
+QuitWait::Setup QuitWait::onModel(AppModel& model, Setup setup) {
+    setup.moving = [&model] { return model.movingCount(); };
+    setup.stopMoves = [&model] {
+        // A stopped copy takes its temporary away and leaves the file where it was.
+        std::vector<std::uint64_t> moving;
+        for (const Departure& d : model.departures())
+            if (d.status == Departure::Status::moving) moving.push_back(d.id());
+        for (const std::uint64_t id : moving)
+            model.cancelMove(id);
+    };
+    return setup;
+}
 
 void QuitWait::request() {
     if (requested_) return;
