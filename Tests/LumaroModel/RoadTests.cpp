@@ -367,34 +367,31 @@ TEST_F(Road, ACopyToAnotherDriveRunsInTheBackgroundAndCanBeCancelled) {
     EXPECT_NE(record.device, sys::statPath(other.path(), false)->device);
     EXPECT_EQ(AppModelTestAccess::movedByLumaro(*model).count(*record.fileID), 1u)
         << "the new file's echo is ignored too";
-    kit.time.advance(250ms);
-    EXPECT_FALSE(AppModelTestAccess::polling(*model)) << "the poll ends with the last copy";
+    EXPECT_EQ(model->runner().count(), 0u);
 }
 
 TEST_F(Road, CopyProgressIsPublishedOncePerWholePercent) {
     const std::uint64_t id = arrive("Big.pdf");
-    const auto progress = AppModelTestAccess::track(*model, id);
-    const auto second = AppModelTestAccess::track(*model, 999);
+    bool ended = false;
+    model->runner().start(
+        MoveRunner::Kind::move, Uuid::random(), id,
+        [](Mover::Context) -> MoveOutcome { return MoveError::sourceMissing("/gone"); },
+        [&](const MoveRunner::Run&, MoveOutcome) { ended = true; });
+    const auto progress = model->runner().shownAs(id)->progress;
     progress->start(1000);
     kit.changes->clear();
     const struct {
         std::int64_t copied;
         std::optional<double> shown;
-    } steps[] = {{4, 0.0}, {9, 0.0}, {11, 0.011}, {19, 0.011}, {500, 0.5}, {1000, 1.0}};
+    } steps[] = {{4, std::nullopt}, {9, std::nullopt}, {11, 0.011}, {19, 0.011}, {500, 0.5}, {1000, 1.0}};
     for (const auto& step : steps) {
         progress->setCopied(step.copied);
         kit.time.advance(250ms);
         EXPECT_EQ(model->departure(id)->progress, step.shown) << step.copied;
     }
     EXPECT_EQ(kit.changes->of("departures").size(), 3u);
-    AppModelTestAccess::untrack(*model, id);
-    EXPECT_FALSE(model->departure(id)->progress);
-    kit.time.advance(250ms);
-    EXPECT_TRUE(AppModelTestAccess::polling(*model)) << "one poll serves both copies";
-    AppModelTestAccess::untrack(*model, 999);
-    kit.time.advance(250ms);
-    EXPECT_FALSE(AppModelTestAccess::polling(*model));
-    (void)second;
+    kit.executor.drain();
+    EXPECT_TRUE(ended);
 }
 
 TEST_F(Road, QuietArrivalsWhilePausedAndTheIgnoreList) {

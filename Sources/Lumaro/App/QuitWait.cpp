@@ -5,15 +5,10 @@
 namespace lumaro {
 
 QuitWait::Setup QuitWait::onModel(AppModel& model, Setup setup) {
-    setup.moving = [&model] { return model.movingCount(); };
-    setup.stopMoves = [&model] {
-        // A stopped copy takes its temporary away and leaves the file where it was.
-        std::vector<std::uint64_t> moving;
-        for (const Departure& d : model.departures())
-            if (d.status == Departure::Status::moving) moving.push_back(d.id());
-        for (const std::uint64_t id : moving)
-            model.cancelMove(id);
-    };
+    // Undos and moves the board no longer shows count too: each ends in the saved history.
+    setup.moving = [&model] { return static_cast<std::int64_t>(model.runner().count()); };
+    // A stopped copy takes its temporary away and leaves the file where it was.
+    setup.stopMoves = [&model] { model.runner().cancelAll(); };
     return setup;
 }
 

@@ -60,9 +60,11 @@ AppModel::AppModel(ModelSeams seams, AppModelSetup setup, QObject* parent)
     : QObject(parent), clock_(seams.clock), scheduler_(seams.scheduler), executor_(seams.executor),
       mailbox_(Mailbox::make(this)), effects_(std::move(setup.effects)), folders_(std::move(setup.folders)),
       scope_(std::make_unique<WatchScope>()), store_(std::move(setup.store)),
+      journal_(journalFor(std::move(setup.journal), store_.get())),
+      runner_(scheduler_, executor_, mailbox_, journal_,
+              [this](std::uint64_t id, double fraction) { showProgress(id, fraction); }),
       installedScannedAt_(clock_.now()) {
     qRegisterMetaType<Animation>();
-    journal_ = journalFor(std::move(setup.journal), store_.get());
     recognizer_ = std::move(setup.recognizer);
     textReader_ = setup.textReader ? std::move(setup.textReader) : std::make_shared<TextReader>();
 

@@ -24,6 +24,7 @@
 #include "LumaroUI/Model/Records/Departure.h"
 #include "LumaroUI/Model/Records/Effects.h"
 #include "LumaroUI/Model/Records/UndoTarget.h"
+#include "LumaroUI/Model/MoveRunner.h"
 #include "LumaroUI/Model/Records/UserFolders.h"
 #include "LumaroUI/Model/Seams/Clock.h"
 #include "LumaroUI/Model/Seams/Executor.h"
@@ -83,9 +84,6 @@ struct MoveRequest {
     std::optional<Uuid> batch;
     bool keepBoth = false; // a name clash keeps both files whatever the setting
 };
-
-// Where a move put the file and which file it placed there, or why it failed.
-using MoveOutcome = std::variant<Mover::Placed, MoveError>;
 
 // The one object that holds everything the app knows while it runs: the saved state, the files of this
 // run, the tags, notices and offers on screen, and the board's selection. Lives on the main thread
@@ -178,6 +176,9 @@ public:
     [[nodiscard]] const UserFolders& folders() const { return folders_; }
     [[nodiscard]] WatchScope& scope() { return *scope_; }
     [[nodiscard]] const std::shared_ptr<InflightJournal>& journal() const { return journal_; }
+    // The copies to another drive under way, moves and undos, shown on the board or not.
+    [[nodiscard]] MoveRunner& runner() { return runner_; }
+    [[nodiscard]] const MoveRunner& runner() const { return runner_; }
     // At launch, before watching: finishes or undoes what interrupted moves left (the journal's
     // sweep), puts the history entries of moves that finished before a crash into the history, and
     // tells of a crash journal that had to be set aside. Answers how many leftover files it removed.
@@ -467,9 +468,10 @@ private:
     void textRead(std::uint64_t id, const TextSource& read, std::optional<std::string> text);
     [[nodiscard]] std::optional<std::string> baseFolder(const MovePlan& plan) const;
     void finishMove(std::uint64_t id, MoveResult result, const MovePlan& plan);
-    std::shared_ptr<MoveProgress> track(std::uint64_t id);
-    void untrack(std::uint64_t id);
-    bool refreshProgress();
+    // A copy whose row the board lost while it ran (a reset): the file moved all the same.
+    void finishUnshownMove(MoveResult result, const MovePlan& plan, const Departure& started);
+    void appendToHistory(const MoveRecord& record);
+    void showProgress(std::uint64_t id, double fraction);
     void fail(std::uint64_t id, const std::string& message);
     void clashed(std::uint64_t id, const std::string& path, const MovePlan& plan);
     void confirm(const std::optional<Uuid>& id);
@@ -550,6 +552,7 @@ private:
     std::unique_ptr<WatchScope> scope_;
     std::shared_ptr<Store> store_;
     std::shared_ptr<InflightJournal> journal_;
+    MoveRunner runner_;
     InstalledApps installed_;
     Date installedScannedAt_{};
     bool scansInstalledApps_ = false;
@@ -570,8 +573,6 @@ private:
     int textReading_ = 0;
     ScheduledTask noticeTask_;
     std::map<Uuid, std::vector<std::uint64_t>> batches_;
-    std::map<std::uint64_t, std::shared_ptr<MoveProgress>> transfers_;
-    ScheduledTask progressTask_;
     ScheduledTask scopeSync_;
     std::map<std::string, std::string> canonicalThisTurn_;
     std::optional<std::optional<std::string>> frontThisTurn_;
@@ -694,18 +695,23 @@ public:
     // What the notice offers; the notice then offers Undo no more.
     void undo(const UndoTarget& target);
     // Whether the record's copy back is running now.
-    [[nodiscard]] bool isUndoing(const Uuid& record) const { return undoing_.contains(record); }
+    [[nodiscard]] bool isUndoing(const Uuid& record) const { return runner_.undoing(record); }
 
 private:
     void startBatch(const std::vector<std::uint64_t>& ids, bool archiving);
     void batchOutcome(const std::optional<Uuid>& batch, std::uint64_t id);
     void reportBatch(const std::optional<Uuid>& batch);
     bool finishUndo(const Uuid& record, MoveOutcome result, bool quiet);
+    // What Undo Last takes back: the newest move neither undone nor being copied back, and how many
+    // such moves its batch has.
+    struct LastUndo {
+        const MoveRecord* record = nullptr;
+        std::int64_t batchLeft = 0;
+    };
+    [[nodiscard]] std::optional<LastUndo> lastUndo() const;
 
     // Files of each running batch whose move has come to an end (moved, failed, asking, held, gone).
     std::map<Uuid, std::set<std::uint64_t>> batchOutcomes_;
-    // Records whose copy back runs: a second undo of one of them would orphan the first's progress.
-    std::set<Uuid> undoing_;
 };
 
 } // namespace lumaro
