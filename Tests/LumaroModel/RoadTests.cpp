@@ -163,7 +163,7 @@ TEST_F(Road, AFolderTheUserChoosesTeachesARouteAndCorrectsTheProposingOne) {
     const std::uint64_t id = arrive("Return.pdf");
     kit.effects.chosenFolders.push_back(taxes);
     model->choose(id);
-    EXPECT_EQ(kit.effects.calls.back(), "chooseFolder Move “Return.pdf” to… @ " + finance);
+    EXPECT_EQ(kit.effects.calls.back(), "chooseFolder Move “Return.pdf” to… @ " + finance + " [Move Here]");
     EXPECT_TRUE(fs::exists(taxes + "/Return.pdf"));
     EXPECT_EQ(model->notice(), "Learned · .pdf files → Documents › Taxes");
     const Route& corrected = routeNamed(pdfRoute);
@@ -177,7 +177,8 @@ TEST_F(Road, AFolderTheUserChoosesTeachesARouteAndCorrectsTheProposingOne) {
     const std::uint64_t unsorted = arrive("notes.xyz");
     ASSERT_TRUE(model->departure(unsorted)->isUnsorted());
     model->move(unsorted);
-    EXPECT_EQ(kit.effects.calls.back(), "chooseFolder Move “notes.xyz” to… @ " + kit.home.path());
+    EXPECT_EQ(kit.effects.calls.back(),
+              "chooseFolder Move “notes.xyz” to… @ " + kit.home.path() + " [Move Here]");
     EXPECT_EQ(model->departure(unsorted)->status, Departure::Status::boarding);
 
     // Choosing the folder it already lies in keeps it there.
@@ -283,6 +284,28 @@ TEST_F(Road, ADriveThatIsNotConnectedIsSaidAndNothingIsCreated) {
     EXPECT_FALSE(fs::exists(drive));
     EXPECT_TRUE(fs::exists(kit.home / "Downloads/Far.pdf"));
     EXPECT_TRUE(kit.log.contains("move failed Far.pdf: driveNotConnected("));
+}
+
+TEST_F(Road, AFolderChosenOnceTheFileLeftTheBoardMovesNothing) {
+    const std::string taxes = kit.home / "Documents/Taxes";
+    fs::create_directories(taxes);
+    kit.effects.holdChoices = true;
+    const std::uint64_t kept = arrive("Kept.pdf");
+    model->choose(kept);
+    model->choose(arrive("Cleared.pdf"));
+    ASSERT_EQ(kit.effects.heldChoices.size(), 2u) << "the choosers return at once";
+
+    model->hold(kept);
+    kit.effects.heldChoices[0](taxes);
+    EXPECT_EQ(model->departure(kept)->status, Departure::Status::held);
+    model->resetEverything();
+    kit.effects.heldChoices[1](taxes);
+    EXPECT_TRUE(model->history().empty());
+
+    model->choose(arrive("Late.pdf"));
+    kit.destroyModel();
+    kit.effects.heldChoices.back()(taxes); // the model is gone
+    EXPECT_TRUE(fs::is_empty(taxes));
 }
 
 TEST_F(Road, AWaitingFileThatWentOrWasReplacedLeavesTheBoard) {

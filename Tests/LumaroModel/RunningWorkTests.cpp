@@ -53,7 +53,8 @@ TEST(MoveRunnerAlone, ShowsProgressOfShownRunsAndHandsEachOutcomeBackOnce) {
     runner.shownAs(7)->progress->start(200);
     runner.shownAs(7)->progress->setCopied(50);
     time.advance(MoveRunner::poll);
-    EXPECT_EQ(shown, (std::vector<std::pair<std::uint64_t, double>>{{7, 0.25}})) << "only a run the board shows";
+    EXPECT_EQ(shown, (std::vector<std::pair<std::uint64_t, double>>{{7, 0.25}}))
+        << "only a run the board shows";
 
     EXPECT_FALSE(runner.cancel(8));
     EXPECT_TRUE(runner.cancel(7));

@@ -103,7 +103,9 @@ AppModel::~AppModel() {
 // ---- Publishing
 
 void AppModel::setBoardOpen(bool open, Animation animation) {
-    publish(boardOpen_, open, &AppModel::boardOpenChanged, animation);
+    // Announced on every assignment: opening the board that is open brings it forward with the keyboard.
+    boardOpen_ = open;
+    Q_EMIT boardOpenChanged(animation);
     if (!open) publish(focused_, std::optional<std::uint64_t>(), &AppModel::focusedChanged, animation);
 }
 
@@ -138,7 +140,9 @@ void AppModel::setPauseShortcutProblem(std::optional<std::string> problem, Anima
 }
 
 void AppModel::setTagIDs(std::vector<std::uint64_t> ids, Animation animation) {
-    publish(tagIDs_, std::move(ids), &AppModel::tagIDsChanged, animation);
+    // Every assignment is announced, an equal list too: the tag panel takes each as a cue to lay out.
+    tagIDs_ = std::move(ids);
+    Q_EMIT tagIDsChanged(animation);
 }
 
 void AppModel::log(const std::string& line) const {

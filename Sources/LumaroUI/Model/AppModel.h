@@ -19,12 +19,12 @@
 #include "LumaroCore/Watching/FileEvent.h"
 #include "LumaroCore/Watching/WatchResume.h"
 #include "LumaroCore/Watching/WatchScope.h"
+#include "LumaroUI/Model/MoveRunner.h"
 #include "LumaroUI/Model/Records/Animation.h"
 #include "LumaroUI/Model/Records/CatchUp.h"
 #include "LumaroUI/Model/Records/Departure.h"
 #include "LumaroUI/Model/Records/Effects.h"
 #include "LumaroUI/Model/Records/UndoTarget.h"
-#include "LumaroUI/Model/MoveRunner.h"
 #include "LumaroUI/Model/Records/UserFolders.h"
 #include "LumaroUI/Model/Seams/Clock.h"
 #include "LumaroUI/Model/Seams/Executor.h"
@@ -87,8 +87,9 @@ struct MoveRequest {
 
 // The one object that holds everything the app knows while it runs: the saved state, the files of this
 // run, the tags, notices and offers on screen, and the board's selection. Lives on the main thread
-// only; every published property has a read accessor and a change signal that is emitted on every
-// assignment, equal values included, carrying the animation the views should use.
+// only; every published property has a read accessor and a change signal, carrying the animation the
+// views should use, that is emitted when its value changes; `tagIDs` and `boardOpen` announce every
+// assignment.
 class AppModel final : public QObject {
     Q_OBJECT
 
@@ -307,6 +308,7 @@ public:
     void cycleMode(const Uuid& id);
     // Only folder and monthly routes have a folder to change.
     [[nodiscard]] static bool canChangeGate(const Route& route);
+    // Asks for the new folder; the change is made once the person has chosen.
     void changeGate(const Uuid& id);
     // Built-in routes are never removed.
     void forget(const Uuid& id);
@@ -320,9 +322,10 @@ public:
 
         bool operator==(const TransferReport&) const = default;
     };
-    // Nothing when the user cancelled the dialog.
-    [[nodiscard]] std::optional<TransferReport> exportRoutes();
-    [[nodiscard]] std::optional<TransferReport> importRoutes();
+    // Asks for the file and reports once the person has chosen: nothing when they cancelled.
+    using Reported = std::function<void(std::optional<TransferReport> report)>;
+    void exportRoutes(Reported done);
+    void importRoutes(Reported done);
 
     // ---- Diagnostics
     // The version people see ("0.1.0 (7)"); the shell sets it from the build before making a model.
@@ -365,6 +368,7 @@ private:
     // ---- Publishing
     template <typename T, typename Signal>
     void publish(T& field, T value, Signal signal, Animation animation) {
+        if (field == value) return;
         field = std::move(value);
         Q_EMIT(this->*signal)(animation);
     }
@@ -468,6 +472,9 @@ private:
     void textRead(std::uint64_t id, const TextSource& read, std::optional<std::string> text);
     [[nodiscard]] std::optional<std::string> baseFolder(const MovePlan& plan) const;
     void finishMove(std::uint64_t id, MoveResult result, const MovePlan& plan);
+    void setGate(const Uuid& id, const std::string& chosen);
+    [[nodiscard]] TransferReport writeRoutes(const std::string& chosen);
+    [[nodiscard]] TransferReport readRoutes(const std::string& chosen);
     // A copy whose row the board lost while it ran (a reset): the file moved all the same.
     void finishUnshownMove(MoveResult result, const MovePlan& plan, const Departure& started);
     void appendToHistory(const MoveRecord& record);

@@ -119,7 +119,8 @@ void AppModel::move(std::uint64_t id, const MoveRequest& request) {
         return;
     }
     if (!Mover::crossesVolumes(plan.source, destination)) {
-        finishMove(id, runMover(call, {.journal = journal_.get(), .record = historyEntry(plan, d, clock_.now())}),
+        finishMove(id,
+                   runMover(call, {.journal = journal_.get(), .record = historyEntry(plan, d, clock_.now())}),
                    plan);
         return;
     }

@@ -50,7 +50,8 @@ void AppModel::undo(const Uuid& id) {
     }
     log("undo " + record.name + " ⇠ " + Paths::parent(record.from) + " (another volume, in the background)");
     runner_.start(
-        MoveRunner::Kind::undo, id, shown, [record](Mover::Context context) { return runUndo(record, context); },
+        MoveRunner::Kind::undo, id, shown,
+        [record](Mover::Context context) { return runUndo(record, context); },
         [this, id](const MoveRunner::Run&, MoveOutcome result) { finishUndo(id, std::move(result), false); });
 }
 

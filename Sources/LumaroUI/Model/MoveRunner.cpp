@@ -9,7 +9,8 @@ MoveRunner::MoveRunner(Scheduler& scheduler, Executor& executor, std::shared_ptr
     : scheduler_(scheduler), executor_(executor), mailbox_(std::move(mailbox)), journal_(std::move(journal)),
       progressed_(std::move(progressed)) {}
 
-void MoveRunner::start(Kind kind, const Uuid& record, std::optional<std::uint64_t> file, Work work, Done done) {
+void MoveRunner::start(Kind kind, const Uuid& record, std::optional<std::uint64_t> file, Work work,
+                       Done done) {
     const std::uint64_t key = next_++;
     auto progress = std::make_shared<MoveProgress>();
     runs_.emplace(key, Run{kind, record, file, progress});
@@ -21,8 +22,9 @@ void MoveRunner::start(Kind kind, const Uuid& record, std::optional<std::uint64_
     }
     // The worker holds the journal and the progress for as long as it copies, whatever happens here.
     executor_.run(WorkPriority::userInitiated, [this, key, mailbox = mailbox_, journal = journal_, progress,
-                                                 work = std::move(work), done = std::move(done)]() mutable {
-        auto outcome = std::make_shared<MoveOutcome>(work({.journal = journal.get(), .progress = progress.get()}));
+                                                work = std::move(work), done = std::move(done)]() mutable {
+        auto outcome =
+            std::make_shared<MoveOutcome>(work({.journal = journal.get(), .progress = progress.get()}));
         // Dropped unopened when the model is gone: then so is this runner.
         mailbox->post([this, key, outcome, done = std::move(done)] {
             const auto it = runs_.find(key);

@@ -67,7 +67,6 @@ public:
     static void clearSettling(AppModel& m) { m.settling_.clear(); }
     // What a watcher event for a new file in a watched folder starts.
     static void settle(AppModel& m, const std::string& path, bool missed = false) { m.settle(path, missed); }
-    static const std::set<Uuid>& offeredAuto(const AppModel& m) { return m.offeredAuto_; }
     static void setInstalled(AppModel& m, InstalledApps apps) { m.installed_ = std::move(apps); }
     static const InstalledApps& installed(const AppModel& m) { return m.installed_; }
     static void announceLearned(AppModel& m, std::string text) { m.announceLearned(std::move(text)); }
