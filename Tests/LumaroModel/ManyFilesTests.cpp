@@ -379,12 +379,12 @@ TEST_F(ManyFiles, ACopyBackIsRefusedASecondStartWhileItRuns) {
     EXPECT_EQ(status(id), Status::moving);
     EXPECT_TRUE(model->isUndoing(record));
     EXPECT_EQ(kit.executor.waiting(WorkPriority::userInitiated), 1u);
-    const auto progress = AppModelTestAccess::transfers(*model).at(id);
+    const auto progress = model->runner().shownAs(id)->progress;
     model->undo(record);
     model->undoLast();
     EXPECT_EQ(kit.executor.waiting(WorkPriority::userInitiated), 1u) << "no second copy back";
-    EXPECT_EQ(AppModelTestAccess::transfers(*model).at(id), progress) << "the first one's progress stays";
-    EXPECT_EQ(model->undoLastTitle(), "Undo Move of “far.pdf”");
+    EXPECT_EQ(model->runner().shownAs(id)->progress, progress) << "the first one's progress stays";
+    EXPECT_EQ(model->undoLastTitle(), std::nullopt) << "nothing else is left to undo";
 
     kit.executor.drain();
     EXPECT_FALSE(model->isUndoing(record));

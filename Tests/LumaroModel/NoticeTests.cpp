@@ -38,15 +38,17 @@ TEST(AppModelNotice, ClearsAfterItsOwnLifetimeCountedFromTheNewestSay) {
     }
 }
 
-TEST(AppModelNotice, EachSayPublishesTheTextAndTheUndoTarget) {
+TEST(AppModelNotice, TheSameNoticeAgainAnnouncesNothingButLastsItsFullTimeAgain) {
     test::ModelKit kit;
     AppModel& model = kit.build(test::ModelOptions().noStore());
     kit.changes->clear();
     model.say("same");
+    kit.time.advance(3s);
     model.say("same");
-    kit.time.advance(5s);
-    EXPECT_EQ(kit.changes->properties(), (std::vector<std::string>{"notice", "noticeUndo", "notice",
-                                                                   "noticeUndo", "notice", "noticeUndo"}));
+    kit.time.advance(3s);
+    EXPECT_EQ(model.notice(), "same");
+    kit.time.advance(2s);
+    EXPECT_EQ(kit.changes->properties(), (std::vector<std::string>{"notice", "notice"}));
 }
 
 } // namespace

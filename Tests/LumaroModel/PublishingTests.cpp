@@ -9,29 +9,42 @@ namespace {
 using Change = test::ChangeRecorder::Change;
 using test::AppModelTestAccess;
 
-TEST(AppModelPublishing, EveryAssignmentPublishesOnceEqualValuesToo) {
+TEST(AppModelPublishing, APropertyIsAnnouncedWhenItChangesTheTagsAndTheBoardOnEveryAssignment) {
     test::ModelKit kit;
     AppModel& model = kit.build(test::ModelOptions().noStore());
     const Animation slide = Animation::easeOut(0.2);
-    kit.changes->clear();
-
-    model.setSearch("x");
-    model.setSearch("x");
-    model.setSelection({1, 2}, slide);
-    model.setFocused(1);
-    model.setKeepBoardOpen(false);
-    model.setPauseShortcutProblem("Ctrl+Alt+P is taken by another app. Choose a different shortcut.");
-    model.setNoticeUndo(std::nullopt);
-
-    EXPECT_EQ(kit.changes->changes(), (std::vector<Change>{
-                                          {"search", Animation::none()},
-                                          {"search", Animation::none()},
-                                          {"selection", slide},
-                                          {"focused", Animation::none()},
-                                          {"keepBoardOpen", Animation::none()},
-                                          {"pauseShortcutProblem", Animation::none()},
-                                          {"noticeUndo", Animation::none()},
-                                      }));
+    const Uuid id = Uuid::random();
+    const struct {
+        const char* property;
+        std::function<void()> assign; // a value other than the first one
+        std::size_t announced;        // after assigning it twice
+    } cases[] = {
+        {"search", [&] { model.setSearch("x", slide); }, 1},
+        {"selection",
+         [&] {
+             model.setSelection({1, 2}, slide);
+         },
+         1},
+        {"focused", [&] { model.setFocused(1, slide); }, 1},
+        {"boardOpen", [&] { model.setBoardOpen(true, slide); }, 2},
+        {"tab", [&] { model.setTab(AppModel::Tab::routes, slide); }, 1},
+        {"keepBoardOpen", [&] { model.setKeepBoardOpen(true, slide); }, 1},
+        {"pauseShortcutProblem", [&] { model.setPauseShortcutProblem("Taken.", slide); }, 1},
+        {"noticeUndo", [&] { model.setNoticeUndo(UndoTarget::record(id), slide); }, 1},
+        {"notice", [&] { model.say("Hello"); }, 1},
+        {"autoOffer", [&] { AppModelTestAccess::setAutoOffer(model, id); }, 1},
+        {"olderWithIdeas", [&] { AppModelTestAccess::setOlderWithIdeas(model, {test::facts("/a", 1)}); }, 1},
+        {"tagIDs", [&] { AppModelTestAccess::setTags(model, {1}); }, 2},
+    };
+    for (const auto& c : cases) {
+        kit.changes->clear();
+        c.assign();
+        c.assign();
+        EXPECT_EQ(kit.changes->of(c.property).size(), c.announced) << c.property;
+    }
+    EXPECT_EQ(kit.changes->of("tagIDs").front().animation, Animation::none());
+    model.setSearch("y", slide);
+    EXPECT_EQ(kit.changes->of("search").back(), (Change{"search", slide})) << "with the animation given";
 }
 
 TEST(AppModelPublishing, ClosingTheBoardOrSwitchingTabsDropsTheFocus) {
@@ -45,7 +58,7 @@ TEST(AppModelPublishing, ClosingTheBoardOrSwitchingTabsDropsTheFocus) {
     } cases[] = {
         {"closing a closed board", [&] { model.setBoardOpen(false); }, false, {"boardOpen", "focused"}},
         {"opening the board", [&] { model.setBoardOpen(true); }, true, {"boardOpen"}},
-        {"the same tab", [&] { model.setTab(AppModel::Tab::departures); }, true, {"tab"}},
+        {"the same tab", [&] { model.setTab(AppModel::Tab::departures); }, true, {}},
         {"another tab", [&] { model.setTab(AppModel::Tab::routes); }, false, {"tab", "focused"}},
     };
     for (const auto& c : cases) {

@@ -45,11 +45,14 @@ TEST(Effects, NoneAnswersNothingAndFalse) {
     const Effects none = Effects::none();
     EXPECT_FALSE(none.setLaunchAtLogin(true));
     EXPECT_FALSE(none.launchAtLogin());
-    EXPECT_FALSE(none.chooseFolder("Move “a” to…", std::nullopt));
     EXPECT_FALSE(none.frontmostAppName());
     EXPECT_FALSE(none.isPreviewing());
-    EXPECT_FALSE(none.chooseSaveFile("Export Routes", "routes.json"));
-    EXPECT_FALSE(none.chooseFile("Import Routes"));
+    std::vector<std::optional<std::string>> answers;
+    const auto answered = [&](std::optional<std::string> path) { answers.push_back(std::move(path)); };
+    none.chooseFolder("Move “a” to…", std::nullopt, "Move Here", answered);
+    none.chooseSaveFile("Export Routes", "routes.json", answered);
+    none.chooseFile("Import Routes", "Import", answered);
+    EXPECT_EQ(answers, (std::vector<std::optional<std::string>>(3))) << "each answers nothing, at once";
 }
 
 TEST(AppModelTab, IsMadeOnlyFromItsExactRawValue) {

@@ -186,7 +186,7 @@ TEST_F(Road, AFolderTheUserChoosesTeachesARouteAndCorrectsTheProposingOne) {
     const std::uint64_t id = arrive("Return.pdf");
     kit.effects.chosenFolders.push_back(taxes);
     model->choose(id);
-    EXPECT_EQ(kit.effects.calls.back(), "chooseFolder Move “Return.pdf” to… @ " + finance);
+    EXPECT_EQ(kit.effects.calls.back(), "chooseFolder Move “Return.pdf” to… @ " + finance + " [Move Here]");
     EXPECT_TRUE(fs::exists(taxes + "/Return.pdf"));
     EXPECT_EQ(model->notice(), "Learned · .pdf files → Documents › Taxes");
     const Route& corrected = routeNamed(pdfRoute);
@@ -200,7 +200,8 @@ TEST_F(Road, AFolderTheUserChoosesTeachesARouteAndCorrectsTheProposingOne) {
     const std::uint64_t unsorted = arrive("notes.xyz");
     ASSERT_TRUE(model->departure(unsorted)->isUnsorted());
     model->move(unsorted);
-    EXPECT_EQ(kit.effects.calls.back(), "chooseFolder Move “notes.xyz” to… @ " + kit.home.path());
+    EXPECT_EQ(kit.effects.calls.back(),
+              "chooseFolder Move “notes.xyz” to… @ " + kit.home.path() + " [Move Here]");
     EXPECT_EQ(model->departure(unsorted)->status, Departure::Status::boarding);
 
     // Choosing the folder it already lies in keeps it there.
@@ -309,6 +310,28 @@ TEST_F(Road, ADriveThatIsNotConnectedIsSaidAndNothingIsCreated) {
     EXPECT_TRUE(kit.log.contains("move failed Far.pdf: driveNotConnected("));
 }
 
+TEST_F(Road, AFolderChosenOnceTheFileLeftTheBoardMovesNothing) {
+    const std::string taxes = kit.home / "Documents/Taxes";
+    fs::create_directories(taxes);
+    kit.effects.holdChoices = true;
+    const std::uint64_t kept = arrive("Kept.pdf");
+    model->choose(kept);
+    model->choose(arrive("Cleared.pdf"));
+    ASSERT_EQ(kit.effects.heldChoices.size(), 2u) << "the choosers return at once";
+
+    model->hold(kept);
+    kit.effects.heldChoices[0](taxes);
+    EXPECT_EQ(model->departure(kept)->status, Departure::Status::held);
+    model->resetEverything();
+    kit.effects.heldChoices[1](taxes);
+    EXPECT_TRUE(model->history().empty());
+
+    model->choose(arrive("Late.pdf"));
+    kit.destroyModel();
+    kit.effects.heldChoices.back()(taxes); // the model is gone
+    EXPECT_TRUE(fs::is_empty(taxes));
+}
+
 TEST_F(Road, AWaitingFileThatWentOrWasReplacedLeavesTheBoard) {
     const std::uint64_t gone = arrive("gone.pdf");
     fs::remove(kit.home / "Downloads/gone.pdf");
@@ -391,34 +414,31 @@ TEST_F(Road, ACopyToAnotherDriveRunsInTheBackgroundAndCanBeCancelled) {
     EXPECT_NE(record.device, sys::statPath(other.path(), false)->device);
     EXPECT_EQ(AppModelTestAccess::movedByLumaro(*model).count(*record.fileID), 1u)
         << "the new file's echo is ignored too";
-    kit.time.advance(250ms);
-    EXPECT_FALSE(AppModelTestAccess::polling(*model)) << "the poll ends with the last copy";
+    EXPECT_EQ(model->runner().count(), 0u);
 }
 
 TEST_F(Road, CopyProgressIsPublishedOncePerWholePercent) {
     const std::uint64_t id = arrive("Big.pdf");
-    const auto progress = AppModelTestAccess::track(*model, id);
-    const auto second = AppModelTestAccess::track(*model, 999);
+    bool ended = false;
+    model->runner().start(
+        MoveRunner::Kind::move, Uuid::random(), id,
+        [](Mover::Context) -> MoveOutcome { return MoveError::sourceMissing("/gone"); },
+        [&](const MoveRunner::Run&, MoveOutcome) { ended = true; });
+    const auto progress = model->runner().shownAs(id)->progress;
     progress->start(1000);
     kit.changes->clear();
     const struct {
         std::int64_t copied;
         std::optional<double> shown;
-    } steps[] = {{4, 0.0}, {9, 0.0}, {11, 0.011}, {19, 0.011}, {500, 0.5}, {1000, 1.0}};
+    } steps[] = {{4, std::nullopt}, {9, std::nullopt}, {11, 0.011}, {19, 0.011}, {500, 0.5}, {1000, 1.0}};
     for (const auto& step : steps) {
         progress->setCopied(step.copied);
         kit.time.advance(250ms);
         EXPECT_EQ(model->departure(id)->progress, step.shown) << step.copied;
     }
     EXPECT_EQ(kit.changes->of("departures").size(), 3u);
-    AppModelTestAccess::untrack(*model, id);
-    EXPECT_FALSE(model->departure(id)->progress);
-    kit.time.advance(250ms);
-    EXPECT_TRUE(AppModelTestAccess::polling(*model)) << "one poll serves both copies";
-    AppModelTestAccess::untrack(*model, 999);
-    kit.time.advance(250ms);
-    EXPECT_FALSE(AppModelTestAccess::polling(*model));
-    (void)second;
+    kit.executor.drain();
+    EXPECT_TRUE(ended);
 }
 
 TEST_F(Road, QuietArrivalsWhilePausedAndTheIgnoreList) {

@@ -152,7 +152,7 @@ TEST_F(RouteEdits, ChangingAGateKeepsTheKindOfTargetAndMovesTheScreenshotFolderO
 
         EXPECT_EQ(kit.effects.calls,
                   std::vector<std::string>{"chooseFolder Choose a new gate for " + before.matchLabel() +
-                                           " @ " + before.target.path()});
+                                           " @ " + before.target.path() + " [Choose]"});
         Route expected = before;
         expected.target = c.monthly ? Target::monthly(archive) : Target::folder(archive);
         expected.lastUsedAt = kit.time.now();
@@ -197,10 +197,11 @@ TEST_F(RouteEdits, ChangingAGateToAFolderTheRulesRefuseOrCancellingChangesNothin
 
 TEST_F(RouteEdits, AGateChangeWhoseRouteWasForgottenDuringTheDialogDoesNothing) {
     Effects effects = kit.effects.effects();
-    effects.chooseFolder = [this](const std::string&, const std::optional<std::string>&) {
+    effects.chooseFolder = [this](const std::string&, const std::optional<std::string>&, const std::string&,
+                                  const Effects::Chosen& done) {
         model->forget(pdfs.id); // the routes list stays usable while the dialog is open
         saved();
-        return std::optional<std::string>(home("Documents/Archive"));
+        done(home("Documents/Archive"));
     };
     model->setEffects(effects);
 
@@ -265,9 +266,9 @@ TEST_F(RouteEdits, OlderFilesToReviewAreOnlyThoseNotWaitingYet) {
     const std::string waiting = kit.home.dir().write("Downloads/waiting.pdf", "x");
     const std::string landing = kit.home.dir().write("Downloads/landing.pdf", "x");
     const FileFacts waitingFacts = *FileFacts::read(waiting, kit.time.now());
-    AppModelTestAccess::setDepartures(*model, {Departure(waitingFacts, test::proposal("PDFs"),
-                                                         Departure::Status::boarding, std::nullopt,
-                                                         std::nullopt, false)});
+    AppModelTestAccess::setDepartures(
+        *model, {Departure(waitingFacts, test::proposal("PDFs"), Departure::Status::boarding, std::nullopt,
+                           std::nullopt, false)});
     AppModelTestAccess::settlingSince(*model, landing, kit.time.now());
 
     model->baseline(std::nullopt);

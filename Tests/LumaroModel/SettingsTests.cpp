@@ -364,8 +364,11 @@ TEST_F(Settings, ResetGoesBackToTheBuiltInRoutesAndKeepsTheWelcome) {
     kit.home.dir().write("Downloads/old.pdf", "x");
 
     Departure copying = waitingAt(home("Downloads/big.iso"), 5, Departure::Status::moving);
-    auto progress = std::make_shared<MoveProgress>();
-    AppModelTestAccess::transfers(*model)[5] = progress;
+    model->runner().start(
+        MoveRunner::Kind::move, Uuid::random(), 5,
+        [](Mover::Context) -> MoveOutcome { return MoveError::sourceMissing("/gone"); },
+        [](const MoveRunner::Run&, MoveOutcome) {});
+    const auto progress = model->runner().shownAs(5)->progress;
     AppModelTestAccess::setDepartures(*model, {waitingAt(home("Downloads/a.pdf"), 1), copying});
     AppModelTestAccess::setTags(*model, {1});
     const Uuid offered = model->routes().back().id;
@@ -396,7 +399,8 @@ TEST_F(Settings, ResetGoesBackToTheBuiltInRoutesAndKeepsTheWelcome) {
     EXPECT_EQ(watchedChanges, 1);
     EXPECT_TRUE(saved());
     EXPECT_FALSE(progress->isCancelled()) << "a copy under way runs to its end";
-    EXPECT_EQ(AppModelTestAccess::transfers(*model).count(5), 1u);
+    EXPECT_EQ(model->runner().count(), 1u);
+    EXPECT_FALSE(model->runner().shownAs(5)) << "its row is gone";
 
     ASSERT_EQ(kit.executor.waiting(WorkPriority::utility), 1u) << "a scan of the default folders starts";
     kit.executor.drain();

@@ -37,11 +37,21 @@ protected:
                      false};
     }
     bool saved() { return test::savedSinceLastLook(*model, kit.home); }
+    std::optional<Report> exported() {
+        std::optional<Report> report;
+        model->exportRoutes([&](std::optional<Report> r) { report = std::move(r); });
+        return report;
+    }
+    std::optional<Report> imported() {
+        std::optional<Report> report;
+        model->importRoutes([&](std::optional<Report> r) { report = std::move(r); });
+        return report;
+    }
     std::string home(std::string_view relative) const { return kit.home / relative; }
     std::optional<Report> importFile(std::string_view contents) {
         const std::string file = kit.home.dir().write("routes-in.json", contents);
         kit.effects.openedFiles = {file};
-        return model->importRoutes();
+        return imported();
     }
 
     test::ModelKit kit;
@@ -51,7 +61,7 @@ protected:
 TEST_F(Transfer, ExportWritesEveryRouteAndCountsTheLearnedOnes) {
     const std::string target = home("Documents/backup.json");
     kit.effects.savedFiles = {target};
-    EXPECT_EQ(model->exportRoutes(), (Report{"Exported 0 learned routes to “backup.json”.", false}));
+    EXPECT_EQ(exported(), (Report{"Exported 0 learned routes to “backup.json”.", false}));
     ASSERT_EQ(kit.effects.calls.size(), 1u);
     EXPECT_TRUE(
         std::regex_match(kit.effects.calls[0],
@@ -65,15 +75,14 @@ TEST_F(Transfer, ExportWritesEveryRouteAndCountsTheLearnedOnes) {
         s.routes.push_back(learned(Matcher::ext("pdf"), home("Documents/PDFs")));
     });
     kit.effects.savedFiles = {target};
-    EXPECT_EQ(model->exportRoutes(), (Report{"Exported 1 learned route to “backup.json”.", false}));
+    EXPECT_EQ(exported(), (Report{"Exported 1 learned route to “backup.json”.", false}));
 
     kit.effects.savedFiles = {home("No Such Folder/routes.json")};
-    EXPECT_EQ(model->exportRoutes(),
-              (Report{"Lumaro couldn't save “routes.json”. Try another folder.", true}));
+    EXPECT_EQ(exported(), (Report{"Lumaro couldn't save “routes.json”. Try another folder.", true}));
     EXPECT_FALSE(std::filesystem::exists(home("No Such Folder")));
 
     kit.effects.savedFiles = {std::nullopt};
-    EXPECT_EQ(model->exportRoutes(), std::nullopt);
+    EXPECT_EQ(exported(), std::nullopt);
     EXPECT_FALSE(saved()) << "an export changes nothing";
 }
 
@@ -87,7 +96,7 @@ TEST_F(Transfer, ExportLeavesOutTheRoutesItCannotWriteAndNamesThem) {
     });
     const std::string target = home("Documents/backup.json");
     kit.effects.savedFiles = {target};
-    EXPECT_EQ(model->exportRoutes(),
+    EXPECT_EQ(exported(),
               (Report{"Exported 1 learned route to “backup.json”. Left out 1: .txt files — its folder's name "
                       "isn't valid UTF-8.",
                       true}));
@@ -99,7 +108,7 @@ TEST_F(Transfer, ExportLeavesOutTheRoutesItCannotWriteAndNamesThem) {
         s.routes.push_back(learned(Matcher::host("example.test"), latin1 + "/Sites"));
     });
     kit.effects.savedFiles = {target};
-    EXPECT_EQ(model->exportRoutes(),
+    EXPECT_EQ(exported(),
               (Report{"Exported 1 learned route to “backup.json”. Left out 2: .txt files — its folder's name "
                       "isn't valid UTF-8 (and 1 more).",
                       true}));
@@ -118,7 +127,7 @@ TEST_F(Transfer, ExportThenImportIntoAFreshStateRestoresTheRoutes) {
     build(original);
     const std::string file = home("Documents/routes.json");
     kit.effects.savedFiles = {file};
-    ASSERT_EQ(model->exportRoutes(), (Report{"Exported 2 learned routes to “routes.json”.", false}));
+    ASSERT_EQ(exported(), (Report{"Exported 2 learned routes to “routes.json”.", false}));
 
     build(LumaroState::fresh(kit.home.path()));
     Departure waiting(test::facts(home("Downloads/a.pdf"), 1), std::nullopt, Departure::Status::boarding,
@@ -126,8 +135,8 @@ TEST_F(Transfer, ExportThenImportIntoAFreshStateRestoresTheRoutes) {
     AppModelTestAccess::setDepartures(*model, {waiting});
     kit.effects.openedFiles = {file};
 
-    EXPECT_EQ(model->importRoutes(), (Report{"Added 2 routes, updated 4.", false}));
-    EXPECT_EQ(kit.effects.calls.back(), "chooseFile Import Routes");
+    EXPECT_EQ(imported(), (Report{"Added 2 routes, updated 4.", false}));
+    EXPECT_EQ(kit.effects.calls.back(), "chooseFile Import Routes [Import]");
     ASSERT_EQ(model->routes().size(), 6u);
     for (std::size_t i = 4; i < 6; ++i) {
         const Route& restored = model->routes()[i];
@@ -143,7 +152,7 @@ TEST_F(Transfer, ExportThenImportIntoAFreshStateRestoresTheRoutes) {
     EXPECT_EQ(model->departure(1)->proposal->directory, home("Documents/PDFs"));
 
     kit.effects.openedFiles = {file};
-    EXPECT_EQ(model->importRoutes(), (Report{"Updated 6.", false}));
+    EXPECT_EQ(imported(), (Report{"Updated 6.", false}));
     EXPECT_EQ(model->routes().size(), 6u);
     EXPECT_TRUE(saved());
 }
@@ -184,9 +193,9 @@ TEST_F(Transfer, ImportReportsSkippedRoutesAndRefusedFilesWithoutChangingAnythin
     }
 
     kit.effects.openedFiles = {home("missing.json")};
-    EXPECT_EQ(model->importRoutes(), (Report{"Lumaro couldn't open that file.", true}));
+    EXPECT_EQ(imported(), (Report{"Lumaro couldn't open that file.", true}));
     kit.effects.openedFiles = {std::nullopt};
-    EXPECT_EQ(model->importRoutes(), std::nullopt);
+    EXPECT_EQ(imported(), std::nullopt);
 }
 
 TEST_F(Transfer, ImportWordsAddedAndUpdatedRoutesWithSkippedOnesAsAProblem) {
@@ -202,7 +211,7 @@ TEST_F(Transfer, ImportWordsAddedAndUpdatedRoutesWithSkippedOnesAsAProblem) {
 
     kit.effects.openedFiles = {file};
     EXPECT_EQ(
-        model->importRoutes(),
+        imported(),
         (Report{"Added 2 routes, updated 1. Skipped 1: .iso files — “share” is a system folder. Lumaro only "
                 "files things into your own folders.",
                 true}));

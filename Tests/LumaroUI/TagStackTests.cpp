@@ -159,8 +159,8 @@ TEST(TagStack, ReturnActsOnTheNewestTagOnly) {
     TagScene scene(all, ids(3));
     QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(scene.stack.get(), &key);
-    EXPECT_EQ(scene.kit.effects.calls,
-              (std::vector<std::string>{"chooseFolder Move “file-3.pdf” to… @ " + scene.kit.home.path()}));
+    EXPECT_EQ(scene.kit.effects.calls, (std::vector<std::string>{"chooseFolder Move “file-3.pdf” to… @ " +
+                                                                 scene.kit.home.path() + " [Move Here]"}));
 }
 
 // A tray app shows thousands of tags over weeks: each new tag moves the ones shown before it, often

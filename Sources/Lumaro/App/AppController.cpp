@@ -206,21 +206,10 @@ AppController::AppController(LaunchEnvironment environment, QObject* parent)
     signals_ = std::make_unique<desktop::TerminationSignals>();
     connect(signals_.get(), &desktop::TerminationSignals::terminationRequested, this,
             [this] { requestQuit(); });
-    quitWait_ = std::make_unique<QuitWait>(QuitWait::Setup{
-        .scheduler = *scheduler_,
-        .moving = [this] { return model_->movingCount(); },
-        .waiting = [](std::int64_t count) { ShellLog::waitingForMoves(static_cast<long>(count)); },
-        .stopMoves =
-            [this] {
-                // A stopped copy takes its temporary away and leaves the file where it was.
-                std::vector<std::uint64_t> moving;
-                for (const Departure& d : model_->departures())
-                    if (d.status == Departure::Status::moving) moving.push_back(d.id());
-                for (const std::uint64_t id : moving)
-                    model_->cancelMove(id);
-            },
-        .quit = [] { QCoreApplication::quit(); },
-    });
+    quitWait_ = std::make_unique<QuitWait>(QuitWait::onModel(
+        *model_, {.scheduler = *scheduler_,
+                  .waiting = [](std::int64_t count) { ShellLog::waitingForMoves(static_cast<long>(count)); },
+                  .quit = [] { QCoreApplication::quit(); }}));
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { finish(); });
 }
 
@@ -469,20 +458,36 @@ QWidget* AppController::dialogParent() const {
     return windows_.dialogParent ? windows_.dialogParent() : nullptr;
 }
 
+QFileDialog* AppController::fileDialog(const std::string& caption) const {
+    auto* dialog = new QFileDialog(dialogParent(), QString::fromUtf8(caption));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    return dialog;
+}
+
+void AppController::openDialog(QFileDialog* dialog, Effects::Chosen done) {
+    // open(), not exec(): no event loop nested inside whatever asked.
+    connect(dialog, &QDialog::finished, dialog, [dialog, done = std::move(done)](int result) {
+        const QStringList files = dialog->selectedFiles();
+        done(result == QDialog::Accepted && !files.isEmpty() ? chosenPath(files.front()) : std::nullopt);
+    });
+    dialog->open();
+}
+
 Effects AppController::liveEffects() {
     Effects effects;
-    effects.chooseFolder = [this](const std::string& message, const std::optional<std::string>& start) {
-        QFileDialog dialog(dialogParent(), QString::fromUtf8(message));
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly);
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setLabelText(QFileDialog::Accept, message.starts_with("Move") ? QStringLiteral("Move Here")
-                                                                             : QStringLiteral("Choose"));
-        if (start) dialog.setDirectory(QFile::decodeName(QByteArray::fromStdString(*start)));
+    effects.chooseFolder = [this](const std::string& message, const std::optional<std::string>& start,
+                                  const std::string& accept, Effects::Chosen done) {
+        auto* dialog = fileDialog(message);
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly);
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setLabelText(QFileDialog::Accept, QString::fromUtf8(accept));
+        if (start) dialog->setDirectory(QFile::decodeName(QByteArray::fromStdString(*start)));
         if (windows_.boardChoosing) windows_.boardChoosing(true);
-        const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
-        if (windows_.boardChoosing) windows_.boardChoosing(false);
-        return chosen ? chosenPath(dialog.selectedFiles().front()) : std::nullopt;
+        openDialog(dialog, [this, done = std::move(done)](std::optional<std::string> chosen) {
+            if (windows_.boardChoosing) windows_.boardChoosing(false);
+            done(std::move(chosen));
+        });
     };
     effects.reveal = [this](const std::string& path) { fileManager_->reveal(path); };
     effects.open = [](const std::string& target) { QDesktopServices::openUrl(desktop::fileUrl(target)); };
@@ -505,22 +510,20 @@ Effects AppController::liveEffects() {
         if (windows_.preview) windows_.preview(path);
     };
     effects.isPreviewing = [this] { return windows_.isPreviewing && windows_.isPreviewing(); };
-    effects.chooseSaveFile = [this](const std::string& title, const std::string& name) {
-        QFileDialog dialog(dialogParent(), QString::fromUtf8(title));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setNameFilter(QStringLiteral("JSON (*.json)"));
-        dialog.setDefaultSuffix(QStringLiteral("json"));
-        dialog.selectFile(QString::fromUtf8(name));
-        const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
-        return chosen ? chosenPath(dialog.selectedFiles().front()) : std::nullopt;
+    effects.chooseSaveFile = [this](const std::string& title, const std::string& name, Effects::Chosen done) {
+        auto* dialog = fileDialog(title);
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setNameFilter(QStringLiteral("JSON (*.json)"));
+        dialog->setDefaultSuffix(QStringLiteral("json"));
+        dialog->selectFile(QString::fromUtf8(name));
+        openDialog(dialog, std::move(done));
     };
-    effects.chooseFile = [this](const std::string& message) {
-        QFileDialog dialog(dialogParent(), QString::fromUtf8(message));
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setNameFilter(QStringLiteral("JSON (*.json)"));
-        dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Import"));
-        const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
-        return chosen ? chosenPath(dialog.selectedFiles().front()) : std::nullopt;
+    effects.chooseFile = [this](const std::string& message, const std::string& accept, Effects::Chosen done) {
+        auto* dialog = fileDialog(message);
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        dialog->setNameFilter(QStringLiteral("JSON (*.json)"));
+        dialog->setLabelText(QFileDialog::Accept, QString::fromUtf8(accept));
+        openDialog(dialog, std::move(done));
     };
     return effects;
 }

@@ -19,6 +19,8 @@
 
 class QWidget;
 
+class QFileDialog;
+
 namespace lumaro {
 
 class SettingsView;
@@ -104,6 +106,10 @@ private:
     // A problem with Lumaro's own data, in the log and on stderr as well as on screen.
     void reportAlert(const std::string& text) const;
     [[nodiscard]] QWidget* dialogParent() const;
+    // A file dialog over the active window that deletes itself once closed.
+    [[nodiscard]] QFileDialog* fileDialog(const std::string& caption) const;
+    // Shows the dialog and answers `done` with the chosen path once it is closed.
+    static void openDialog(QFileDialog* dialog, Effects::Chosen done);
 
     LaunchEnvironment environment_;
     bool secondCopy_ = false;

@@ -1,6 +1,16 @@
 #include "Lumaro/App/QuitWait.h"
 
+#include "LumaroUI/Model/AppModel.h"
+
 namespace lumaro {
+
+QuitWait::Setup QuitWait::onModel(AppModel& model, Setup setup) {
+    // Undos and moves the board no longer shows count too: each ends in the saved history.
+    setup.moving = [&model] { return static_cast<std::int64_t>(model.runner().count()); };
+    // A stopped copy takes its temporary away and leaves the file where it was.
+    setup.stopMoves = [&model] { model.runner().cancelAll(); };
+    return setup;
+}
 
 void QuitWait::request() {
     if (requested_) return;

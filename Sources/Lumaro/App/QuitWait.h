@@ -7,6 +7,8 @@
 
 namespace lumaro {
 
+class AppModel;
+
 // A quit that lets running moves finish: it goes ahead as soon as no move runs, and at the latest
 // after `mostWaits` waits of `wait` each, even while one still runs: those are stopped first, since a
 // copy left to finish after the model is gone would move the file with no record of the move. It is
@@ -25,6 +27,8 @@ public:
     };
 
     explicit QuitWait(Setup setup) : setup_(std::move(setup)) {}
+    // `setup` waiting on the model's running moves, and stopping them when the waits run out.
+    [[nodiscard]] static Setup onModel(AppModel& model, Setup setup);
 
     // Quits now, or once the moves have finished. A second request while waiting changes nothing.
     void request();

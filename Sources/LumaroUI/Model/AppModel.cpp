@@ -59,9 +59,11 @@ AppModel::AppModel(ModelSeams seams, AppModelSetup setup, QObject* parent)
     : QObject(parent), clock_(seams.clock), scheduler_(seams.scheduler), executor_(seams.executor),
       mailbox_(Mailbox::make(this)), effects_(std::move(setup.effects)), folders_(std::move(setup.folders)),
       scope_(std::make_unique<WatchScope>()), store_(std::move(setup.store)),
+      journal_(journalFor(std::move(setup.journal), store_.get())),
+      runner_(scheduler_, executor_, mailbox_, journal_,
+              [this](std::uint64_t id, double fraction) { showProgress(id, fraction); }),
       installedScannedAt_(clock_.now()) {
     qRegisterMetaType<Animation>();
-    journal_ = journalFor(std::move(setup.journal), store_.get());
     recognizer_ = std::move(setup.recognizer);
     textReader_ = setup.textReader ? std::move(setup.textReader) : std::make_shared<TextReader>();
 
@@ -100,7 +102,9 @@ AppModel::~AppModel() {
 // ---- Publishing
 
 void AppModel::setBoardOpen(bool open, Animation animation) {
-    publish(boardOpen_, open, &AppModel::boardOpenChanged, animation);
+    // Announced on every assignment: opening the board that is open brings it forward with the keyboard.
+    boardOpen_ = open;
+    Q_EMIT boardOpenChanged(animation);
     if (!open) publish(focused_, std::optional<std::uint64_t>(), &AppModel::focusedChanged, animation);
 }
 
@@ -135,7 +139,9 @@ void AppModel::setPauseShortcutProblem(std::optional<std::string> problem, Anima
 }
 
 void AppModel::setTagIDs(std::vector<std::uint64_t> ids, Animation animation) {
-    publish(tagIDs_, std::move(ids), &AppModel::tagIDsChanged, animation);
+    // Every assignment is announced, an equal list too: the tag panel takes each as a cue to lay out.
+    tagIDs_ = std::move(ids);
+    Q_EMIT tagIDsChanged(animation);
     dropUnseenAutomaticMoves();
 }
 

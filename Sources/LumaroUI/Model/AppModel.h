@@ -19,6 +19,7 @@
 #include "LumaroCore/Watching/FileEvent.h"
 #include "LumaroCore/Watching/WatchResume.h"
 #include "LumaroCore/Watching/WatchScope.h"
+#include "LumaroUI/Model/MoveRunner.h"
 #include "LumaroUI/Model/Records/Animation.h"
 #include "LumaroUI/Model/Records/CatchUp.h"
 #include "LumaroUI/Model/Records/Departure.h"
@@ -88,13 +89,11 @@ struct MoveRequest {
     bool keepBoth = false; // a name clash keeps both files whatever the setting
 };
 
-// Where a move put the file and which file it placed there, or why it failed.
-using MoveOutcome = std::variant<Mover::Placed, MoveError>;
-
 // The one object that holds everything the app knows while it runs: the saved state, the files of this
 // run, the tags, notices and offers on screen, and the board's selection. Lives on the main thread
-// only; every published property has a read accessor and a change signal that is emitted on every
-// assignment, equal values included, carrying the animation the views should use.
+// only; every published property has a read accessor and a change signal, carrying the animation the
+// views should use, that is emitted when its value changes; `tagIDs` and `boardOpen` announce every
+// assignment.
 class AppModel final : public QObject {
     Q_OBJECT
 
@@ -182,6 +181,9 @@ public:
     [[nodiscard]] const UserFolders& folders() const { return folders_; }
     [[nodiscard]] WatchScope& scope() { return *scope_; }
     [[nodiscard]] const std::shared_ptr<InflightJournal>& journal() const { return journal_; }
+    // The copies to another drive under way, moves and undos, shown on the board or not.
+    [[nodiscard]] MoveRunner& runner() { return runner_; }
+    [[nodiscard]] const MoveRunner& runner() const { return runner_; }
     // At launch, before watching: finishes or undoes what interrupted moves left (the journal's
     // sweep), puts the history entries of moves that finished before a crash into the history, and
     // tells of a crash journal that had to be set aside. Answers how many leftover files it removed.
@@ -310,6 +312,7 @@ public:
     void cycleMode(const Uuid& id);
     // Only folder and monthly routes have a folder to change.
     [[nodiscard]] static bool canChangeGate(const Route& route);
+    // Asks for the new folder; the change is made once the person has chosen.
     void changeGate(const Uuid& id);
     // Built-in routes are never removed.
     void forget(const Uuid& id);
@@ -323,9 +326,10 @@ public:
 
         bool operator==(const TransferReport&) const = default;
     };
-    // Nothing when the user cancelled the dialog.
-    [[nodiscard]] std::optional<TransferReport> exportRoutes();
-    [[nodiscard]] std::optional<TransferReport> importRoutes();
+    // Asks for the file and reports once the person has chosen: nothing when they cancelled.
+    using Reported = std::function<void(std::optional<TransferReport> report)>;
+    void exportRoutes(Reported done);
+    void importRoutes(Reported done);
 
     // ---- Diagnostics
     // The version people see ("0.1.0 (7)"); the shell sets it from the build before making a model.
@@ -368,6 +372,7 @@ private:
     // ---- Publishing
     template <typename T, typename Signal>
     void publish(T& field, T value, Signal signal, Animation animation) {
+        if (field == value) return;
         field = std::move(value);
         Q_EMIT(this->*signal)(animation);
     }
@@ -457,9 +462,13 @@ private:
     void textRead(std::uint64_t id, const TextSource& read, std::optional<std::string> text);
     [[nodiscard]] std::optional<std::string> baseFolder(const MovePlan& plan) const;
     void finishMove(std::uint64_t id, MoveResult result, const MovePlan& plan);
-    std::shared_ptr<MoveProgress> track(std::uint64_t id);
-    void untrack(std::uint64_t id);
-    bool refreshProgress();
+    void setGate(const Uuid& id, const std::string& chosen);
+    [[nodiscard]] TransferReport writeRoutes(const std::string& chosen);
+    [[nodiscard]] TransferReport readRoutes(const std::string& chosen);
+    // A copy whose row the board lost while it ran (a reset): the file moved all the same.
+    void finishUnshownMove(MoveResult result, const MovePlan& plan, const Departure& started);
+    void appendToHistory(const MoveRecord& record);
+    void showProgress(std::uint64_t id, double fraction);
     void fail(std::uint64_t id, const std::string& message);
     void clashed(std::uint64_t id, const std::string& path, const MovePlan& plan);
     void confirm(const std::optional<Uuid>& id);
@@ -542,6 +551,7 @@ private:
     std::unique_ptr<WatchScope> scope_;
     std::shared_ptr<Store> store_;
     std::shared_ptr<InflightJournal> journal_;
+    MoveRunner runner_;
     InstalledApps installed_;
     Date installedScannedAt_{};
     bool scansInstalledApps_ = false;
@@ -563,8 +573,6 @@ private:
     int textReading_ = 0;
     ScheduledTask noticeTask_;
     std::map<Uuid, std::vector<std::uint64_t>> batches_;
-    std::map<std::uint64_t, std::shared_ptr<MoveProgress>> transfers_;
-    ScheduledTask progressTask_;
     ScheduledTask scopeSync_;
     std::map<std::string, std::string> canonicalThisTurn_;
     std::optional<std::optional<std::string>> frontThisTurn_;
@@ -685,18 +693,23 @@ public:
     // What the notice offers; the notice then offers Undo no more.
     void undo(const UndoTarget& target);
     // Whether the record's copy back is running now.
-    [[nodiscard]] bool isUndoing(const Uuid& record) const { return undoing_.contains(record); }
+    [[nodiscard]] bool isUndoing(const Uuid& record) const { return runner_.undoing(record); }
 
 private:
     void startBatch(const std::vector<std::uint64_t>& ids, bool archiving);
     void batchOutcome(const std::optional<Uuid>& batch, std::uint64_t id);
     void reportBatch(const std::optional<Uuid>& batch);
     bool finishUndo(const Uuid& record, MoveOutcome result, bool quiet);
+    // What Undo Last takes back: the newest move neither undone nor being copied back, and how many
+    // such moves its batch has.
+    struct LastUndo {
+        const MoveRecord* record = nullptr;
+        std::int64_t batchLeft = 0;
+    };
+    [[nodiscard]] std::optional<LastUndo> lastUndo() const;
 
     // Files of each running batch whose move has come to an end (moved, failed, asking, held, gone).
     std::map<Uuid, std::set<std::uint64_t>> batchOutcomes_;
-    // Records whose copy back runs: a second undo of one of them would orphan the first's progress.
-    std::set<Uuid> undoing_;
 };
 
 } // namespace lumaro

@@ -1,6 +1,8 @@
 #include "LumaroCore/Facts/Paths.h"
 #include "LumaroUI/Model/AppModel.h"
 
+#include <QPointer>
+
 namespace lumaro {
 
 void AppModel::fail(std::uint64_t id, const std::string& message) {
@@ -74,12 +76,15 @@ void AppModel::choose(std::uint64_t id) {
     const std::string start =
         d->proposal && !d->proposal->directory.empty() ? d->proposal->directory : folders_.home;
     const std::string message = "Move “" + d->facts.name() + "” to…";
-    // The dialog runs its own event loop: nothing of the model is held across it.
-    const auto folder = effects_.chooseFolder ? effects_.chooseFolder(message, start) : std::nullopt;
-    if (!folder) return;
-    MoveRequest request;
-    request.folder = folder;
-    move(id, request);
+    if (!effects_.chooseFolder) return;
+    effects_.chooseFolder(message, start, "Move Here",
+                          [model = QPointer<AppModel>(this), id](std::optional<std::string> folder) {
+                              // The move looks the file up again: it may have left the board meanwhile.
+                              if (!model || !folder) return;
+                              MoveRequest request;
+                              request.folder = std::move(folder);
+                              model->move(id, request);
+                          });
 }
 
 } // namespace lumaro

@@ -29,7 +29,7 @@ std::string described(const MoveError& error) {
 } // namespace
 
 void AppModel::finishMove(std::uint64_t id, MoveResult result, const MovePlan& plan) {
-    untrack(id);
+    editDeparture(id, [](Departure& d) { d.progress.reset(); });
     const Departure* found = departure(id);
     if (!found ||
         (found->status != Departure::Status::boarding && found->status != Departure::Status::moving))
@@ -86,17 +86,7 @@ void AppModel::finishMove(std::uint64_t id, MoveResult result, const MovePlan& p
     log("move " + sourceName + " → " + finalPath + " automatic=" + (departure.automatic ? "true" : "false"));
 
     std::optional<std::string> learnedNotice;
-    // Listed until a saved state holds it (a move to the Trash or without a journal entry is listed
-    // here; one the mover wrote down already is not written again).
-    journal_->finished(record);
-    editState([&](LumaroState& s) {
-        // The oldest go first, so that a full history never doubles its capacity for one more.
-        if (s.history.size() >= LumaroState::historyLimit) {
-            s.history.erase(s.history.begin(), s.history.end() - static_cast<std::ptrdiff_t>(
-                                                                     LumaroState::historyLimit - 1));
-        }
-        s.history.push_back(record);
-    });
+    appendToHistory(record);
 
     if (!plan.archiving) {
         const std::optional<Uuid> proposing = plan.proposal ? plan.proposal->routeID : std::nullopt;
@@ -161,6 +151,42 @@ void AppModel::finishMove(std::uint64_t id, MoveResult result, const MovePlan& p
     dropUnseenAutomaticMoves();
     save();
     syncScope();
+}
+
+void AppModel::finishUnshownMove(MoveResult result, const MovePlan& plan, const Departure& started) {
+    const std::string sourceName = Paths::lastComponent(plan.source);
+    const std::uint64_t id = started.id();
+    if (const auto* error = std::get_if<MoveError>(&result)) {
+        movedByLumaro_.erase(id);
+        log("move failed " + sourceName + ": " + described(*error));
+        return;
+    }
+    // Recorded with its Undo; nothing is learned from it, as the routes it went by may be gone.
+    const Mover::Placed& placed = std::get<Mover::Placed>(result);
+    const Date now = clock_.now();
+    MoveRecord record = historyEntry(plan, started, now);
+    Mover::recordPlacement(record, placed);
+    log("move " + sourceName + " → " + placed.path + " (no longer on the board)");
+    appendToHistory(record);
+    known_.erase(id);
+    movedByLumaro_[id] = now;
+    movedByLumaro_[placed.identity.fileID] = now;
+    save();
+    syncScope();
+}
+
+void AppModel::appendToHistory(const MoveRecord& record) {
+    // Listed until a saved state holds it (a move to the Trash or without a journal entry is listed
+    // here; one the mover wrote down already is not written again).
+    journal_->finished(record);
+    editState([&](LumaroState& s) {
+        // The oldest go first, so that a full history never doubles its capacity for one more.
+        if (s.history.size() >= LumaroState::historyLimit) {
+            s.history.erase(s.history.begin(), s.history.end() - static_cast<std::ptrdiff_t>(
+                                                                     LumaroState::historyLimit - 1));
+        }
+        s.history.push_back(record);
+    });
 }
 
 MoveRecord AppModel::historyEntry(const MovePlan& plan, const Departure& departure, Date at) const {

@@ -11,16 +11,13 @@ namespace lumaro {
 
 namespace {
 
-constexpr Duration kProgressPoll = std::chrono::milliseconds(250);
-
 // What the mover is asked, in one value that can travel to a worker thread.
 using MoverCall = Mover::Request;
 
 // The one place the model calls the mover for a move into a folder; never throws.
-MoveOutcome runMover(const MoverCall& call, InflightJournal* journal, MoveProgress* progress,
-                     const MoveRecord& entry) {
+MoveOutcome runMover(const MoverCall& call, const Mover::Context& context) {
     try {
-        return Mover::move(call, {.journal = journal, .progress = progress, .hooks = {}, .record = entry});
+        return Mover::move(call, context);
     } catch (const MoveError& error) {
         return error;
     } catch (...) {
@@ -122,19 +119,28 @@ void AppModel::move(std::uint64_t id, const MoveRequest& request) {
         return;
     }
     if (!Mover::crossesVolumes(plan.source, destination)) {
-        finishMove(id, runMover(call, journal_.get(), nullptr, historyEntry(plan, d, clock_.now())), plan);
+        finishMove(id,
+                   runMover(call, {.journal = journal_.get(), .record = historyEntry(plan, d, clock_.now())}),
+                   plan);
         return;
     }
-    editDeparture(id, [](Departure& x) { x.status = Departure::Status::moving; });
-    std::shared_ptr<MoveProgress> progress = track(id);
+    editDeparture(id, [](Departure& x) {
+        x.status = Departure::Status::moving;
+        x.progress = 0.0;
+    });
     log("move " + name + " ⇢ " + destination + " (another volume, in the background)");
-    background<MoveResult>(
-        WorkPriority::userInitiated,
-        [call = std::move(call), journal = journal_, progress, entry = historyEntry(plan, d, clock_.now())] {
-            return runMover(call, journal.get(), progress.get(), entry);
+    runner_.start(
+        MoveRunner::Kind::move, plan.recordID, id,
+        [call = std::move(call), entry = historyEntry(plan, d, clock_.now())](Mover::Context context) {
+            context.record = entry;
+            return runMover(call, context);
         },
-        [this, id, plan](MoveResult result) {
-            finishMove(id, std::move(result), plan);
+        [this, id, plan, d](const MoveRunner::Run& run, MoveResult result) {
+            if (run.file && departure(*run.file)) {
+                finishMove(id, std::move(result), plan);
+            } else {
+                finishUnshownMove(std::move(result), plan, d);
+            }
             batchOutcome(plan.batch, id);
             reportBatch(plan.batch);
         });
@@ -162,42 +168,19 @@ std::optional<std::string> AppModel::baseFolder(const MovePlan& plan) const {
 
 // ---- Copies to another drive
 
-std::shared_ptr<MoveProgress> AppModel::track(std::uint64_t id) {
-    auto progress = std::make_shared<MoveProgress>();
-    transfers_[id] = progress;
-    editDeparture(id, [](Departure& d) { d.progress = 0.0; });
-    if (!progressTask_.holds()) {
-        progressTask_ = ScheduledTask(scheduler_, scheduler_.repeat(kProgressPoll, [this] {
-            if (!refreshProgress()) progressTask_.cancel();
-        }));
-    }
-    return progress;
-}
-
-void AppModel::untrack(std::uint64_t id) {
-    transfers_.erase(id);
-    editDeparture(id, [](Departure& d) { d.progress.reset(); });
-}
-
-bool AppModel::refreshProgress() {
-    for (const auto& [id, progress] : transfers_) {
-        const auto fraction = progress->fraction();
-        if (!fraction) continue;
-        const Departure* d = departure(id);
-        if (!d) continue;
-        // Published once per whole percent, however often the copy reports.
-        if (static_cast<int>(*fraction * 100) == static_cast<int>(d->progress.value_or(0) * 100)) continue;
-        editDeparture(id, [&](Departure& x) { x.progress = fraction; });
-    }
-    return !transfers_.empty();
+void AppModel::showProgress(std::uint64_t id, double fraction) {
+    const Departure* d = departure(id);
+    if (!d) return;
+    // Published once per whole percent, however often the copy reports.
+    if (static_cast<int>(fraction * 100) == static_cast<int>(d->progress.value_or(0) * 100)) return;
+    editDeparture(id, [&](Departure& x) { x.progress = fraction; });
 }
 
 void AppModel::cancelMove(std::uint64_t id) {
-    const auto it = transfers_.find(id);
-    if (it == transfers_.end()) return;
+    if (!runner_.shownAs(id)) return;
     const Departure* d = departure(id);
     log("cancel move " + (d ? d->facts.name() : std::string("?")));
-    it->second->cancel();
+    runner_.cancel(id);
 }
 
 } // namespace lumaro

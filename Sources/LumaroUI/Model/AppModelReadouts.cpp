@@ -185,15 +185,10 @@ std::vector<MoveRecord> AppModel::recentMoves() const {
 }
 
 std::optional<std::string> AppModel::undoLastTitle() const {
-    const auto last = std::ranges::find_if(state_.history.rbegin(), state_.history.rend(),
-                                           [](const MoveRecord& r) { return !r.undone; });
-    if (last == state_.history.rend()) return std::nullopt;
-    if (last->batchID) {
-        const auto count = std::ranges::count_if(
-            state_.history, [&](const MoveRecord& r) { return r.batchID == last->batchID && !r.undone; });
-        if (count > 1) return "Undo Last " + std::to_string(count) + " Moves";
-    }
-    return std::string(Wording::undoMove) + " of “" + last->name + "”";
+    const std::optional<LastUndo> last = lastUndo();
+    if (!last) return std::nullopt;
+    if (last->batchLeft > 1) return "Undo Last " + std::to_string(last->batchLeft) + " Moves";
+    return std::string(Wording::undoMove) + " of “" + last->record->name + "”";
 }
 
 } // namespace lumaro

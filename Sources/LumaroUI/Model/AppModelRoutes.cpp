@@ -4,6 +4,7 @@
 #include "LumaroCore/Rules/Destinations.h"
 #include "LumaroUI/Model/AppModel.h"
 
+#include <QPointer>
 #include <algorithm>
 #include <filesystem>
 
@@ -68,13 +69,17 @@ void AppModel::changeGate(const Uuid& id) {
     if (!before || !canChangeGate(*before) || !effects_.chooseFolder) return;
     const std::string message = std::string(kChooseGate) + before->matchLabel();
     const std::string start = before->target.path();
-    const std::optional<std::string> chosen = effects_.chooseFolder(message, start);
-    if (!chosen) return;
+    effects_.chooseFolder(message, start, "Choose",
+                          [model = QPointer<AppModel>(this), id](std::optional<std::string> chosen) {
+                              if (model && chosen) model->setGate(id, *chosen);
+                          });
+}
 
-    // The dialog ran its own event loop: the route may have been changed or forgotten meanwhile.
+void AppModel::setGate(const Uuid& id, const std::string& chosen) {
+    // The route may have been changed or forgotten while the dialog was open.
     const Route* r = route(id);
     if (!r || !canChangeGate(*r)) return;
-    const std::string folder = Paths::canonical(*chosen);
+    const std::string folder = Paths::canonical(chosen);
     if (auto problem = Destinations::problem(folder, folders_.home, state_.settings.watched)) {
         say(std::move(*problem));
         return;

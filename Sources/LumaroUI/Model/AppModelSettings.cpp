@@ -185,6 +185,8 @@ void AppModel::resetEverything() {
     fresh.welcomed = true;
     editState([&](LumaroState& state) { state = std::move(fresh); });
     editDepartures([](std::vector<Departure>& all) { all.clear(); });
+    // Copies under way run to their end and are recorded in the new history.
+    runner_.forgetRows();
     setTagIDs({});
     offeredAuto_.clear();
     publish(autoOffer_, std::optional<Uuid>(), &AppModel::autoOfferChanged, Animation::none());

@@ -3,6 +3,7 @@
 #include "LumaroCore/Records/RouteTransfer.h"
 #include "LumaroUI/Model/AppModel.h"
 
+#include <QPointer>
 #include <algorithm>
 #include <cctype>
 
@@ -20,7 +21,8 @@ std::string inQuotes(std::string_view name) {
 
 // "3: .pdf files — <why> (and 2 more)": how many, the first by name and why.
 std::string skippedPart(const std::vector<RouteTransfer::Skipped>& skipped) {
-    std::string text = std::to_string(skipped.size()) + ": " + skipped.front().label + " — " + skipped.front().reason;
+    std::string text =
+        std::to_string(skipped.size()) + ": " + skipped.front().label + " — " + skipped.front().reason;
     if (skipped.size() > 1) text += " (and " + std::to_string(skipped.size() - 1) + " more)";
     return text;
 }
@@ -42,15 +44,19 @@ std::string importText(const RouteTransfer::MergeCounts& counts,
 
 } // namespace
 
-std::optional<AppModel::TransferReport> AppModel::exportRoutes() {
+void AppModel::exportRoutes(Reported done) {
     const std::string suggested = "Lumaro Routes " + formatLocal(clock_.now(), "yyyy-MM-dd") + ".json";
-    const std::optional<std::string> chosen =
-        effects_.chooseSaveFile ? effects_.chooseSaveFile(std::string(kExportTitle), suggested)
-                                : std::nullopt;
-    if (!chosen) return std::nullopt;
+    if (!effects_.chooseSaveFile) return done(std::nullopt);
+    effects_.chooseSaveFile(std::string(kExportTitle), suggested,
+                            [model = QPointer<AppModel>(this), done](std::optional<std::string> chosen) {
+                                if (!model) return;
+                                done(chosen ? std::optional(model->writeRoutes(*chosen)) : std::nullopt);
+                            });
+}
 
-    // Read after the dialog: its event loop may have changed the routes.
-    const std::string name = Paths::lastComponent(*chosen);
+AppModel::TransferReport AppModel::writeRoutes(const std::string& chosen) {
+    // The routes as they are once the person has chosen.
+    const std::string name = Paths::lastComponent(chosen);
     // A route whose folder is named in another encoding cannot be written as it is; the others can.
     std::vector<Route> kept;
     std::vector<RouteTransfer::Skipped> leftOut;
@@ -63,7 +69,8 @@ std::optional<AppModel::TransferReport> AppModel::exportRoutes() {
     }
     bool written = false;
     try {
-        written = Store::writePrivately(RouteTransfer::exportRoutes(kept, folders_.home, clock_.now()), *chosen);
+        written =
+            Store::writePrivately(RouteTransfer::exportRoutes(kept, folders_.home, clock_.now()), chosen);
     } catch (const std::exception&) {
         written = false;
     }
@@ -76,15 +83,20 @@ std::optional<AppModel::TransferReport> AppModel::exportRoutes() {
     return TransferReport{std::move(text), !leftOut.empty()};
 }
 
-std::optional<AppModel::TransferReport> AppModel::importRoutes() {
-    const std::optional<std::string> chosen =
-        effects_.chooseFile ? effects_.chooseFile(std::string(kImportTitle)) : std::nullopt;
-    if (!chosen) return std::nullopt;
+void AppModel::importRoutes(Reported done) {
+    if (!effects_.chooseFile) return done(std::nullopt);
+    effects_.chooseFile(std::string(kImportTitle), "Import",
+                        [model = QPointer<AppModel>(this), done](std::optional<std::string> chosen) {
+                            if (!model) return;
+                            done(chosen ? std::optional(model->readRoutes(*chosen)) : std::nullopt);
+                        });
+}
 
-    // Read and merged against the state as it is after the dialog.
+AppModel::TransferReport AppModel::readRoutes(const std::string& chosen) {
+    // Read and merged against the state as it is once the person has chosen.
     RouteTransfer::Incoming incoming;
     try {
-        incoming = RouteTransfer::readContentsOf(*chosen, folders_.home, state_.settings.watched);
+        incoming = RouteTransfer::readContentsOf(chosen, folders_.home, state_.settings.watched);
     } catch (const RouteTransfer::ReadError& error) {
         return TransferReport{error.sentence().empty() ? std::string(kUnreadable) : error.sentence(), true};
     } catch (const std::exception&) {

@@ -11,9 +11,9 @@ namespace lumaro {
 namespace {
 
 // The one place the model asks the mover to put a file back; never throws.
-MoveOutcome runUndo(const MoveRecord& record, InflightJournal* journal, MoveProgress* progress) {
+MoveOutcome runUndo(const MoveRecord& record, const Mover::Context& context) {
     try {
-        return Mover::undo(record, {.journal = journal, .progress = progress});
+        return Mover::undo(record, context);
     } catch (const MoveError& error) {
         return error;
     } catch (...) {
@@ -29,31 +29,33 @@ bool copiesBack(const MoveRecord& record) {
 
 void AppModel::undo(const Uuid& id) {
     const auto it = std::ranges::find_if(state_.history, [&](const MoveRecord& r) { return r.id == id; });
-    if (it == state_.history.end() || it->undone || undoing_.contains(id)) return;
+    // A second start of a running copy back would orphan the first one's progress.
+    if (it == state_.history.end() || it->undone || runner_.undoing(id)) return;
     const MoveRecord record = *it;
     if (!copiesBack(record)) {
-        finishUndo(id, runUndo(record, journal_.get(), nullptr), false);
+        finishUndo(id, runUndo(record, {.journal = journal_.get()}), false);
         return;
     }
-    std::shared_ptr<MoveProgress> progress;
+    std::optional<std::uint64_t> shown;
     const auto d = std::ranges::find_if(departures_, [&](const Departure& x) { return x.recordID == id; });
     if (d != departures_.end()) {
-        const std::uint64_t fileID = d->id();
-        editDeparture(fileID, [](Departure& x) { x.status = Departure::Status::moving; });
-        progress = track(fileID);
+        shown = d->id();
+        editDeparture(*shown, [](Departure& x) {
+            x.status = Departure::Status::moving;
+            x.progress = 0.0;
+        });
     }
-    undoing_.insert(id);
     log("undo " + record.name + " ⇠ " + Paths::parent(record.from) + " (another volume, in the background)");
-    background<MoveOutcome>(
-        WorkPriority::userInitiated,
-        [record, journal = journal_, progress] { return runUndo(record, journal.get(), progress.get()); },
-        [this, id](MoveOutcome result) { finishUndo(id, std::move(result), false); });
+    runner_.start(
+        MoveRunner::Kind::undo, id, shown,
+        [record](Mover::Context context) { return runUndo(record, context); },
+        [this, id](const MoveRunner::Run&, MoveOutcome result) { finishUndo(id, std::move(result), false); });
 }
 
 bool AppModel::finishUndo(const Uuid& id, MoveOutcome result, bool quiet) {
-    undoing_.erase(id);
     const auto belongs = [&](const Departure& x) { return x.recordID == id; };
-    if (const auto d = std::ranges::find_if(departures_, belongs); d != departures_.end()) untrack(d->id());
+    if (const auto d = std::ranges::find_if(departures_, belongs); d != departures_.end())
+        editDeparture(d->id(), [](Departure& x) { x.progress.reset(); });
     const auto entry = std::ranges::find_if(state_.history, [&](const MoveRecord& r) { return r.id == id; });
     if (entry == state_.history.end()) return false;
     const MoveRecord record = *entry;
@@ -125,7 +127,7 @@ bool AppModel::finishUndo(const Uuid& id, MoveOutcome result, bool quiet) {
 void AppModel::undoBatch(const Uuid& batch) {
     std::vector<MoveRecord> entries;
     for (const MoveRecord& r : state_.history) {
-        if (r.batchID == batch && !r.undone && !undoing_.contains(r.id)) entries.push_back(r);
+        if (r.batchID == batch && !r.undone && !runner_.undoing(r.id)) entries.push_back(r);
     }
     if (entries.empty()) return;
     std::int64_t back = 0;
@@ -135,7 +137,7 @@ void AppModel::undoBatch(const Uuid& batch) {
         if (copiesBack(*it)) {
             ++across;
             undo(it->id);
-        } else if (finishUndo(it->id, runUndo(*it, journal_.get(), nullptr), true)) {
+        } else if (finishUndo(it->id, runUndo(*it, {.journal = journal_.get()}), true)) {
             ++back;
         } else {
             ++failed;
@@ -152,21 +154,26 @@ void AppModel::undoBatch(const Uuid& batch) {
     }
 }
 
-void AppModel::undoLast() {
-    const auto last = std::ranges::find_if(state_.history.rbegin(), state_.history.rend(),
-                                           [](const MoveRecord& r) { return !r.undone; });
-    if (last == state_.history.rend()) return;
-    // Its copy back is still running: a second start would orphan the first one's progress.
-    if (undoing_.contains(last->id)) return;
+std::optional<AppModel::LastUndo> AppModel::lastUndo() const {
+    const auto left = [this](const MoveRecord& r) { return !r.undone && !runner_.undoing(r.id); };
+    const auto last = std::ranges::find_if(state_.history.rbegin(), state_.history.rend(), left);
+    if (last == state_.history.rend()) return std::nullopt;
+    LastUndo found{&*last, 1};
     if (last->batchID) {
-        const auto left = std::ranges::count_if(
-            state_.history, [&](const MoveRecord& r) { return r.batchID == last->batchID && !r.undone; });
-        if (left > 1) {
-            undoBatch(*last->batchID);
-            return;
-        }
+        found.batchLeft = std::ranges::count_if(
+            state_.history, [&](const MoveRecord& r) { return r.batchID == last->batchID && left(r); });
     }
-    undo(last->id);
+    return found;
+}
+
+void AppModel::undoLast() {
+    const std::optional<LastUndo> last = lastUndo();
+    if (!last) return;
+    if (last->batchLeft > 1) {
+        undoBatch(*last->record->batchID);
+        return;
+    }
+    undo(last->record->id);
 }
 
 void AppModel::undo(const UndoTarget& target) {

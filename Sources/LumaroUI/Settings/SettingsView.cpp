@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
@@ -408,8 +409,12 @@ void SettingsView::buildBackUp(QVBoxLayout* sections) {
         exportButton->setObjectName(QStringLiteral("exportRoutes"));
         auto* importButton = new QPushButton(QStringLiteral("Import Routes…"));
         importButton->setObjectName(QStringLiteral("importRoutes"));
-        connect(exportButton, &QPushButton::clicked, this, [this] { transfer(model_.exportRoutes()); });
-        connect(importButton, &QPushButton::clicked, this, [this] { transfer(model_.importRoutes()); });
+        const auto report =
+            [view = QPointer<SettingsView>(this)](std::optional<AppModel::TransferReport> result) {
+                if (view) view->transfer(std::move(result));
+            };
+        connect(exportButton, &QPushButton::clicked, this, [this, report] { model_.exportRoutes(report); });
+        connect(importButton, &QPushButton::clicked, this, [this, report] { model_.importRoutes(report); });
         row->addWidget(exportButton);
         row->addWidget(importButton);
         row->addStretch();
@@ -674,47 +679,53 @@ void SettingsView::removeFolder(const std::string& folder) {
     });
 }
 
-std::optional<std::string> SettingsView::chooseFolder(const char* prompt, const std::string& start) const {
+void SettingsView::chooseFolder(const char* prompt, const std::string& start,
+                                std::function<void(const std::string& folder)> picked) {
     const Effects& effects = model_.effects();
-    if (!effects.chooseFolder) return std::nullopt;
-    return effects.chooseFolder(prompt, start);
+    if (!effects.chooseFolder) return;
+    effects.chooseFolder(prompt, start, "Choose",
+                         [view = QPointer<SettingsView>(this),
+                          picked = std::move(picked)](const std::optional<std::string>& chosen) {
+                             if (view && chosen) picked(*chosen);
+                         });
 }
 
-std::optional<std::string> SettingsView::chooseDestination(const char* prompt, const std::string& start) {
-    const std::optional<std::string> chosen = chooseFolder(prompt, start);
-    if (!chosen) return std::nullopt;
-    if (std::optional<std::string> refusal =
-            Destinations::problem(*chosen, model_.folders().home, model_.settings().watched)) {
-        setProblem(std::move(refusal));
-        return std::nullopt;
-    }
-    setProblem(std::nullopt);
-    return Paths::canonical(*chosen);
+void SettingsView::chooseDestination(const char* prompt, const std::string& start,
+                                     std::function<void(const std::string& folder)> picked) {
+    chooseFolder(prompt, start, [this, picked = std::move(picked)](const std::string& chosen) {
+        if (std::optional<std::string> refusal =
+                Destinations::problem(chosen, model_.folders().home, model_.settings().watched)) {
+            setProblem(std::move(refusal));
+            return;
+        }
+        setProblem(std::nullopt);
+        picked(Paths::canonical(chosen));
+    });
 }
 
 void SettingsView::addFolder() {
-    const std::optional<std::string> chosen = chooseFolder("Choose a folder to watch", model_.folders().home);
-    if (!chosen) return;
-    if (std::optional<std::string> refusal = model_.watchProblem(*chosen)) {
-        setProblem(std::move(refusal));
-        return;
-    }
-    if (holdsFolder(model_.settings().watched, *chosen)) return;
-    setProblem(std::nullopt);
-    edit([&](LumaroSettings& s) { s.watched.push_back(*chosen); });
-    model_.baseline(std::nullopt);
+    chooseFolder("Choose a folder to watch", model_.folders().home, [this](const std::string& chosen) {
+        if (std::optional<std::string> refusal = model_.watchProblem(chosen)) {
+            setProblem(std::move(refusal));
+            return;
+        }
+        if (holdsFolder(model_.settings().watched, chosen)) return;
+        setProblem(std::nullopt);
+        edit([&](LumaroSettings& s) { s.watched.push_back(chosen); });
+        model_.baseline(std::nullopt);
+    });
 }
 
 void SettingsView::changeScreenshotFolder() {
-    const std::optional<std::string> folder =
-        chooseDestination("Choose where screenshots go", model_.settings().screenshotFolder);
-    if (folder) edit([&](LumaroSettings& s) { s.screenshotFolder = *folder; });
+    chooseDestination(
+        "Choose where screenshots go", model_.settings().screenshotFolder,
+        [this](const std::string& folder) { edit([&](LumaroSettings& s) { s.screenshotFolder = folder; }); });
 }
 
 void SettingsView::changeArchiveFolder() {
-    const std::optional<std::string> folder =
-        chooseDestination("Choose where archived files go", model_.archiveBase());
-    if (folder) edit([&](LumaroSettings& s) { s.archiveFolder = *folder; });
+    chooseDestination(
+        "Choose where archived files go", model_.archiveBase(),
+        [this](const std::string& folder) { edit([&](LumaroSettings& s) { s.archiveFolder = folder; }); });
 }
 
 void SettingsView::addIgnore() {

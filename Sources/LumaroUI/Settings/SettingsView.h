@@ -71,10 +71,12 @@ private:
     void setScreenshotsOnly(const std::string& folder, bool on);
     void removeFolder(const std::string& folder);
     void addFolder();
-    // The folder the person picked; none when they cancelled or nothing can ask.
-    [[nodiscard]] std::optional<std::string> chooseFolder(const char* prompt, const std::string& start) const;
-    // A picked folder for files to go to, canonical; none when cancelled or refused (the refusal shown).
-    [[nodiscard]] std::optional<std::string> chooseDestination(const char* prompt, const std::string& start);
+    // Asks for a folder; `picked` gets it only when the person picked one and this window still exists.
+    void chooseFolder(const char* prompt, const std::string& start,
+                      std::function<void(const std::string& folder)> picked);
+    // The same for a folder files go to: `picked` gets it canonical, and a refusal is shown instead.
+    void chooseDestination(const char* prompt, const std::string& start,
+                           std::function<void(const std::string& folder)> picked);
     void changeScreenshotFolder();
     void changeArchiveFolder();
     void addIgnore();

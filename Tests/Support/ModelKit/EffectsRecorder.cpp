@@ -14,10 +14,18 @@ std::optional<std::string> next(std::deque<std::optional<std::string>>& script) 
 } // namespace
 
 Effects EffectsRecorder::effects() {
+    const auto answer = [this](std::deque<std::optional<std::string>>& script, const Effects::Chosen& done) {
+        if (holdChoices) {
+            heldChoices.push_back(done);
+        } else {
+            done(next(script));
+        }
+    };
     Effects e;
-    e.chooseFolder = [this](const std::string& message, const std::optional<std::string>& start) {
-        calls.push_back("chooseFolder " + message + (start ? " @ " + *start : ""));
-        return next(chosenFolders);
+    e.chooseFolder = [this, answer](const std::string& message, const std::optional<std::string>& start,
+                                    const std::string& accept, const Effects::Chosen& done) {
+        calls.push_back("chooseFolder " + message + (start ? " @ " + *start : "") + " [" + accept + "]");
+        answer(chosenFolders, done);
     };
     e.reveal = [this](const std::string& path) { calls.push_back("reveal " + path); };
     e.open = [this](const std::string& target) { calls.push_back("open " + target); };
@@ -40,13 +48,15 @@ Effects EffectsRecorder::effects() {
         previewing = path.has_value();
     };
     e.isPreviewing = [this] { return previewing; };
-    e.chooseSaveFile = [this](const std::string& title, const std::string& name) {
+    e.chooseSaveFile = [this, answer](const std::string& title, const std::string& name,
+                                      const Effects::Chosen& done) {
         calls.push_back("chooseSaveFile " + title + " " + name);
-        return next(savedFiles);
+        answer(savedFiles, done);
     };
-    e.chooseFile = [this](const std::string& message) {
-        calls.push_back("chooseFile " + message);
-        return next(openedFiles);
+    e.chooseFile = [this, answer](const std::string& message, const std::string& accept,
+                                  const Effects::Chosen& done) {
+        calls.push_back("chooseFile " + message + " [" + accept + "]");
+        answer(openedFiles, done);
     };
     return e;
 }

@@ -9,11 +9,15 @@
 
 namespace lumaro::test {
 
-// Effects that write down every call ("chooseFolder Move “a.pdf” to…", "reveal /path") and answer
-// from scripts the test fills; an empty script answers nothing (a cancelled dialog, no front app).
+// Effects that write down every call ("chooseFolder Move “a.pdf” to… @ /start [Move Here]", "reveal
+// /path") and answer from scripts the test fills; an empty script answers nothing (a cancelled dialog,
+// no front app). A chooser answers at once, unless `holdChoices` keeps its answer for the test to give.
 class EffectsRecorder final {
 public:
     [[nodiscard]] Effects effects();
+
+    bool holdChoices = false;
+    std::vector<Effects::Chosen> heldChoices;
 
     std::vector<std::string> calls;
     std::deque<std::optional<std::string>> chosenFolders;

@@ -67,13 +67,6 @@ public:
     static void clearSettling(AppModel& m) { m.settler_.clear(); }
     // What a watcher event for a new file in a watched folder starts.
     static void settle(AppModel& m, const std::string& path, bool missed = false) { m.settle(path, missed); }
-    static std::map<std::uint64_t, std::shared_ptr<MoveProgress>>& transfers(AppModel& m) {
-        return m.transfers_;
-    }
-    static std::shared_ptr<MoveProgress> track(AppModel& m, std::uint64_t id) { return m.track(id); }
-    static void untrack(AppModel& m, std::uint64_t id) { m.untrack(id); }
-    static bool polling(const AppModel& m) { return m.progressTask_.holds(); }
-    static const std::set<Uuid>& offeredAuto(const AppModel& m) { return m.offeredAuto_; }
     static void setInstalled(AppModel& m, InstalledApps apps) { m.installed_ = std::move(apps); }
     static const InstalledApps& installed(const AppModel& m) { return m.installed_; }
     static void announceLearned(AppModel& m, std::string text) { m.announceLearned(std::move(text)); }

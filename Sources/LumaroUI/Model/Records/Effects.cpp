@@ -4,9 +4,8 @@ namespace lumaro {
 
 Effects Effects::none() {
     Effects effects;
-    effects.chooseFolder = [](const std::string&, const std::optional<std::string>&) {
-        return std::optional<std::string>();
-    };
+    effects.chooseFolder = [](const std::string&, const std::optional<std::string>&, const std::string&,
+                              const Chosen& done) { done(std::nullopt); };
     effects.reveal = [](const std::string&) {};
     effects.open = [](const std::string&) {};
     effects.frontmostAppName = [] { return std::optional<std::string>(); };

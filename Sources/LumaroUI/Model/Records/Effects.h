@@ -7,12 +7,16 @@
 namespace lumaro {
 
 // The desktop as the model and the views reach it: dialogs, the file manager, the clipboard, the
-// preview and opening at login. Every callback runs on the main thread and returns when the user has
-// answered. Paths and addresses are byte strings.
+// preview and opening at login. Every callback runs on the main thread. The choosers return at once,
+// without an event loop of their own, and answer through `done` once the person has: by then anything
+// may have changed. Paths and addresses are byte strings.
 struct Effects {
-    // message, start folder → the chosen folder
-    std::function<std::optional<std::string>(const std::string& message,
-                                             const std::optional<std::string>& start)>
+    // The chosen path, or nothing when the person cancelled.
+    using Chosen = std::function<void(std::optional<std::string> path)>;
+
+    // message, start folder, the label of the button that accepts → the chosen folder
+    std::function<void(const std::string& message, const std::optional<std::string>& start,
+                       const std::string& accept, Chosen done)>
         chooseFolder;
     std::function<void(const std::string& path)> reveal;
     // A file path, or an address with its scheme.
@@ -27,10 +31,12 @@ struct Effects {
         [](const std::optional<std::string>&) {};
     std::function<bool()> isPreviewing = [] { return false; };
     // title, suggested file name → where to save
-    std::function<std::optional<std::string>(const std::string& title, const std::string& suggestedName)>
-        chooseSaveFile = [](const std::string&, const std::string&) { return std::optional<std::string>(); };
-    std::function<std::optional<std::string>(const std::string& message)> chooseFile =
-        [](const std::string&) { return std::optional<std::string>(); };
+    std::function<void(const std::string& title, const std::string& suggestedName, Chosen done)>
+        chooseSaveFile =
+            [](const std::string&, const std::string&, const Chosen& done) { done(std::nullopt); };
+    // message, the label of the button that accepts → the chosen file
+    std::function<void(const std::string& message, const std::string& accept, Chosen done)> chooseFile =
+        [](const std::string&, const std::string&, const Chosen& done) { done(std::nullopt); };
 
     // Effects that do nothing and answer nothing or false: the model starts with these.
     [[nodiscard]] static Effects none();
