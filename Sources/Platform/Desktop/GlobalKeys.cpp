@@ -202,8 +202,8 @@ struct GlobalKeys::State {
         std::vector<xcb_void_cookie_t> cookies;
         entry.held = wanted(entry);
         for (const auto& [code, modifiers] : entry.held) {
-            cookies.push_back(xcb_grab_key_checked(connection.get(), 1, root, modifiers, code, XCB_GRAB_MODE_ASYNC,
-                                                   XCB_GRAB_MODE_ASYNC));
+            cookies.push_back(xcb_grab_key_checked(connection.get(), 1, root, modifiers, code,
+                                                   XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
         }
         bool refused = false;
         for (const auto cookie : cookies) {

@@ -47,7 +47,8 @@ xcb_keycode_t XClient::keycode(std::uint32_t keysym) const {
 
 std::vector<std::uint32_t> XClient::keySymbols(xcb_keycode_t keycode) const {
     Reply<xcb_get_keyboard_mapping_reply_t> reply{
-        xcb_get_keyboard_mapping_reply(connection_, xcb_get_keyboard_mapping(connection_, keycode, 1), nullptr),
+        xcb_get_keyboard_mapping_reply(connection_, xcb_get_keyboard_mapping(connection_, keycode, 1),
+                                       nullptr),
         &std::free};
     if (!reply) {
         return {};
@@ -57,7 +58,8 @@ std::vector<std::uint32_t> XClient::keySymbols(xcb_keycode_t keycode) const {
 }
 
 void XClient::setKeySymbols(xcb_keycode_t keycode, const std::vector<std::uint32_t>& keysyms) {
-    xcb_change_keyboard_mapping(connection_, 1, keycode, static_cast<std::uint8_t>(keysyms.size()), keysyms.data());
+    xcb_change_keyboard_mapping(connection_, 1, keycode, static_cast<std::uint8_t>(keysyms.size()),
+                                keysyms.data());
     Reply<xcb_get_input_focus_reply_t> sync{
         xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr), &std::free};
 }
