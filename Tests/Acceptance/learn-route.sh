@@ -10,6 +10,8 @@ downloads="$LUMARO_HOME_DIR/Downloads"
 finance="$LUMARO_HOME_DIR/Documents/Finance"
 mkdir -p "$finance"
 lumaro_write_state
+# The tags stay until acted on: on a busy machine, looking at one can outlast the usual countdown.
+lumaro_set_settings '{"tagSeconds": 60}'
 lumaro_start
 x11_focus_terminal
 xdotool mousemove --sync 20 450
@@ -24,6 +26,16 @@ read -r _ _ _ panel_height <<<"$(x11_settled_geometry "$tags")"
 tag_height=$((panel_height - 28))
 
 step "moved by hand into Documents/Finance, it teaches a route, and the banner says so"
+# The banner stays 4 s, which a busy machine can spend on one screenshot: the screen is photographed
+# over and over from before the move until the banner has been seen, and the pictures read afterwards.
+read -r x y w h <<<"$(x11_geometry "$tags")"
+(
+    for ((i = 0; i < 100; i++)); do
+        [ -e "$X11_TMP/banner-seen" ] && [ "$i" -gt "$(cat "$X11_TMP/banner-seen")" ] && break
+        import -display "$DISPLAY" -window root "$X11_SHOTS/learned-$i.png" 2>/dev/null
+    done
+) &
+photographer=$!
 mv "$downloads/statement.pdf" "$finance/"
 wait_until 10 lumaro_log_has "learn statement.pdf → $finance: created" || fail "no route was learned"
 banner_shown() {
@@ -32,13 +44,19 @@ banner_shown() {
     read -r _ _ _ h <<<"$(x11_geometry "$(x11_window "Lumaro Tags")")" && [ "$h" -lt "$panel_height" ]
 }
 wait_until 5 banner_shown || fail "the tag did not give way to the learned banner"
-# The banner stays 4 s: photographed at once, read afterwards.
-x11_shot learned
-panel=$(x11_geometry "$(x11_window "Lumaro Tags")")
-read -r x y w h <<<"$panel"
-# The banner is a capsule in the corner, as wide as its text, inside the column's padding of 14.
-banner=$(X11_READ_TRIM=1 x11_read_text $((x + 14)) $((y + 14)) $((w - 28)) $((h - 28)) "$X11_SHOTS/learned.png")
-echo "banner: $banner"
+# A few more pictures once it has been seen: it may still be coming in.
+seen=$(find "$X11_SHOTS" -name 'learned-*.png' | wc -l)
+echo $((seen + 3)) >"$X11_TMP/banner-seen"
+wait "$photographer"
+# The banner is a capsule in the bottom corner, as wide as its text, inside the column's padding of
+# 14; the tag's panel, as tall or taller, holds it.
+banner=""
+for ((i = seen > 3 ? seen - 3 : 0; i <= seen + 3; i++)); do
+    [ -e "$X11_SHOTS/learned-$i.png" ] || continue
+    banner=$(X11_READ_TRIM=1 x11_read_text $((x + 14)) $((y + 14)) $((w - 28)) $((h - 28)) "$X11_SHOTS/learned-$i.png")
+    echo "banner: $banner"
+    [[ "$banner" == *LEARNED*PDF*FINANCE* ]] && break
+done
 [[ "$banner" == *LEARNED*PDF*FINANCE* ]] || fail "the learned banner reads \"$banner\""
 
 step "the next PDF's tag offers Documents › Finance"

@@ -20,8 +20,9 @@ mkdir -p "$X11_TMP/incoming"
 cp "$X11_TMP/holiday.mkv" "$X11_TMP/incoming/holiday.mkv" || fail "the video could not be copied"
 
 lumaro_start
-# A copy from memory to memory is over in a blink; this one crawls as if onto a slow drive.
-lumaro_slow_copies 400
+# A copy from memory to memory is over in a blink; this one crawls as if onto a very slow drive,
+# so that it is still under way once the tag has been read, however slowly a busy machine reads it.
+lumaro_slow_copies 8000
 x11_focus_terminal
 
 step "the video arrives in Downloads and gets a tag"

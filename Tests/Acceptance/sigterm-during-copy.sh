@@ -66,7 +66,9 @@ wait_until 10 history_has "invoice-may.pdf → $finance" || fail "the PDF's move
 wait_until 10 history_has "clip.mkv → $videos" || fail "the small video's move was not saved"
 
 step "the large video arrives and its copy onto the drive begins; the board shows how far it got"
-lumaro_slow_copies 400
+# The copy crawls while the board is opened and read, so that it is still under way when Lumaro is
+# told to quit, however slowly a busy machine reads the screen; it is let go once Lumaro waits for it.
+lumaro_slow_copies 8000
 mv "$incoming/holiday.mkv" "$downloads/"
 wait_until 20 copying || fail "no copy started on the drive"
 board_open() { x11_has_window "Lumaro Board" && (($(x11_geometry "$(x11_window "Lumaro Board")" | awk '{print $4}') > 200)); }
@@ -89,6 +91,8 @@ step "SIGTERM while copying: Lumaro waits for the copy, then ends cleanly"
 kill -TERM "$LUMARO_PID"
 wait_until 10 grep -qF "Waiting for 1 move(s) to finish before quitting" "$LUMARO_OUT_FILE" ||
     fail "Lumaro did not say that it waits for the running copy"
+copying || fail "the copy ended before Lumaro said it waits for it"
+lumaro_copies_full_speed
 wait "$LUMARO_PID"
 status=$?
 [ "$status" = 0 ] || fail "Lumaro ended with status $status"

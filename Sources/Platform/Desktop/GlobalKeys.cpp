@@ -6,6 +6,7 @@
 #include <QSocketNotifier>
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 #include <xcb/xcb_keysyms.h>
 
@@ -30,6 +31,9 @@ struct ConnectionDeleter {
 
 } // namespace
 
+// One passive grab as the server holds it: a key code and the exact modifier state.
+using KeyGrab = std::pair<xcb_keycode_t, std::uint16_t>;
+
 struct GlobalKeys::State {
     std::unique_ptr<xcb_connection_t, ConnectionDeleter> connection;
     xcb_window_t root = XCB_WINDOW_NONE;
@@ -49,7 +53,8 @@ struct GlobalKeys::State {
         GrabStatus status = GrabStatus::taken;
         std::vector<xcb_keycode_t> keycodes;
         std::uint16_t mask = 0;
-        bool active = false; // our grabs are on the server now
+        bool active = false;       // our grabs are on the server now
+        std::vector<KeyGrab> held; // which ones, as made
         bool pressed = false;
         bool released = false;
         xcb_timestamp_t releaseTime = 0;
@@ -138,28 +143,38 @@ struct GlobalKeys::State {
         std::free(codes);
     }
 
+    // Every key code of the entry in every lock state.
+    [[nodiscard]] std::vector<KeyGrab> wanted(const Entry& entry) const {
+        std::vector<KeyGrab> out;
+        for (const xcb_keycode_t code : entry.keycodes) {
+            for (const std::uint16_t variant : lockVariants(entry.mask)) {
+                out.emplace_back(code, variant);
+            }
+        }
+        return out;
+    }
+
     [[nodiscard]] bool overlapsOtherActive(const Entry& entry) const {
+        const std::vector<KeyGrab> grabs = wanted(entry);
         return std::any_of(entries.begin(), entries.end(), [&](const Entry& other) {
-            return other.id != entry.id && other.active && other.mask == entry.mask &&
-                   std::any_of(entry.keycodes.begin(), entry.keycodes.end(), [&](xcb_keycode_t code) {
-                       return std::find(other.keycodes.begin(), other.keycodes.end(), code) !=
-                              other.keycodes.end();
+            return other.id != entry.id && other.active &&
+                   std::any_of(grabs.begin(), grabs.end(), [&](const KeyGrab& grab) {
+                       return std::find(other.held.begin(), other.held.end(), grab) != other.held.end();
                    });
         });
     }
 
     void ungrab(Entry& entry) {
         if (entry.active && alive()) {
-            for (const xcb_keycode_t code : entry.keycodes) {
-                for (const std::uint16_t variant : lockVariants(entry.mask)) {
-                    xcb_ungrab_key(connection.get(), code, root, variant);
-                }
+            for (const auto& [code, modifiers] : entry.held) {
+                xcb_ungrab_key(connection.get(), code, root, modifiers);
             }
             // A round trip, so the combination is free for others by the time this returns.
             const xcb::Reply<xcb_get_input_focus_reply_t> sync{
                 xcb_get_input_focus_reply(connection.get(), xcb_get_input_focus(connection.get()), nullptr)};
         }
         entry.active = false;
+        entry.held.clear();
         entry.pressed = false;
         entry.released = false;
     }
@@ -185,11 +200,10 @@ struct GlobalKeys::State {
             return;
         }
         std::vector<xcb_void_cookie_t> cookies;
-        for (const xcb_keycode_t code : entry.keycodes) {
-            for (const std::uint16_t variant : lockVariants(entry.mask)) {
-                cookies.push_back(xcb_grab_key_checked(connection.get(), 1, root, variant, code,
-                                                       XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-            }
+        entry.held = wanted(entry);
+        for (const auto& [code, modifiers] : entry.held) {
+            cookies.push_back(xcb_grab_key_checked(connection.get(), 1, root, modifiers, code,
+                                                   XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
         }
         bool refused = false;
         for (const auto cookie : cookies) {
@@ -205,6 +219,31 @@ struct GlobalKeys::State {
             return;
         }
         entry.status = GrabStatus::registered;
+    }
+
+    // After the keyboard mapping changed: combinations whose keys moved are grabbed again, the others
+    // keep their grabs. The server reports a change each time typing moves to another keyboard,
+    // mostly changing nothing, and a press made while a grab is being replaced would be lost.
+    // Answers whether a status changed.
+    bool remap() {
+        readModifierMapping();
+        std::vector<Entry*> moved;
+        for (auto& entry : entries) {
+            resolve(entry);
+            if (!entry.active || wanted(entry) != entry.held) {
+                moved.push_back(&entry);
+            }
+        }
+        for (Entry* entry : moved) {
+            ungrab(*entry);
+        }
+        bool changed = false;
+        for (Entry* entry : moved) {
+            const auto before = entry->status;
+            grab(*entry);
+            changed = changed || entry->status != before;
+        }
+        return changed;
     }
 
     Entry* find(std::uint64_t id) {
@@ -372,17 +411,9 @@ void GlobalKeys::readEvents() {
         }
     }
     if (remapped && !state_->suspended) {
-        bool changed = false;
-        for (auto& entry : state_->entries) {
-            state_->ungrab(entry);
-        }
-        state_->readModifierMapping();
-        for (auto& entry : state_->entries) {
-            const auto before = entry.status;
-            state_->resolve(entry);
-            state_->grab(entry);
-            changed = changed || entry.status != before;
-        }
+        const bool changed = state_->remap();
+        // Its replies may have brought in events the socket no longer announces.
+        scheduleRead();
         if (changed) {
             emit statusChanged();
         }

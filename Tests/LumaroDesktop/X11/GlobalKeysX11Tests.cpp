@@ -98,6 +98,28 @@ TEST_F(GlobalKeysX11, AHeldKeyRunsTheActionOnce) {
     EXPECT_EQ(presses, 1);
 }
 
+// The server reports a new keyboard mapping whenever typing moves to another keyboard, mostly with
+// nothing changed: the grabs stay as they are, so no press is lost while they would be replaced,
+// and a key held meanwhile still counts as one press.
+TEST_F(GlobalKeysX11, AKeyboardMappingThatChangesNothingKeepsTheGrabs) {
+    int presses = 0;
+    const auto board = keys->grab(space, control | option, [&] { ++presses; });
+    ASSERT_TRUE(board->registered());
+    ASSERT_TRUE(xdotool({"keydown", "ctrl+alt+space"}));
+    ASSERT_TRUE(runUntil([&] { return presses == 1; }));
+    const xcb_keycode_t spaceKey = other.keycode(' ');
+    other.setKeySymbols(spaceKey, other.keySymbols(spaceKey));
+    // The server repeats the held Space meanwhile.
+    runFor(1200);
+    ASSERT_TRUE(xdotool({"keyup", "space", "keyup", "ctrl+alt"}));
+    runFor(300);
+    EXPECT_EQ(presses, 1);
+    EXPECT_TRUE(board->registered());
+
+    ASSERT_TRUE(xdotool({"key", "ctrl+alt+space"}));
+    EXPECT_TRUE(runUntil([&] { return presses == 2; }));
+}
+
 TEST_F(GlobalKeysX11, SuspendedCombinationsAreFreeUntilResumed) {
     int presses = 0;
     int changes = 0;

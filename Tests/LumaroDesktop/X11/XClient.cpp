@@ -45,6 +45,25 @@ xcb_keycode_t XClient::keycode(std::uint32_t keysym) const {
     return code;
 }
 
+std::vector<std::uint32_t> XClient::keySymbols(xcb_keycode_t keycode) const {
+    Reply<xcb_get_keyboard_mapping_reply_t> reply{
+        xcb_get_keyboard_mapping_reply(connection_, xcb_get_keyboard_mapping(connection_, keycode, 1),
+                                       nullptr),
+        &std::free};
+    if (!reply) {
+        return {};
+    }
+    const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(reply.get());
+    return {symbols, symbols + reply->keysyms_per_keycode};
+}
+
+void XClient::setKeySymbols(xcb_keycode_t keycode, const std::vector<std::uint32_t>& keysyms) {
+    xcb_change_keyboard_mapping(connection_, 1, keycode, static_cast<std::uint8_t>(keysyms.size()),
+                                keysyms.data());
+    Reply<xcb_get_input_focus_reply_t> sync{
+        xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr), &std::free};
+}
+
 bool XClient::grabKey(std::uint32_t keysym, std::uint16_t modifiers) {
     const auto cookie = xcb_grab_key_checked(connection_, 1, root_, modifiers, keycode(keysym),
                                              XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);

@@ -25,6 +25,10 @@ public:
     [[nodiscard]] bool grabKey(std::uint32_t keysym, std::uint16_t modifiers);
     void ungrabKey(std::uint32_t keysym, std::uint16_t modifiers);
     [[nodiscard]] xcb_keycode_t keycode(std::uint32_t keysym) const;
+    // The symbols on one key, and setting them: the server tells every client that the keyboard
+    // mapping changed, even when the symbols are the ones it had.
+    [[nodiscard]] std::vector<std::uint32_t> keySymbols(xcb_keycode_t keycode) const;
+    void setKeySymbols(xcb_keycode_t keycode, const std::vector<std::uint32_t>& keysyms);
 
     enum Management { managed, unmanaged };
     // A mapped top-level window with WM_CLASS "<instance>\0<windowClass>\0", listening for button presses;

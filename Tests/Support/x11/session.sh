@@ -43,7 +43,8 @@ fail() {
     exit 1
 }
 
-step() { echo "== $*"; }
+# The time of day on each step: a slow or failed run shows where its time went.
+step() { echo "== $(date +%T) $*"; }
 
 # Polls a command every tenth of a second until it succeeds or the seconds run out (by the clock).
 # The seconds are what an idle machine needs with room to spare; they stretch X11_PATIENCE times
@@ -828,14 +829,27 @@ lumaro_journal_empty() {
 # Slows the copies of the running program down, as a slow drive would: every chunk a copy moves
 # (copy_file_range, else pwrite) waits `ms` milliseconds more (8 times less for the smaller pwrite
 # chunks). Copies still move every byte; they just last long enough to be watched and stopped.
+# 8000 makes them crawl at about a MiB a second, however long a busy machine takes to look at them;
+# lumaro_copies_full_speed lets them go again.
 lumaro_slow_copies() {
     x11_require strace
     local ms="${1:-60}"
     strace -f -qq -o /dev/null -p "$LUMARO_PID" -e trace=copy_file_range,pwrite64 \
         -e inject=copy_file_range:delay_exit=$((ms * 1000)) -e inject=pwrite64:delay_exit=$((ms * 125)) 2>/dev/null &
-    x11_pids+=($!)
+    LUMARO_SLOWER=$!
+    x11_pids+=("$LUMARO_SLOWER")
     wait_until 10 grep -Eq '^TracerPid:[[:space:]]*[1-9]' "/proc/$LUMARO_PID/status" ||
         fail "the copies could not be slowed down"
+}
+
+# The copies run at full speed from here on: the tracer lets go of the program, also mid-chunk.
+lumaro_copies_full_speed() {
+    [ -n "${LUMARO_SLOWER:-}" ] || return 0
+    kill -TERM "$LUMARO_SLOWER" 2>/dev/null
+    wait "$LUMARO_SLOWER" 2>/dev/null
+    LUMARO_SLOWER=
+    wait_until 10 grep -Eq '^TracerPid:[[:space:]]*0$' "/proc/$LUMARO_PID/status" ||
+        fail "the copies could not be let go"
 }
 
 # The menus of the program open on screen (popup windows named "Lumaro", the tray icon left out),
