@@ -11,8 +11,9 @@ lumaro_home
 finance="$LUMARO_HOME_DIR/Documents/Finance"
 mkdir -p "$finance"
 lumaro_write_state '{"matcher": {"ext": {"_0": "pdf"}}, "target": {"folder": {"_0": "'"$finance"'"}}, "mode": "auto", "uses": 6}'
-# Long enough for the start, a file's arrival and the readings below on a busy machine.
-pause_end=$(($(date +%s) + 45))
+# Long enough for the start, a file's arrival and the readings below on a busy machine: stretched with
+# the other waits (45 s ran out before the readings were done on a machine loaded three times over).
+pause_end=$(($(date +%s) + 40 + 10 * X11_PATIENCE))
 lumaro_set_settings '{"pausedUntil": "'"$(date -u -d "@$pause_end" +%Y-%m-%dT%H:%M:%SZ)"'"}'
 lumaro_start
 x11_focus_terminal
