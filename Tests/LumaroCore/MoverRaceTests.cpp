@@ -263,11 +263,18 @@ TEST(MoverRace, AMoveWithinADriveAnswersTheFileItReallyPlaced) {
             for (int i = 0; !stopping; ++i) {
                 test::writeFile(incoming, "second download " + std::to_string(i));
                 if (::rename(incoming.c_str(), source.c_str()) == 0) ++renamedOnto;
+                // A quiet moment now and then: on a loaded machine the racer alone would otherwise
+                // win every race, and the moves that do place a file would go untried.
+                if (i % 8 == 7) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         });
         int moves = 0, placed = 0, changed = 0, wrong = 0;
         const auto start = Clock::now();
-        for (; moves < kMoves && Clock::now() - start < kLongest; ++moves) {
+        const auto goOn = [&] {
+            const auto spent = Clock::now() - start;
+            return (moves < kMoves && spent < kLongest) || (placed == 0 && spent < 4 * kLongest);
+        };
+        for (; goOn(); ++moves) {
             test::writeFile(source, "first download");
             try {
                 const Mover::Placed answer =
