@@ -1,6 +1,7 @@
 #include "LumaroCore/Facts/PartialDownloads.h"
 #include "LumaroCore/Facts/Paths.h"
 #include "LumaroUI/Model/AppModel.h"
+#include "LumaroUI/Model/FileDates.h"
 #include "Platform/System/FileStat.h"
 #include "Platform/System/Sys.h"
 
@@ -12,11 +13,6 @@ namespace {
 
 // How long files may keep arriving in one turn of the main loop before the rest wait for the next.
 constexpr auto kArrivalsPerTurn = std::chrono::milliseconds(8);
-
-Date dateOf(const timespec& t) {
-    return Date(std::chrono::duration_cast<Duration>(std::chrono::seconds(t.tv_sec) +
-                                                     std::chrono::nanoseconds(t.tv_nsec)));
-}
 
 } // namespace
 

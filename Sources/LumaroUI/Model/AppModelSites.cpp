@@ -2,6 +2,7 @@
 #include "LumaroCore/Facts/Paths.h"
 #include "LumaroCore/Planning/Planner.h"
 #include "LumaroUI/Model/AppModel.h"
+#include "LumaroUI/Model/FileDates.h"
 #include "Platform/System/FileStat.h"
 
 #include <array>
@@ -15,11 +16,6 @@ using namespace std::chrono_literals;
 // When, after its arrival, a waiting file's site is looked for. Chromium writes its records about
 // ten seconds after a download ends, Firefox while it runs.
 constexpr std::array<Duration, 7> kSiteLooks{0s, 2s, 5s, 10s, 15s, 30s, 60s};
-
-Date dateOf(const timespec& t) {
-    return Date(std::chrono::duration_cast<Duration>(std::chrono::seconds(t.tv_sec) +
-                                                     std::chrono::nanoseconds(t.tv_nsec)));
-}
 
 } // namespace
 

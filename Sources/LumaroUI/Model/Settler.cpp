@@ -1,5 +1,6 @@
 #include "LumaroUI/Model/Settler.h"
 
+#include "LumaroUI/Model/FileDates.h"
 #include "Platform/System/FileStat.h"
 
 #include <algorithm>
@@ -12,11 +13,6 @@ namespace {
 // How long one turn of the main loop may read: thousands of files due together are read over several
 // turns, a few milliseconds each, and the rest of the program runs in between.
 constexpr auto kRoundBudget = std::chrono::milliseconds(8);
-
-Date dateOf(const timespec& t) {
-    return Date(std::chrono::duration_cast<Duration>(std::chrono::seconds(t.tv_sec) +
-                                                     std::chrono::nanoseconds(t.tv_nsec)));
-}
 
 // The size and date of a file as a reading compares them.
 std::pair<std::int64_t, Date> reading(const sys::FileStat& stat) {
