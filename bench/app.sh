@@ -34,7 +34,9 @@
 # memory   Resident memory of a tray app that runs for weeks: before and after PAUSE_TOGGLES (default
 #          2000) presses of the pause shortcut, each a change the tray menu is rebuilt for, and before
 #          and after FILED_FILES (default 1000) files moved by automatic routes, each a new entry in the
-#          menu's recent moves. LUMARO_BENCH_PROGRAM measures another build of Lumaro instead.
+#          menu's recent moves. LUMARO_BENCH_PROGRAM measures another build of Lumaro instead. Each is
+#          read right after the busy spell and again once the app has been quiet for QUIET_SECONDS
+#          (default 12), when it has handed back to the system what the spell freed.
 # Figures depend on the machine's load; the load average is printed with them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -47,6 +49,7 @@ burst_files=${BURST_FILES:-1000}
 minute_files=${MINUTE_FILES:-40}
 pause_toggles=${PAUSE_TOGGLES:-2000}
 filed_files=${FILED_FILES:-1000}
+quiet_seconds=${QUIET_SECONDS:-12}
 # Three readings 900 ms apart, the first 900 ms after the file appears: kept in step with the model.
 settling_ms=2700
 
@@ -343,7 +346,7 @@ part_drop() {
 }
 
 part_memory() {
-    local home err=$work/memory.err before toggled after i batch
+    local home err=$work/memory.err before toggled toggled_quiet after after_quiet i batch
     echo "== resident memory over $pause_toggles pause toggles and $filed_files automatic moves (load $(load))"
     home=$(new_home)
     # Ctrl+Alt+P pauses and resumes.
@@ -357,7 +360,7 @@ with open(path, "w") as f:
     json.dump(state, f)
 PY
     launch_traced "$home" "$err"
-    sleep 3
+    sleep "$quiet_seconds"
     before=$(rss_kb "$pid")
     batch=()
     for ((i = 0; i < 100; i++)); do batch+=(ctrl+alt+p); done
@@ -365,16 +368,24 @@ PY
     # An even number of toggles: watching again before the files come.
     sleep 3
     toggled=$(rss_kb "$pid")
+    # What stays for the weeks after: read once the app has been quiet long enough to hand back
+    # what the busy spell freed (between one and two spells of 5 s after the last change).
+    sleep "$quiet_seconds"
+    toggled_quiet=$(rss_kb "$pid")
     # shellcheck disable=SC2046
     "$build/bench/app_files" "$home/Downloads" "$filed_files" 10 $(extensions auto) >"$work/memory.written"
     wait_for_lines "$err" "automatic=true" "$filed_files" 120 ||
         echo "  only $(grep -c 'automatic=true' "$err") of $filed_files files were moved"
     sleep 5
     after=$(rss_kb "$pid")
+    sleep "$quiet_seconds"
+    after_quiet=$(rss_kb "$pid")
     finish "$pid"
-    awk -v a="$before" -v b="$toggled" -v c="$after" -v t="$pause_toggles" -v n="$filed_files" 'BEGIN {
-        printf "  resident %.1f MB at rest, %.1f MB after %d pause toggles (%+.1f MB)\n", a / 1024, b / 1024, t, (b - a) / 1024
-        printf "  %.1f MB after %d automatic moves (%+.1f MB, %.1f KB a file)\n", c / 1024, n, (c - b) / 1024, (c - b) / n }'
+    awk -v a="$before" -v b="$toggled" -v bq="$toggled_quiet" -v c="$after" -v cq="$after_quiet" \
+        -v t="$pause_toggles" -v n="$filed_files" 'BEGIN {
+        printf "  resident %.1f MB at rest, once started and quiet\n", a / 1024
+        printf "  after %d pause toggles: %.1f MB right after (%+.1f MB), %.1f MB once quiet (%+.1f MB)\n", t, b / 1024, (b - a) / 1024, bq / 1024, (bq - a) / 1024
+        printf "  after %d automatic moves: %.1f MB right after (%+.1f MB), %.1f MB once quiet (%+.1f MB, %.1f KB a file)\n", n, c / 1024, (c - bq) / 1024, cq / 1024, (cq - bq) / 1024, (cq - bq) / n }'
 }
 
 if (($# > 0)) && [[ $1 == -- ]]; then

@@ -3,6 +3,7 @@
 #include "Lumaro/Launch/ShellLog.h"
 #include "LumaroCore/Facts/Paths.h"
 #include "LumaroCore/Records/StatePreread.h"
+#include "Platform/System/HeapRelease.h"
 
 #include <QApplication>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 int main(int argc, char** argv) {
     lumaro::ShellLog::startupStep("main");
+    lumaro::sys::HeapRelease::keepLargeBlocksApart();
     // The tray, the tag panel's input shape and the hot keys are X11's; under a Wayland session
     // Lumaro runs through XWayland unless the platform is chosen by hand.
     if (const char* platform = std::getenv("QT_QPA_PLATFORM"); platform == nullptr || *platform == '\0')

@@ -1,6 +1,7 @@
 #include "Lumaro/App/AppController.h"
 
 #include "Lumaro/App/AccessRecheck.h"
+#include "Lumaro/App/QuietRelease.h"
 #include "Lumaro/App/HotKeys.h"
 #include "Lumaro/BuildInfo.h"
 #include "Lumaro/Launch/ShellLog.h"
@@ -31,6 +32,7 @@
 #include "Platform/Desktop/StackingWatch.h"
 #include "Platform/Desktop/TerminationSignals.h"
 #include "Platform/Desktop/X11Session.h"
+#include "Platform/System/HeapRelease.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -217,6 +219,7 @@ AppController::~AppController() {
     finish();
     if (mailbox_) mailbox_->close();
     accessRecheck_.reset();
+    quietRelease_.reset();
     hotKeys_.reset();
     settings_.reset();
     board_.reset();
@@ -354,6 +357,9 @@ void AppController::createWindows() {
 
     if (!environment_.demo)
         accessRecheck_ = std::make_unique<AccessRecheck>(*model_, *scheduler_, [this] { model_->checkAccess(); });
+    quietRelease_ = std::make_unique<QuietRelease>(
+        *model_, *scheduler_,
+        QuietRelease::Heap{.heldFree = sys::HeapRelease::heldFree, .handBack = sys::HeapRelease::handBack});
     if (desktopAppearance_) {
         connect(desktopAppearance_.get(), &desktop::DesktopAppearance::colorSchemeChanged, this, [this] {
             appearance_ = currentAppearance();
@@ -591,6 +597,7 @@ void AppController::restartWatcher(std::optional<std::uint64_t> since) {
 }
 
 void AppController::requestQuit() {
+    if (quietRelease_) quietRelease_->stop();
     if (quitWait_)
         quitWait_->request();
     else
@@ -600,6 +607,7 @@ void AppController::requestQuit() {
 void AppController::finish() {
     if (finished_ || !model_) return;
     finished_ = true;
+    if (quietRelease_) quietRelease_->stop();
     model_->stopReadingText();
     if (!environment_.demo) model_->rememberWatchPosition();
     if (watcher_) watcher_->stop();

@@ -32,6 +32,7 @@ class HotKeys;
 class InflightJournal;
 class Mailbox;
 class QtScheduler;
+class QuietRelease;
 class Store;
 class TagPanel;
 class ThreadPoolExecutor;
@@ -136,6 +137,7 @@ private:
     std::unique_ptr<SettingsView> settings_;
     std::unique_ptr<HotKeys> hotKeys_;
     std::unique_ptr<AccessRecheck> accessRecheck_;
+    std::unique_ptr<QuietRelease> quietRelease_;
     std::unique_ptr<QuitWait> quitWait_;
     Windows windows_;
     bool finished_ = false;
