@@ -68,14 +68,9 @@ public:
     // What a watcher event for a new file in a watched folder starts.
     static void settle(AppModel& m, const std::string& path, bool missed = false) { m.settle(path, missed); }
     static void setInstalled(AppModel& m, InstalledApps apps) { m.installed_ = std::move(apps); }
-    static const InstalledApps& installed(const AppModel& m) { return m.installed_; }
     static void announceLearned(AppModel& m, std::string text) { m.announceLearned(std::move(text)); }
     static std::optional<CatchUp>& catchUp(AppModel& m) { return m.catchUp_; }
     static KnownFiles& known(AppModel& m) { return m.known_; }
-    static void pruneMovedByLumaro(AppModel& m) { m.pruneMovedByLumaro(); }
-    static std::map<std::string, std::int64_t> liveReservations(const AppModel& m) {
-        return m.liveReservations();
-    }
     static void setDepartures(AppModel& m, std::vector<Departure> all) {
         m.editDepartures([&](std::vector<Departure>& d) { d = std::move(all); });
     }
