@@ -28,7 +28,8 @@ std::optional<std::vector<std::uint64_t>> MoveBatches::close(const std::optional
     // Decided by which files have come to an end, not by how they look now: a failure left from an
     // earlier attempt or a file undone meanwhile would otherwise report too early or never.
     const Batch& b = it->second;
-    if (!std::ranges::all_of(b.files, [&](std::uint64_t id) { return b.ended.contains(id); })) return std::nullopt;
+    if (!std::ranges::all_of(b.files, [&](std::uint64_t id) { return b.ended.contains(id); }))
+        return std::nullopt;
     std::optional<std::vector<std::uint64_t>> files;
     if (!b.files.empty()) files = b.files;
     batches_.erase(it);
