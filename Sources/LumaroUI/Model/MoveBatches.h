@@ -2,6 +2,7 @@
 
 #include "LumaroCore/Common/Uuid.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
