@@ -136,7 +136,7 @@ TEST(AppModelArrival, RereadsTheInstalledApplicationsForAnInstallerAtMostOnceAMi
     const std::uint64_t later = landAndSettle(kit, "Downloads/Editor-2.3.deb");
     ASSERT_TRUE(model.departure(later)->proposal);
     EXPECT_TRUE(model.departure(later)->proposal->isTrash) << "an installer of an installed app";
-    EXPECT_EQ(AppModelTestAccess::installed(model).match("Editor-2.3.deb"), "Editor");
+    EXPECT_EQ(model.context(std::nullopt, std::nullopt).installedApps.match("Editor-2.3.deb"), "Editor");
 }
 
 TEST(AppModelBanner, ShowsEachLearnedRouteForItsOwnFourSeconds) {

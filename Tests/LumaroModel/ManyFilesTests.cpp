@@ -136,7 +136,7 @@ TEST_F(ManyFiles, HundredsOfFilesSettlingTogetherAllArriveInTheOrderTheyLanded) 
     for (const Departure& d : model->departures())
         arrived.push_back(d.id());
     EXPECT_EQ(arrived, landed);
-    EXPECT_TRUE(AppModelTestAccess::settling(*model).empty());
+    EXPECT_TRUE(AppModelTestAccess::settler(*model).files().empty());
 }
 
 // Thousands of files reported at once settle on one timer between them, each at its own pace, and
@@ -151,7 +151,7 @@ TEST_F(ManyFiles, ThousandsOfReportedFilesSettleOnOneTimer) {
     }
     model->handle(std::move(events));
     kit.time.advance(0ms);
-    EXPECT_EQ(AppModelTestAccess::settling(*model).size(), 2000u);
+    EXPECT_EQ(AppModelTestAccess::settler(*model).files().size(), 2000u);
     EXPECT_LE(kit.time.pendingTasks(), 3u);
     kit.time.advance(2700ms);
     std::vector<std::uint64_t> arrived;

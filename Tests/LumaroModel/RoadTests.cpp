@@ -36,7 +36,7 @@ TEST_F(Road, ANewFileSettlesIsProposedMovedRecordedAndConfirmsItsRoute) {
     EXPECT_EQ(waiting.proposal->directory, finance);
     EXPECT_EQ(waiting.proposal->routeID, pdfRoute);
     EXPECT_EQ(model->tagIDs(), std::vector<std::uint64_t>{id});
-    EXPECT_TRUE(AppModelTestAccess::settling(*model).empty());
+    EXPECT_TRUE(AppModelTestAccess::settler(*model).files().empty());
     EXPECT_TRUE(kit.log.contains("arrive Invoice.pdf kind=document host=- → Documents › Finance ["));
 
     const Date movedAt = kit.time.now();

@@ -269,7 +269,7 @@ TEST_F(RouteEdits, OlderFilesToReviewAreOnlyThoseNotWaitingYet) {
     AppModelTestAccess::setDepartures(
         *model, {Departure(waitingFacts, test::proposal("PDFs"), Departure::Status::boarding, std::nullopt,
                            std::nullopt, false)});
-    AppModelTestAccess::settlingSince(*model, landing, kit.time.now());
+    AppModelTestAccess::settler(*model).place(landing, Settler::File(kit.time.now()));
 
     model->baseline(std::nullopt);
     kit.executor.drain();

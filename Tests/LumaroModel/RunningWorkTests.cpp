@@ -1,4 +1,5 @@
 #include "LumaroUI/Model/AppModel.h"
+#include "LumaroUI/Model/MoveBatches.h"
 #include "LumaroUI/Model/MoveRunner.h"
 #include "Support/ModelKit/ManualExecutor.h"
 #include "Support/ModelKit/ModelKit.h"
@@ -78,6 +79,28 @@ TEST(MoveRunnerAlone, ShowsProgressOfShownRunsAndHandsEachOutcomeBackOnce) {
     executor.drain();
     ASSERT_EQ(ended.size(), 4u);
     EXPECT_TRUE(ended[3].cancelled);
+}
+
+TEST(MoveBatchesAlone, ABatchClosesOnceWhenItsLastListedFileEnds) {
+    MoveBatches batches;
+    const Uuid batch = Uuid::random();
+    batches.open(batch, {1, 2, 3});
+    batches.ended(batch, 1);
+    batches.ended(Uuid::random(), 2); // another batch's file
+    batches.ended(std::nullopt, 2);
+    EXPECT_EQ(batches.close(batch), std::nullopt) << "two files still running";
+    EXPECT_TRUE(batches.running(batch));
+    batches.withdraw(batch, 3); // cancelled: not waited for, not reported
+    batches.ended(batch, 2);
+    EXPECT_EQ(batches.close(batch), (std::vector<std::uint64_t>{1, 2}));
+    EXPECT_FALSE(batches.running(batch));
+    EXPECT_EQ(batches.close(batch), std::nullopt) << "reported once";
+
+    const Uuid cancelled = Uuid::random();
+    batches.open(cancelled, {4});
+    batches.withdraw(cancelled, 4);
+    EXPECT_EQ(batches.close(cancelled), std::nullopt) << "nothing left to report";
+    EXPECT_EQ(batches.count(), 0u);
 }
 
 // Moves of .pdf files to Documents/Finance from a folder on another drive, so that each is a copy

@@ -37,10 +37,11 @@ TEST(AppModelSave, TakesTheResumeTimeNoLaterThanTheEarliestSettlingFile) {
         {"added after the point was taken (clock skew): now wins", {+400ms}, -1700ms},
     };
     for (const auto& c : cases) {
-        AppModelTestAccess::clearSettling(model);
+        AppModelTestAccess::settler(model).clear();
         int n = 0;
         for (const auto offset : c.settling) {
-            AppModelTestAccess::settlingSince(model, "/Downloads/f" + std::to_string(n++), at(now, offset));
+            AppModelTestAccess::settler(model).place("/Downloads/f" + std::to_string(n++),
+                                                     Settler::File(at(now, offset)));
         }
         model.save();
         model.flush();

@@ -17,7 +17,7 @@ TEST(AppModelUpkeep, ForgetsItsOwnMovesAfterThirtySeconds) {
     auto& moved = AppModelTestAccess::movedByLumaro(model);
     const Date now = kit.time.now();
     moved = {{1, now - 29s}, {2, now - 30s}, {3, now - 29'999'999us}, {4, now + 1s}, {5, now - 1h}};
-    AppModelTestAccess::pruneMovedByLumaro(model);
+    model.handle({}); // each batch of the watcher's events begins by forgetting the old ones
     EXPECT_EQ(moved, (std::map<std::uint64_t, Date>{{1, now - 29s}, {3, now - 29'999'999us}, {4, now + 1s}}));
 }
 

@@ -52,7 +52,7 @@ struct WatchEvents : ::testing::Test {
         return idOf(path);
     }
     [[nodiscard]] bool settling(const std::string& path) const {
-        return AppModelTestAccess::settling(model).contains(path);
+        return AppModelTestAccess::settler(model).files().contains(path);
     }
 };
 
@@ -307,12 +307,12 @@ TEST_F(WatchEvents, ALargeBatchIsWorkedThroughOverSeveralTurnsInOrder) {
     const std::string later = test::land(kit.home, "Desktop/later.txt");
     model.handle(batch);
     model.handle({created(later)});
-    const std::size_t firstTurn = AppModelTestAccess::settling(model).size();
+    const std::size_t firstTurn = AppModelTestAccess::settler(model).files().size();
     EXPECT_GT(firstTurn, 0u);
     EXPECT_LT(firstTurn, 1000u);
     EXPECT_FALSE(settling(later)) << "a later batch waits for the earlier one";
     kit.time.advance(1ms);
-    EXPECT_EQ(AppModelTestAccess::settling(model).size(), 1001u);
+    EXPECT_EQ(AppModelTestAccess::settler(model).files().size(), 1001u);
 }
 
 // ---- Catch-up
@@ -384,9 +384,9 @@ TEST_F(WatchEvents, ANameHeldForAPausedDownloadLeavesTheResumePointAloneAndWaits
     AppModel& again = kit.build(test::ModelOptions().given(saved));
     again.baseline(CatchUp(saved.resume->at, {}));
     kit.executor.drain();
-    EXPECT_FALSE(AppModelTestAccess::settling(again).contains(downloads + "/later.pdf"));
+    EXPECT_FALSE(AppModelTestAccess::settler(again).files().contains(downloads + "/later.pdf"));
     EXPECT_TRUE(AppModelTestAccess::known(again).contains(later));
-    EXPECT_TRUE(AppModelTestAccess::settling(again).contains(reserved));
+    EXPECT_TRUE(AppModelTestAccess::settler(again).files().contains(reserved));
     for (int i = 0; i < 130; ++i)
         kit.time.advance(900ms);
     EXPECT_TRUE(again.departures().empty());

@@ -471,12 +471,15 @@ QFileDialog* AppController::fileDialog(const std::string& caption) const {
 }
 
 void AppController::openDialog(QFileDialog* dialog, Effects::Chosen done) {
-    // open(), not exec(): no event loop nested inside whatever asked.
+    // Shown, not exec()'d: no event loop nested inside whatever asked. Modal to the whole program, not
+    // to its parent as open() would make it: a chooser asked from a tag has none, and the tag's button
+    // then opened a second chooser over the first.
     connect(dialog, &QDialog::finished, dialog, [dialog, done = std::move(done)](int result) {
         const QStringList files = dialog->selectedFiles();
         done(result == QDialog::Accepted && !files.isEmpty() ? chosenPath(files.front()) : std::nullopt);
     });
-    dialog->open();
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
 }
 
 Effects AppController::liveEffects() {

@@ -572,7 +572,6 @@ private:
     std::deque<std::uint64_t> textWaiting_;
     int textReading_ = 0;
     ScheduledTask noticeTask_;
-    std::map<Uuid, std::vector<std::uint64_t>> batches_;
     ScheduledTask scopeSync_;
     std::map<std::string, std::string> canonicalThisTurn_;
     std::optional<std::optional<std::string>> frontThisTurn_;
@@ -697,7 +696,7 @@ public:
 
 private:
     void startBatch(const std::vector<std::uint64_t>& ids, bool archiving);
-    void batchOutcome(const std::optional<Uuid>& batch, std::uint64_t id);
+    // Says how a bulk command went once its last file has come to an end.
     void reportBatch(const std::optional<Uuid>& batch);
     bool finishUndo(const Uuid& record, MoveOutcome result, bool quiet);
     // What Undo Last takes back: the newest move neither undone nor being copied back, and how many
@@ -707,9 +706,6 @@ private:
         std::int64_t batchLeft = 0;
     };
     [[nodiscard]] std::optional<LastUndo> lastUndo() const;
-
-    // Files of each running batch whose move has come to an end (moved, failed, asking, held, gone).
-    std::map<Uuid, std::set<std::uint64_t>> batchOutcomes_;
 };
 
 } // namespace lumaro

@@ -36,20 +36,14 @@ void AppModel::startBatch(const std::vector<std::uint64_t>& ids, bool archiving)
     }
     const Uuid batch = Uuid::random();
     request.batch = batch;
-    batches_[batch] = ids;
-    batchOutcomes_[batch];
+    runner_.batches().open(batch, ids);
     for (const std::uint64_t id : ids) {
         move(id, request);
         // Anything but a running copy has its outcome by now; a copy tells its own when it ends.
         const Departure* d = departure(id);
-        if (!d || d->status != Departure::Status::moving) batchOutcome(batch, id);
+        if (!d || d->status != Departure::Status::moving) runner_.batches().ended(batch, id);
     }
     reportBatch(batch);
-}
-
-void AppModel::batchOutcome(const std::optional<Uuid>& batch, std::uint64_t id) {
-    if (!batch) return;
-    if (const auto it = batchOutcomes_.find(*batch); it != batchOutcomes_.end()) it->second.insert(id);
 }
 
 void AppModel::moveAll() {
@@ -95,19 +89,8 @@ void AppModel::archive(std::uint64_t id) {
 }
 
 void AppModel::reportBatch(const std::optional<Uuid>& batch) {
-    if (!batch) return;
-    const auto entry = batches_.find(*batch);
-    if (entry == batches_.end()) return;
-    const std::vector<std::uint64_t> listed = entry->second;
-    if (listed.empty()) {
-        batches_.erase(entry);
-        batchOutcomes_.erase(*batch);
-        return;
-    }
-    // Decided by which files have come to an end, not by how they look now: a failure left from an
-    // earlier attempt or a file undone meanwhile would otherwise report too early or never.
-    const std::set<std::uint64_t>& ended = batchOutcomes_[*batch];
-    if (!std::ranges::all_of(listed, [&](std::uint64_t id) { return ended.contains(id); })) return;
+    const std::optional<std::vector<std::uint64_t>> listed = runner_.batches().close(batch);
+    if (!listed) return;
 
     std::int64_t moved = 0;
     bool archived = false;
@@ -119,7 +102,7 @@ void AppModel::reportBatch(const std::optional<Uuid>& batch) {
     std::int64_t failed = 0;
     std::int64_t asking = 0;
     std::int64_t skipped = 0;
-    for (const std::uint64_t id : listed) {
+    for (const std::uint64_t id : *listed) {
         const Departure* d = departure(id);
         if (!d) continue;
         if (d->clash) {
@@ -130,9 +113,6 @@ void AppModel::reportBatch(const std::optional<Uuid>& batch) {
             ++skipped;
         }
     }
-    batches_.erase(entry);
-    batchOutcomes_.erase(*batch);
-
     std::string text = (archived ? "Archived " : "Moved ") + Wording::files(moved);
     if (skipped > 0) text += " · " + std::to_string(skipped) + " skipped, same name already there";
     if (asking > 0) text += " · " + std::to_string(asking) + " already there, keep both?";

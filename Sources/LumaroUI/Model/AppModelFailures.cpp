@@ -32,7 +32,7 @@ void AppModel::clashed(std::uint64_t id, const std::string& path, const MovePlan
     }
     hold(id);
     // A file of a batch is counted in its report; a bulk command that found one file has no report.
-    if (!plan.batch || !batches_.contains(*plan.batch)) {
+    if (!plan.batch || !runner_.batches().running(*plan.batch)) {
         say("Skipped “" + fileName + "”: “" + clashing + "” is already in " + folderName + ". It stays in " +
             sourceFolder + ".");
     }

@@ -42,12 +42,7 @@ void AppModel::finishMove(std::uint64_t id, MoveResult result, const MovePlan& p
         if (error->which() == MoveError::Case::cancelled) {
             log("move cancelled " + sourceName);
             say(error->sentence());
-            if (plan.batch) {
-                if (const auto batch = batches_.find(*plan.batch); batch != batches_.end()) {
-                    if (const auto it = std::ranges::find(batch->second, id); it != batch->second.end())
-                        batch->second.erase(it);
-                }
-            }
+            runner_.batches().withdraw(plan.batch, id);
             return;
         }
         log("move failed " + sourceName + ": " + described(*error));

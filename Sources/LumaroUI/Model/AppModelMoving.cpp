@@ -141,7 +141,7 @@ void AppModel::move(std::uint64_t id, const MoveRequest& request) {
             } else {
                 finishUnshownMove(std::move(result), plan, d);
             }
-            batchOutcome(plan.batch, id);
+            runner_.batches().ended(plan.batch, id);
             reportBatch(plan.batch);
         });
 }

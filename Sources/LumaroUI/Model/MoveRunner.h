@@ -5,6 +5,7 @@
 #include "LumaroCore/Moving/MoveProgress.h"
 #include "LumaroCore/Moving/Mover.h"
 #include "LumaroCore/Records/MoveError.h"
+#include "LumaroUI/Model/MoveBatches.h"
 #include "LumaroUI/Model/Seams/Executor.h"
 #include "LumaroUI/Model/Seams/Mailbox.h"
 #include "LumaroUI/Model/Seams/Scheduler.h"
@@ -23,7 +24,8 @@ using MoveOutcome = std::variant<Mover::Placed, MoveError>;
 
 // The moves and undos that copy a file to another drive in the background, one `Run` each from its
 // start until its outcome is back on the main thread, whether or not the board still shows it.
-// Quitting, a reset, a cancel and the Undo Last menu ask here what is running. Main thread only.
+// It also keeps the bulk commands whose moves are still running, for their one report. Quitting, a
+// reset, a cancel and the Undo Last menu ask here what is running. Main thread only.
 class MoveRunner final {
 public:
     enum class Kind : std::uint8_t { move, undo };
@@ -61,6 +63,9 @@ public:
     // The board lost all its rows: the runs go on, shown nowhere.
     void forgetRows();
 
+    [[nodiscard]] MoveBatches& batches() { return batches_; }
+    [[nodiscard]] const MoveBatches& batches() const { return batches_; }
+
 private:
     void report() const;
 
@@ -72,6 +77,7 @@ private:
     std::map<std::uint64_t, Run> runs_; // by a number of their own, in the order they started
     std::uint64_t next_ = 0;
     ScheduledTask polling_;
+    MoveBatches batches_;
 };
 
 } // namespace lumaro

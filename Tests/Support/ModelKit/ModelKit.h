@@ -53,29 +53,14 @@ class AppModelTestAccess final {
 public:
     static std::map<std::uint64_t, Date>& movedByLumaro(AppModel& m) { return m.movedByLumaro_; }
     static std::map<std::string, AppModel::Reservation>& reservations(AppModel& m) { return m.reservations_; }
-    // Files still settling, by path, with the moment each was added.
-    static std::map<std::string, Date> settling(const AppModel& m) {
-        std::map<std::string, Date> added;
-        for (const auto& [path, file] : m.settler_.files())
-            added.emplace(path, file.added);
-        return added;
-    }
-    // A file that has been settling since `added`, with no reading taken yet.
-    static void settlingSince(AppModel& m, const std::string& path, Date added) {
-        m.settler_.place(path, Settler::File(added));
-    }
-    static void clearSettling(AppModel& m) { m.settler_.clear(); }
+    // The model's own settler: the files it is waiting on and the moment each was added.
+    static Settler& settler(AppModel& m) { return m.settler_; }
     // What a watcher event for a new file in a watched folder starts.
     static void settle(AppModel& m, const std::string& path, bool missed = false) { m.settle(path, missed); }
     static void setInstalled(AppModel& m, InstalledApps apps) { m.installed_ = std::move(apps); }
-    static const InstalledApps& installed(const AppModel& m) { return m.installed_; }
     static void announceLearned(AppModel& m, std::string text) { m.announceLearned(std::move(text)); }
     static std::optional<CatchUp>& catchUp(AppModel& m) { return m.catchUp_; }
     static KnownFiles& known(AppModel& m) { return m.known_; }
-    static void pruneMovedByLumaro(AppModel& m) { m.pruneMovedByLumaro(); }
-    static std::map<std::string, std::int64_t> liveReservations(const AppModel& m) {
-        return m.liveReservations();
-    }
     static void setDepartures(AppModel& m, std::vector<Departure> all) {
         m.editDepartures([&](std::vector<Departure>& d) { d = std::move(all); });
     }
