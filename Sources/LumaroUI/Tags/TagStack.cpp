@@ -14,10 +14,12 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QThread>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace lumaro {
 
@@ -73,11 +75,16 @@ public:
         appearance_ = appearance;
         update();
     }
-    [[nodiscard]] QSize sizeHint() const override {
+    // Measured once per text: the column asks for every child's size on each frame of its motion.
+    void setWords(const QString& words) {
+        if (words == text() && hint_.isValid()) return;
+        setText(words);
         const QFontMetricsF metrics(font());
-        return {int(std::ceil(metrics.horizontalAdvance(text()))) + 2 * 12,
-                int(std::ceil(metrics.height())) + 2 * 7};
+        hint_ = {int(std::ceil(metrics.horizontalAdvance(words))) + 2 * 12,
+                 int(std::ceil(metrics.height())) + 2 * 7};
+        updateGeometry();
     }
+    [[nodiscard]] QSize sizeHint() const override { return hint_; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -92,6 +99,7 @@ protected:
 
 private:
     Appearance appearance_;
+    QSize hint_;
 };
 
 } // namespace
@@ -124,12 +132,10 @@ TagStack::TagStack(AppModel& model, Scheduler& scheduler, const Appearance& appe
     : QWidget(parent), model_(model), scheduler_(scheduler), appearance_(appearance) {
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
-    connect(&model_, &AppModel::tagIDsChanged, this, [this](Animation a) { evaluate(Cause::tags, a); });
-    connect(&model_, &AppModel::departuresChanged, this, [this](Animation a) { evaluate(Cause::other, a); });
-    connect(&model_, &AppModel::learnedChanged, this, [this](Animation a) { evaluate(Cause::other, a); });
-    connect(&model_, &AppModel::autoOfferChanged, this, [this](Animation a) { evaluate(Cause::other, a); });
-    connect(&model_, &AppModel::boardOpenChanged, this, [this](Animation a) { evaluate(Cause::other, a); });
-    connect(&model_, &AppModel::stateChanged, this, [this](Animation a) { evaluate(Cause::other, a); });
+    connect(&model_, &AppModel::tagIDsChanged, this, [this](Animation a) { changed(Cause::tags, a); });
+    for (auto signal : {&AppModel::departuresChanged, &AppModel::learnedChanged, &AppModel::autoOfferChanged,
+                        &AppModel::boardOpenChanged, &AppModel::stateChanged})
+        connect(&model_, signal, this, [this](Animation a) { changed(Cause::other, a); });
     resize(columnWidth, padding * 2);
     evaluate(Cause::other, Animation::none());
 }
@@ -208,6 +214,7 @@ bool TagStack::isAnimating() const {
 }
 
 void TagStack::settle() {
+    flush();
     std::vector<QPointer<QVariantAnimation>> running;
     for (const auto& item : items_)
         running.push_back(item->animation);
@@ -231,6 +238,7 @@ QWidget* TagStack::make(const std::string& key) {
     }
     if (key == pillKey) {
         auto* pill = new MorePill(appearance_, this);
+        pill->setWords({});
         connect(pill, &QAbstractButton::clicked, this, [this] { model_.setBoardOpen(true); });
         return pill;
     }
@@ -254,11 +262,7 @@ void TagStack::refreshContent(Item& item) {
     } else if (item.key == pillKey) {
         const std::size_t hidden = model_.tagIDs().size() - std::min(model_.tagIDs().size(), mostTags);
         auto* pill = static_cast<MorePill*>(item.widget.data());
-        const QString text = QStringLiteral("+%1 more on the board").arg(hidden);
-        if (pill->text() != text) {
-            pill->setText(text);
-            pill->updateGeometry();
-        }
+        pill->setWords(QStringLiteral("+%1 more on the board").arg(hidden));
     }
 }
 
@@ -268,6 +272,28 @@ TagStack::Transition::Kind TagStack::kindFor(const Item& item, Phase phase) cons
     if (phase == Phase::enter) return Kind::bottom;
     const auto* tag = qobject_cast<const TagView*>(item.widget);
     return tag && tag->departure().status == Departure::Status::departed ? Kind::trailing : Kind::shrink;
+}
+
+void TagStack::changed(Cause cause, const Animation& animation) {
+    // Without a running loop nothing would run a deferred pass: a test driving the model, or the
+    // set-up before the loop starts, sees each change at once.
+    if (!pending_ && QThread::currentThread()->loopLevel() == 0) {
+        evaluate(cause, animation);
+        return;
+    }
+    if (cause == Cause::tags) pendingCause_ = Cause::tags;
+    if (animation.kind != Animation::Kind::none) pendingAnimation_ = animation;
+    if (pending_) return;
+    pending_ = true;
+    QTimer::singleShot(0, this, [this] { flush(); });
+}
+
+void TagStack::flush() {
+    if (!pending_) return;
+    pending_ = false;
+    const Cause cause = std::exchange(pendingCause_, Cause::other);
+    const Animation animation = std::exchange(pendingAnimation_, Animation::none());
+    evaluate(cause, animation);
 }
 
 void TagStack::evaluate(Cause cause, const Animation& animation) {
