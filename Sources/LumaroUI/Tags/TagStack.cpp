@@ -14,7 +14,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QRegion>
-#include <QThread>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <algorithm>
@@ -129,7 +128,11 @@ struct TagStack::Ghost {
 };
 
 TagStack::TagStack(AppModel& model, Scheduler& scheduler, const Appearance& appearance, QWidget* parent)
-    : QWidget(parent), model_(model), scheduler_(scheduler), appearance_(appearance) {
+    : QWidget(parent), model_(model), scheduler_(scheduler), appearance_(appearance), refresh_(this, [this] {
+          // The changes of the turn as one: a tag list among them takes the stack's spring unless
+          // one of them named its own motion, the latest of which is used.
+          evaluate(std::exchange(pendingCause_, Cause::other), std::exchange(pendingAnimation_, Animation::none()));
+      }) {
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
     connect(&model_, &AppModel::tagIDsChanged, this, [this](Animation a) { changed(Cause::tags, a); });
@@ -275,25 +278,13 @@ TagStack::Transition::Kind TagStack::kindFor(const Item& item, Phase phase) cons
 }
 
 void TagStack::changed(Cause cause, const Animation& animation) {
-    // Without a running loop nothing would run a deferred pass: a test driving the model, or the
-    // set-up before the loop starts, sees each change at once.
-    if (!pending_ && QThread::currentThread()->loopLevel() == 0) {
-        evaluate(cause, animation);
-        return;
-    }
     if (cause == Cause::tags) pendingCause_ = Cause::tags;
     if (animation.kind != Animation::Kind::none) pendingAnimation_ = animation;
-    if (pending_) return;
-    pending_ = true;
-    QTimer::singleShot(0, this, [this] { flush(); });
+    refresh_.request();
 }
 
 void TagStack::flush() {
-    if (!pending_) return;
-    pending_ = false;
-    const Cause cause = std::exchange(pendingCause_, Cause::other);
-    const Animation animation = std::exchange(pendingAnimation_, Animation::none());
-    evaluate(cause, animation);
+    refresh_.flush();
 }
 
 void TagStack::evaluate(Cause cause, const Animation& animation) {

@@ -2,6 +2,7 @@
 
 #include "LumaroUI/Look/Appearance.h"
 #include "LumaroUI/Look/Motion.h"
+#include "LumaroUI/Look/TurnRefresh.h"
 #include "LumaroUI/Model/AppModel.h"
 #include "LumaroUI/Model/Seams/Scheduler.h"
 
@@ -130,9 +131,9 @@ private:
     bool freshQueued_ = false;
     // Changes heard this turn and not shown yet: whether the tag list was among them, and the latest
     // motion the model named for one of them.
-    bool pending_ = false;
     Cause pendingCause_ = Cause::other;
     Animation pendingAnimation_ = Animation::none();
+    TurnRefresh refresh_;
 };
 
 } // namespace lumaro
