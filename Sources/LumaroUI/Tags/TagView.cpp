@@ -351,16 +351,37 @@ QRectF TagView::countdownBar() const {
             double(barHeight)};
 }
 
-void TagView::paintEvent(QPaintEvent* event) {
-    QPainter painter(this);
+// Drawn once per size and scheme: the countdown repaints a strip of the card ten times a second, and
+// stroking the card's rounded edge each time was most of what a waiting tag cost.
+const QPixmap& TagView::cardPicture() {
+    const double ratio = devicePixelRatioF();
+    const QSize size(cardWidth, height_);
+    if (!card_.isNull() && card_.deviceIndependentSize().toSize() == size && card_.devicePixelRatio() == ratio &&
+        cardScheme_ == appearance_.scheme)
+        return card_;
+    card_ = QPixmap(size * ratio);
+    card_.setDevicePixelRatio(ratio);
+    card_.fill(Qt::transparent);
+    cardScheme_ = appearance_.scheme;
+    QPainter painter(&card_);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
     const QRectF card(0, 0, cardWidth, height_);
     QPainterPath clip;
     clip.addRoundedRect(card, Metrics::radiusCard, Metrics::radiusCard);
     painter.setClipPath(clip);
     // Everything is clipped to the card, its shadow included, so none is drawn.
     Card::paint(painter, {card, Card::tag, &pal(), appearance_.scheme, false});
+    return card_;
+}
+
+void TagView::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, cardPicture());
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(0, 0, cardWidth, height_), Metrics::radiusCard, Metrics::radiusCard);
+    painter.setClipPath(clip);
 
     const QRectF bar = countdownBar();
     // The bar alone changed: the rest of the card is drawn above as it was.

@@ -6,6 +6,7 @@
 #include "LumaroUI/Model/Seams/Scheduler.h"
 #include "LumaroUI/Tags/TagContent.h"
 
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 #include <vector>
@@ -100,6 +101,7 @@ private:
     void relayout();
     void updatePrimaryLabel();
     [[nodiscard]] const Palette& pal() const { return Palette::of(appearance_.scheme); }
+    [[nodiscard]] const QPixmap& cardPicture();
 
     AppModel& model_;
     Scheduler& scheduler_;
@@ -123,6 +125,9 @@ private:
     QString shownName_;
     std::vector<std::vector<TagContent::Run>> lines_;
     QRectF textRect_;
+    // The card's surface and edge as last drawn, and the scheme they were drawn in.
+    QPixmap card_;
+    ColorScheme cardScheme_ = ColorScheme::light;
 };
 
 } // namespace lumaro
