@@ -452,9 +452,10 @@ void TagStack::leave(Item& item, const std::optional<Motion::Curve>& curve) {
     QWidget* widget = item.widget;
     if (!widget) return;
     if (auto* tag = qobject_cast<TagView*>(widget)) tag->stopCountdown();
-    // A tag that comes and goes within one turn (hundreds of files arriving together) was never seen:
-    // its picture is not taken, which would cost a rendering and its memory for each of them.
-    if (curve && isVisible() && !item.fresh) {
+    // A tag that comes and goes within one turn (hundreds of files arriving together) was never seen,
+    // and one pushed out while still coming in was never seen whole: its picture is not taken, which
+    // would cost a rendering and its memory for each of them.
+    if (curve && isVisible() && !item.fresh && item.opacity >= 1) {
         auto ghost = std::make_unique<Ghost>();
         ghost->rect = QRectF(widget->geometry());
         ghost->kind = kind;

@@ -351,19 +351,26 @@ QRectF TagView::countdownBar() const {
             double(barHeight)};
 }
 
-// Drawn once per size and scheme: the countdown repaints a strip of the card ten times a second, and
-// stroking the card's rounded edge each time was most of what a waiting tag cost.
-const QPixmap& TagView::cardPicture() {
+// Drawn once per size and scheme and shared by the tags: the countdown repaints a strip of a card ten
+// times a second, and stroking the card's rounded edge each time was most of what a waiting tag cost.
+const QPixmap& TagView::cardPicture() const {
+    struct Drawn {
+        QSize size;
+        double ratio;
+        ColorScheme scheme;
+        QPixmap picture;
+    };
+    // The main thread's only; never freed, so no picture is destroyed after the application.
+    static auto& drawn = *new std::vector<Drawn>;
     const double ratio = devicePixelRatioF();
     const QSize size(cardWidth, height_);
-    if (!card_.isNull() && card_.deviceIndependentSize().toSize() == size && card_.devicePixelRatio() == ratio &&
-        cardScheme_ == appearance_.scheme)
-        return card_;
-    card_ = QPixmap(size * ratio);
-    card_.setDevicePixelRatio(ratio);
-    card_.fill(Qt::transparent);
-    cardScheme_ = appearance_.scheme;
-    QPainter painter(&card_);
+    for (const Drawn& d : drawn) {
+        if (d.size == size && d.ratio == ratio && d.scheme == appearance_.scheme) return d.picture;
+    }
+    QPixmap picture(size * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card(0, 0, cardWidth, height_);
     QPainterPath clip;
@@ -371,7 +378,11 @@ const QPixmap& TagView::cardPicture() {
     painter.setClipPath(clip);
     // Everything is clipped to the card, its shadow included, so none is drawn.
     Card::paint(painter, {card, Card::tag, &pal(), appearance_.scheme, false});
-    return card_;
+    painter.end();
+    // A few heights (a failure's question grows the card) in each scheme.
+    if (drawn.size() >= 8) drawn.erase(drawn.begin());
+    drawn.push_back({size, ratio, appearance_.scheme, std::move(picture)});
+    return drawn.back().picture;
 }
 
 void TagView::paintEvent(QPaintEvent* event) {

@@ -101,7 +101,7 @@ private:
     void relayout();
     void updatePrimaryLabel();
     [[nodiscard]] const Palette& pal() const { return Palette::of(appearance_.scheme); }
-    [[nodiscard]] const QPixmap& cardPicture();
+    [[nodiscard]] const QPixmap& cardPicture() const;
 
     AppModel& model_;
     Scheduler& scheduler_;
@@ -125,9 +125,6 @@ private:
     QString shownName_;
     std::vector<std::vector<TagContent::Run>> lines_;
     QRectF textRect_;
-    // The card's surface and edge as last drawn, and the scheme they were drawn in.
-    QPixmap card_;
-    ColorScheme cardScheme_ = ColorScheme::light;
 };
 
 } // namespace lumaro
