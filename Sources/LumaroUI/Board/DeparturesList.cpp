@@ -77,14 +77,25 @@ public:
         std::string group; // the group's id, for a header
         std::optional<std::string> reason;
         Departure file;
+    };
+    // One item as the model has it now, pointing into the model.
+    struct Next {
+        Kind kind;
+        const AppModel::DepartureGroupIndex* group = nullptr;
+        const Departure* file = nullptr;
 
-        [[nodiscard]] bool sameAs(const Item& other) const {
-            return kind == other.kind && (kind == Kind::row     ? file.id() == other.file.id()
-                                          : kind == Kind::group ? group == other.group
-                                                                : true);
+        [[nodiscard]] bool sameAs(const Item& item) const {
+            return kind == item.kind && (kind == Kind::row     ? file->id() == item.file.id()
+                                         : kind == Kind::group ? group->id == item.group
+                                                               : true);
         }
-        [[nodiscard]] bool operator==(const Item& other) const {
-            return sameAs(other) && reason == other.reason && file == other.file;
+        [[nodiscard]] bool shownAs(const Item& item) const {
+            return kind == Kind::row ? *file == item.file : kind != Kind::group || group->reason == item.reason;
+        }
+        [[nodiscard]] Item item() const {
+            if (kind == Kind::row) return {kind, {}, std::nullopt, *file};
+            if (kind == Kind::group) return {kind, group->id, group->reason, {}};
+            return {kind, {}, std::nullopt, {}};
         }
     };
 
@@ -117,7 +128,8 @@ public:
     // redraws one row and files arriving while the board is open never lay out the whole list again.
     // Only a change of order lays the list out afresh.
     void update() {
-        std::vector<Item> next = listed(model_.departureGroups());
+        const std::vector<AppModel::DepartureGroupIndex> groups = model_.departureGroupIndices();
+        const std::vector<Next> next = listed(groups);
         std::unordered_set<std::uint64_t> oldFiles;
         std::unordered_set<std::string> oldGroups;
         for (const Item& item : items_) {
@@ -125,28 +137,31 @@ public:
             if (item.kind == Kind::group) oldGroups.insert(item.group);
         }
         std::unordered_set<std::uint64_t> newFiles;
-        std::unordered_set<std::string> newGroups;
-        for (const Item& item : next) {
-            if (item.kind == Kind::row) newFiles.insert(item.file.id());
-            if (item.kind == Kind::group) newGroups.insert(item.group);
+        std::unordered_set<std::string_view> newGroups;
+        for (const Next& item : next) {
+            if (item.kind == Kind::row) newFiles.insert(item.file->id());
+            if (item.kind == Kind::group) newGroups.insert(item.group->id);
         }
-        const auto in = [](const Item& item, const auto& files, const auto& groups, bool spacer) {
-            return item.kind == Kind::row     ? files.contains(item.file.id())
-                   : item.kind == Kind::group ? groups.contains(item.group)
-                                              : spacer;
-        };
-        const bool oldSpacer = !items_.empty();
         const bool newSpacer = !next.empty();
-        const auto stays = [&](const Item& item) { return in(item, newFiles, newGroups, newSpacer); };
-        const auto stood = [&](const Item& item) { return in(item, oldFiles, oldGroups, oldSpacer); };
+        const bool oldSpacer = !items_.empty();
+        const auto stays = [&](const Item& item) {
+            return item.kind == Kind::row     ? newFiles.contains(item.file.id())
+                   : item.kind == Kind::group ? newGroups.contains(item.group)
+                                              : newSpacer;
+        };
+        const auto stood = [&](const Next& item) {
+            return item.kind == Kind::row     ? oldFiles.contains(item.file->id())
+                   : item.kind == Kind::group ? oldGroups.contains(item.group->id)
+                                              : oldSpacer;
+        };
 
         // items_ is always the first j items of `next` followed by the old items not yet looked at.
         std::size_t j = 0;
         while (j < next.size() || j < items_.size()) {
             const bool oldLeft = j < items_.size();
-            if (oldLeft && j < next.size() && items_[j].sameAs(next[j])) {
-                if (!(items_[j] == next[j])) {
-                    items_[j] = std::move(next[j]);
+            if (oldLeft && j < next.size() && next[j].sameAs(items_[j])) {
+                if (!next[j].shownAs(items_[j])) {
+                    items_[j] = next[j].item();
                     const QModelIndex changed = index(int(j));
                     Q_EMIT dataChanged(changed, changed);
                 }
@@ -162,16 +177,22 @@ public:
                 std::size_t end = j;
                 while (end < next.size() && !stood(next[end]))
                     ++end;
+                std::vector<Item> coming;
+                coming.reserve(end - j);
+                for (std::size_t k = j; k < end; ++k)
+                    coming.push_back(next[k].item());
                 beginInsertRows({}, int(j), int(end) - 1);
-                items_.insert(items_.begin() + std::ptrdiff_t(j),
-                              std::make_move_iterator(next.begin() + std::ptrdiff_t(j)),
-                              std::make_move_iterator(next.begin() + std::ptrdiff_t(end)));
+                items_.insert(items_.begin() + std::ptrdiff_t(j), std::make_move_iterator(coming.begin()),
+                              std::make_move_iterator(coming.end()));
                 endInsertRows();
                 j = end;
             } else {
                 // Something moved: the list is laid out again.
                 beginResetModel();
-                items_ = listed(model_.departureGroups());
+                items_.clear();
+                items_.reserve(next.size());
+                for (const Next& item : next)
+                    items_.push_back(item.item());
                 endResetModel();
                 return;
             }
@@ -284,16 +305,14 @@ public:
     }
 
 private:
-    static std::vector<Item> listed(std::vector<AppModel::DepartureGroup> groups) {
-        std::vector<Item> items;
-        for (AppModel::DepartureGroup& g : groups) {
-            items.push_back({Kind::group, std::move(g.id), std::move(g.reason), {}});
-            for (Departure& d : g.items)
-                items.push_back({Kind::row, {}, std::nullopt, std::move(d)});
+    [[nodiscard]] std::vector<Next> listed(const std::vector<AppModel::DepartureGroupIndex>& groups) const {
+        std::vector<Next> items;
+        for (const AppModel::DepartureGroupIndex& g : groups) {
+            items.push_back({Kind::group, &g, nullptr});
+            for (const std::size_t i : g.items)
+                items.push_back({Kind::row, nullptr, &model_.departures()[i]});
         }
-        if (!items.empty()) {
-            items.push_back({Kind::spacer, {}, std::nullopt, {}});
-        }
+        if (!items.empty()) items.push_back({Kind::spacer, nullptr, nullptr});
         return items;
     }
 
