@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <set>
 #include <unordered_set>
 
@@ -92,10 +93,10 @@ public:
         [[nodiscard]] bool shownAs(const Item& item) const {
             return kind == Kind::row ? *file == item.file : kind != Kind::group || group->reason == item.reason;
         }
-        [[nodiscard]] Item item() const {
-            if (kind == Kind::row) return {kind, {}, std::nullopt, *file};
-            if (kind == Kind::group) return {kind, group->id, group->reason, {}};
-            return {kind, {}, std::nullopt, {}};
+        [[nodiscard]] std::unique_ptr<Item> item() const {
+            if (kind == Kind::row) return std::make_unique<Item>(Item{kind, {}, std::nullopt, *file});
+            if (kind == Kind::group) return std::make_unique<Item>(Item{kind, group->id, group->reason, {}});
+            return std::make_unique<Item>(Item{kind, {}, std::nullopt, {}});
         }
     };
 
@@ -105,10 +106,10 @@ public:
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : int(items_.size());
     }
-    [[nodiscard]] Kind kind(int index) const override { return items_.at(std::size_t(index)).kind; }
+    [[nodiscard]] Kind kind(int index) const override { return items_.at(std::size_t(index))->kind; }
     [[nodiscard]] double spacerHeight(int) const override { return 8; }
     [[nodiscard]] Group group(int index) const override {
-        const Item& g = items_.at(std::size_t(index));
+        const Item& g = *items_.at(std::size_t(index));
         return {shown(g.group), g.reason ? std::optional<QString>(shown(*g.reason)) : std::nullopt};
     }
 
@@ -116,7 +117,7 @@ public:
 
     [[nodiscard]] std::optional<int> rowOf(std::uint64_t id) const {
         for (std::size_t i = 0; i < items_.size(); ++i) {
-            if (items_[i].kind == Kind::row && items_[i].file.id() == id) {
+            if (items_[i]->kind == Kind::row && items_[i]->file.id() == id) {
                 return int(i);
             }
         }
@@ -132,9 +133,9 @@ public:
         const std::vector<Next> next = listed(groups);
         std::unordered_set<std::uint64_t> oldFiles;
         std::unordered_set<std::string> oldGroups;
-        for (const Item& item : items_) {
-            if (item.kind == Kind::row) oldFiles.insert(item.file.id());
-            if (item.kind == Kind::group) oldGroups.insert(item.group);
+        for (const auto& item : items_) {
+            if (item->kind == Kind::row) oldFiles.insert(item->file.id());
+            if (item->kind == Kind::group) oldGroups.insert(item->group);
         }
         std::unordered_set<std::uint64_t> newFiles;
         std::unordered_set<std::string_view> newGroups;
@@ -159,16 +160,16 @@ public:
         std::size_t j = 0;
         while (j < next.size() || j < items_.size()) {
             const bool oldLeft = j < items_.size();
-            if (oldLeft && j < next.size() && next[j].sameAs(items_[j])) {
-                if (!next[j].shownAs(items_[j])) {
+            if (oldLeft && j < next.size() && next[j].sameAs(*items_[j])) {
+                if (!next[j].shownAs(*items_[j])) {
                     items_[j] = next[j].item();
                     const QModelIndex changed = index(int(j));
                     Q_EMIT dataChanged(changed, changed);
                 }
                 ++j;
-            } else if (oldLeft && !stays(items_[j])) {
+            } else if (oldLeft && !stays(*items_[j])) {
                 std::size_t end = j;
-                while (end < items_.size() && !stays(items_[end]))
+                while (end < items_.size() && !stays(*items_[end]))
                     ++end;
                 beginRemoveRows({}, int(j), int(end) - 1);
                 items_.erase(items_.begin() + std::ptrdiff_t(j), items_.begin() + std::ptrdiff_t(end));
@@ -177,7 +178,7 @@ public:
                 std::size_t end = j;
                 while (end < next.size() && !stood(next[end]))
                     ++end;
-                std::vector<Item> coming;
+                std::vector<std::unique_ptr<Item>> coming;
                 coming.reserve(end - j);
                 for (std::size_t k = j; k < end; ++k)
                     coming.push_back(next[k].item());
@@ -199,7 +200,7 @@ public:
         }
     }
 
-    [[nodiscard]] const Departure& file(int index) const { return items_.at(std::size_t(index)).file; }
+    [[nodiscard]] const Departure& file(int index) const { return items_.at(std::size_t(index))->file; }
 
     [[nodiscard]] BoardRow row(int index) const override {
         const Departure& d = file(index);
@@ -320,7 +321,8 @@ private:
 
     AppModel& model_;
     std::function<Date()> now_;
-    std::vector<Item> items_;
+    // Held by pointer: files arriving go in at the head of the list, which moves every item after them.
+    std::vector<std::unique_ptr<Item>> items_;
 };
 
 void DeparturesList::Items::addCommands(BoardRow& row, const Departure& d) const {
