@@ -5,8 +5,8 @@
 
 #include <QAbstractButton>
 #include <QEventLoop>
-#include <QTimer>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <gtest/gtest.h>
 

@@ -91,7 +91,8 @@ public:
                                                                : true);
         }
         [[nodiscard]] bool shownAs(const Item& item) const {
-            return kind == Kind::row ? *file == item.file : kind != Kind::group || group->reason == item.reason;
+            return kind == Kind::row ? *file == item.file
+                                     : kind != Kind::group || group->reason == item.reason;
         }
         [[nodiscard]] std::unique_ptr<Item> item() const {
             if (kind == Kind::row) return std::make_unique<Item>(Item{kind, {}, std::nullopt, *file});
@@ -371,9 +372,11 @@ DeparturesList::DeparturesList(AppModel& model, std::function<Date()> now, const
     : ListFrame(
           {QStringLiteral("FILE"), QStringLiteral("GATE"), QStringLiteral("STATUS"), QStringLiteral("TIME")},
           allClearTitle, pal, parent),
-      model_(model), items_(new Items(model, std::move(now), pal, this)), refresh_(this, [this] { refresh(); }) {
+      model_(model), items_(new Items(model, std::move(now), pal, this)),
+      refresh_(this, [this] { refresh(); }) {
     list()->setBoardModel(items_);
-    for (auto signal : {&AppModel::departuresChanged, &AppModel::stateChanged, &AppModel::olderWithIdeasChanged})
+    for (auto signal :
+         {&AppModel::departuresChanged, &AppModel::stateChanged, &AppModel::olderWithIdeasChanged})
         connect(&model_, signal, this, [this] { refresh_.request(); });
     connect(&model_, &AppModel::selectionChanged, this, [this] { refreshMarks(); });
     connect(&model_, &AppModel::focusedChanged, this, [this] { refreshMarks(); });

@@ -75,12 +75,14 @@ std::vector<AppModel::DepartureGroupIndex> AppModel::departureGroupIndices() con
         if ((d.status == Departure::Status::departed && d.automatic) || d.status == Departure::Status::held)
             continue;
         const std::string_view key = d.proposal ? std::string_view(d.proposal->gate) : kUnsorted;
-        const auto group = std::ranges::find_if(groups, [&](const DepartureGroupIndex& g) { return g.id == key; });
+        const auto group =
+            std::ranges::find_if(groups, [&](const DepartureGroupIndex& g) { return g.id == key; });
         if (group != groups.end()) {
             group->items.push_back(i);
             continue;
         }
-        groups.push_back({std::string(key), d.proposal ? d.proposal->reason : std::string(kNoRouteReason), {i}});
+        groups.push_back(
+            {std::string(key), d.proposal ? d.proposal->reason : std::string(kNoRouteReason), {i}});
     }
     return groups;
 }

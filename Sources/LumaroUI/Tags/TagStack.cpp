@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QRegion>
@@ -131,7 +132,8 @@ TagStack::TagStack(AppModel& model, Scheduler& scheduler, const Appearance& appe
     : QWidget(parent), model_(model), scheduler_(scheduler), appearance_(appearance), refresh_(this, [this] {
           // The changes of the turn as one: a tag list among them takes the stack's spring unless
           // one of them named its own motion, the latest of which is used.
-          evaluate(std::exchange(pendingCause_, Cause::other), std::exchange(pendingAnimation_, Animation::none()));
+          evaluate(std::exchange(pendingCause_, Cause::other),
+                   std::exchange(pendingAnimation_, Animation::none()));
       }) {
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
@@ -141,6 +143,22 @@ TagStack::TagStack(AppModel& model, Scheduler& scheduler, const Appearance& appe
         connect(&model_, signal, this, [this](Animation a) { changed(Cause::other, a); });
     resize(columnWidth, padding * 2);
     evaluate(Cause::other, Animation::none());
+    // After start-up, before the first file: see warmUp.
+    QTimer::singleShot(warmUpDelay, this, [this] { warmUp(); });
+}
+
+void TagStack::warmUp() {
+    // The first tag of a run loads the tags' fonts and glyphs, tens of milliseconds in one go that held
+    // the loop when the first of a thousand files came; a tag drawn once off screen takes them out of
+    // its way.
+    Departure sample;
+    sample.facts.path = "/ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz 0123456789-_.()[],;+=.pdf";
+    TagView view(model_, scheduler_, sample, appearance_);
+    const double ratio = devicePixelRatioF();
+    QImage picture(view.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    view.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
 }
 
 TagStack::~TagStack() {

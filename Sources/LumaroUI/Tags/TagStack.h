@@ -104,6 +104,8 @@ private:
 
     enum class Cause { tags, other };
     void changed(Cause cause, const Animation& animation);
+    static constexpr int warmUpDelay = 1000; // ms
+    void warmUp();
     void evaluate(Cause cause, const Animation& animation);
     void relayout(const std::optional<Motion::Curve>& curve);
     void place(Item& item);
