@@ -30,7 +30,8 @@
 #          as when an archive is unpacked there: the time from the last write until the last of them is
 #          listed as waiting, the longest stretch the main thread was held meanwhile (the loop probe, as
 #          for burst) and resident memory at the end. Goals: listed within 10 s, never held over 100 ms,
-#          under 100 MB; at 1,000 files, no stretch over 50 ms.
+#          under 100 MB; at 1,000 files, no stretch over 50 ms. BOARD_OPEN=1: with the board open
+#          (Ctrl+Alt+Space) on the waiting list, for drop and burst.
 # memory   Resident memory of a tray app that runs for weeks: before and after PAUSE_TOGGLES (default
 #          2000) presses of the pause shortcut, each a change the tray menu is rebuilt for, and before
 #          and after FILED_FILES (default 1000) files moved by automatic routes, each a new entry in the
@@ -295,6 +296,10 @@ land_within_a_second() {
     home=$(new_home)
     launch_traced "$home" "$err" LD_PRELOAD="$build/bench/libloop_probe.so"
     sleep 2
+    if [[ -n ${BOARD_OPEN:-} ]]; then
+        xdotool key ctrl+alt+space
+        sleep 1
+    fi
     before=$(rss_kb "$pid")
     # shellcheck disable=SC2046
     "$build/bench/app_files" "$home/Downloads" "$1" "$(awk -v n="$1" 'BEGIN { print 1000 / n }')" \

@@ -234,6 +234,44 @@ TEST(DeparturesList, ProgressOfOneFileRepaintsThatRowAlone) {
     EXPECT_EQ(list.items()->row(*videoRow).progress, 0.43);
 }
 
+// Files arriving while the board is open are inserted where they belong and files that go are taken
+// out, so the view never lays out the whole list again for each of thousands of files.
+TEST(DeparturesList, FilesThatComeAndGoAreInsertedAndRemovedInPlace) {
+    BoardModel board;
+    std::vector<Departure> files = test::sampleDepartures(board);
+    board.setDepartures(files);
+    DeparturesList list(board.model(), board.now(), pal);
+    using Range = std::pair<int, int>;
+    std::vector<Range> inserted;
+    std::vector<Range> removed;
+    int resets = 0;
+    QObject::connect(list.items(), &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex&, int from, int to) { inserted.emplace_back(from, to); });
+    QObject::connect(list.items(), &QAbstractItemModel::rowsRemoved,
+                     [&](const QModelIndex&, int from, int to) { removed.emplace_back(from, to); });
+    QObject::connect(list.items(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    const int rows = list.items()->rowCount();
+    const std::string newestGate = list.items()->group(0).title.toStdString();
+
+    files.push_back(test::waiting(900, "new.pdf", test::proposal(newestGate))); // heads its group
+    board.setDepartures(files);
+    files.push_back(test::waiting(901, "other.pdf", test::proposal("Elsewhere"))); // a group of its own
+    board.setDepartures(files);
+    EXPECT_EQ(inserted, (std::vector<Range>{{1, 1}, {0, 1}}));
+    EXPECT_EQ(list.rowOf(900), 3);
+    EXPECT_EQ(list.rowOf(901), 1);
+    EXPECT_EQ(list.items()->group(0).title.toStdString(), "Elsewhere");
+
+    files.erase(files.end() - 2); // 900 goes, then 901
+    board.setDepartures(files);
+    files.pop_back();
+    board.setDepartures(files);
+    EXPECT_EQ(removed, (std::vector<Range>{{3, 3}, {0, 1}}));
+    EXPECT_EQ(list.items()->rowCount(), rows);
+    EXPECT_EQ(list.items()->group(0).title.toStdString(), newestGate);
+    EXPECT_EQ(resets, 0);
+}
+
 // What a click on a waiting file's row does, by the keys held and whether a selection exists. The files
 // are not on disk: a move that runs says the file is gone.
 TEST(DeparturesList, ClickRulesByKeysAndSelection) {

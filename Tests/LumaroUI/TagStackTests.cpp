@@ -4,7 +4,9 @@
 #include "TagScene.h"
 
 #include <QAbstractButton>
+#include <QEventLoop>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <gtest/gtest.h>
 
@@ -183,6 +185,29 @@ TEST(TagStack, ManyTagsComingAndGoingLeaveNothingBehind) {
     EXPECT_TRUE(std::ranges::any_of(scene.stack->transitions(),
                                     [&](const Transition& t) { return t.item == "tag " + std::to_string(count); }))
         << "the latest are the ones kept";
+}
+
+// Thousands of files unpacked at once arrive within one turn of the loop: the column is laid out once,
+// for the newest three, and the tags of the others are never made only to leave again.
+TEST(TagStack, ArrivalsOfOneTurnAreShownTogether) {
+    constexpr std::uint64_t count = 200;
+    TagScene scene(files(count), {});
+    scene.stack->clearTransitions();
+    QEventLoop loop;
+    QTimer::singleShot(0, [&] {
+        for (std::uint64_t id = 1; id <= count; ++id)
+            scene.model().showTag(id);
+        EXPECT_TRUE(scene.stack->shownTags().empty()) << "laid out before the turn ended";
+        QTimer::singleShot(0, &loop, &QEventLoop::quit); // after the column's pass
+    });
+    loop.exec();
+    EXPECT_EQ(scene.stack->shownTags(), (std::vector<std::uint64_t>{198, 199, 200}));
+    EXPECT_EQ(scene.stack->pill()->text().toStdString(), "+197 more on the board");
+    EXPECT_EQ(scene.stack->transitions(),
+              (std::vector<Transition>{{"pill", Phase::enter, Kind::fade, TagStack::spring},
+                                       {"tag 198", Phase::enter, Kind::bottom, TagStack::spring},
+                                       {"tag 199", Phase::enter, Kind::bottom, TagStack::spring},
+                                       {"tag 200", Phase::enter, Kind::bottom, TagStack::spring}}));
 }
 
 } // namespace

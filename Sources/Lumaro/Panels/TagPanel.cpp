@@ -97,6 +97,7 @@ void TagPanel::update() {
     updateQueued_ = true;
     QTimer::singleShot(0, this, [this] {
         updateQueued_ = false;
+        stack_->flush();
         hide_.cancel();
         if (hasContent()) {
             place();

@@ -492,9 +492,11 @@ QSize BoardListDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex
     const int width = std::max(1, list_->viewport()->width());
     switch (model->kind(index.row())) {
     case BoardListModel::Kind::row:
-        return {width, int(std::ceil(RowPainter::height()))};
+        if (rowHeight_ == 0) rowHeight_ = int(std::ceil(RowPainter::height()));
+        return {width, rowHeight_};
     case BoardListModel::Kind::group:
-        return {width, int(std::ceil(GroupHeader::height()))};
+        if (groupHeight_ == 0) groupHeight_ = int(std::ceil(GroupHeader::height()));
+        return {width, groupHeight_};
     case BoardListModel::Kind::spacer:
         return {width, int(std::ceil(model->spacerHeight(index.row())))};
     case BoardListModel::Kind::note:

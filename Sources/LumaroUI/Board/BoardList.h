@@ -183,6 +183,9 @@ public:
 
 private:
     BoardList* list_;
+    // Measured once per list: laying out thousands of rows asks for each one's height.
+    mutable int rowHeight_ = 0;
+    mutable int groupHeight_ = 0;
 };
 
 // The frame of one board tab: the column labels over its list and, on a tab that has one, the empty

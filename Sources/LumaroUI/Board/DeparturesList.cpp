@@ -14,7 +14,9 @@
 #include <QMenu>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <set>
+#include <unordered_set>
 
 namespace lumaro {
 
@@ -70,10 +72,33 @@ QString DeparturesList::welcome(const LumaroState& state) {
 // Per group: its header, then its files; one spacer after the last group.
 class DeparturesList::Items final : public BoardListModel {
 public:
+    // One item as listed: a group's header carries the group, a row its file.
     struct Item {
         Kind kind;
-        std::size_t group = 0;
-        std::size_t file = 0;
+        std::string group; // the group's id, for a header
+        std::optional<std::string> reason;
+        Departure file;
+    };
+    // One item as the model has it now, pointing into the model.
+    struct Next {
+        Kind kind;
+        const AppModel::DepartureGroupIndex* group = nullptr;
+        const Departure* file = nullptr;
+
+        [[nodiscard]] bool sameAs(const Item& item) const {
+            return kind == item.kind && (kind == Kind::row     ? file->id() == item.file.id()
+                                         : kind == Kind::group ? group->id == item.group
+                                                               : true);
+        }
+        [[nodiscard]] bool shownAs(const Item& item) const {
+            return kind == Kind::row ? *file == item.file
+                                     : kind != Kind::group || group->reason == item.reason;
+        }
+        [[nodiscard]] std::unique_ptr<Item> item() const {
+            if (kind == Kind::row) return std::make_unique<Item>(Item{kind, {}, std::nullopt, *file});
+            if (kind == Kind::group) return std::make_unique<Item>(Item{kind, group->id, group->reason, {}});
+            return std::make_unique<Item>(Item{kind, {}, std::nullopt, {}});
+        }
     };
 
     Items(AppModel& model, std::function<Date()> now, const Palette& pal, QObject* parent)
@@ -82,72 +107,101 @@ public:
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : int(items_.size());
     }
-    [[nodiscard]] Kind kind(int index) const override { return items_.at(std::size_t(index)).kind; }
+    [[nodiscard]] Kind kind(int index) const override { return items_.at(std::size_t(index))->kind; }
     [[nodiscard]] double spacerHeight(int) const override { return 8; }
     [[nodiscard]] Group group(int index) const override {
-        const AppModel::DepartureGroup& g = groups_.at(items_.at(std::size_t(index)).group);
-        return {shown(g.id), g.reason ? std::optional<QString>(shown(*g.reason)) : std::nullopt};
+        const Item& g = *items_.at(std::size_t(index));
+        return {shown(g.group), g.reason ? std::optional<QString>(shown(*g.reason)) : std::nullopt};
     }
 
-    [[nodiscard]] bool isEmpty() const { return groups_.empty(); }
-    [[nodiscard]] const std::vector<std::uint64_t>& order() const { return order_; }
+    [[nodiscard]] bool isEmpty() const { return items_.empty(); }
 
     [[nodiscard]] std::optional<int> rowOf(std::uint64_t id) const {
         for (std::size_t i = 0; i < items_.size(); ++i) {
-            if (items_[i].kind == Kind::row && file(int(i)).id() == id) {
+            if (items_[i]->kind == Kind::row && items_[i]->file.id() == id) {
                 return int(i);
             }
         }
         return std::nullopt;
     }
 
-    // The same groups holding the same files repaint only the rows whose file changed, so a copy's
-    // progress redraws its own row; any other change lays the list out again.
+    // Follows the model's groups with the least the view must redo: the files that came are inserted,
+    // the ones that went are removed and a file that changed repaints its own row, so a copy's progress
+    // redraws one row and files arriving while the board is open never lay out the whole list again.
+    // Only a change of order lays the list out afresh.
     void update() {
-        std::vector<AppModel::DepartureGroup> next = model_.departureGroups();
-        const auto sameShape = [&] {
-            if (next.size() != groups_.size()) {
-                return false;
-            }
-            for (std::size_t g = 0; g < next.size(); ++g) {
-                if (next[g].id != groups_[g].id || next[g].reason != groups_[g].reason ||
-                    next[g].items.size() != groups_[g].items.size()) {
-                    return false;
-                }
-                for (std::size_t f = 0; f < next[g].items.size(); ++f) {
-                    if (next[g].items[f].id() != groups_[g].items[f].id()) {
-                        return false;
-                    }
-                }
-            }
-            return true;
-        };
-        if (!sameShape()) {
-            beginResetModel();
-            groups_ = std::move(next);
-            rebuild();
-            endResetModel();
-            return;
+        const std::vector<AppModel::DepartureGroupIndex> groups = model_.departureGroupIndices();
+        const std::vector<Next> next = listed(groups);
+        std::unordered_set<std::uint64_t> oldFiles;
+        std::unordered_set<std::string> oldGroups;
+        for (const auto& item : items_) {
+            if (item->kind == Kind::row) oldFiles.insert(item->file.id());
+            if (item->kind == Kind::group) oldGroups.insert(item->group);
         }
-        for (std::size_t i = 0; i < items_.size(); ++i) {
-            const Item& item = items_[i];
-            if (item.kind != Kind::row) {
-                continue;
-            }
-            Departure& old = groups_[item.group].items[item.file];
-            Departure& fresh = next[item.group].items[item.file];
-            if (!(old == fresh)) {
-                old = std::move(fresh);
-                const QModelIndex changed = index(int(i));
-                Q_EMIT dataChanged(changed, changed);
+        std::unordered_set<std::uint64_t> newFiles;
+        std::unordered_set<std::string_view> newGroups;
+        for (const Next& item : next) {
+            if (item.kind == Kind::row) newFiles.insert(item.file->id());
+            if (item.kind == Kind::group) newGroups.insert(item.group->id);
+        }
+        const bool newSpacer = !next.empty();
+        const bool oldSpacer = !items_.empty();
+        const auto stays = [&](const Item& item) {
+            return item.kind == Kind::row     ? newFiles.contains(item.file.id())
+                   : item.kind == Kind::group ? newGroups.contains(item.group)
+                                              : newSpacer;
+        };
+        const auto stood = [&](const Next& item) {
+            return item.kind == Kind::row     ? oldFiles.contains(item.file->id())
+                   : item.kind == Kind::group ? oldGroups.contains(item.group->id)
+                                              : oldSpacer;
+        };
+
+        // items_ is always the first j items of `next` followed by the old items not yet looked at.
+        std::size_t j = 0;
+        while (j < next.size() || j < items_.size()) {
+            const bool oldLeft = j < items_.size();
+            if (oldLeft && j < next.size() && next[j].sameAs(*items_[j])) {
+                if (!next[j].shownAs(*items_[j])) {
+                    items_[j] = next[j].item();
+                    const QModelIndex changed = index(int(j));
+                    Q_EMIT dataChanged(changed, changed);
+                }
+                ++j;
+            } else if (oldLeft && !stays(*items_[j])) {
+                std::size_t end = j;
+                while (end < items_.size() && !stays(*items_[end]))
+                    ++end;
+                beginRemoveRows({}, int(j), int(end) - 1);
+                items_.erase(items_.begin() + std::ptrdiff_t(j), items_.begin() + std::ptrdiff_t(end));
+                endRemoveRows();
+            } else if (j < next.size() && !stood(next[j])) {
+                std::size_t end = j;
+                while (end < next.size() && !stood(next[end]))
+                    ++end;
+                std::vector<std::unique_ptr<Item>> coming;
+                coming.reserve(end - j);
+                for (std::size_t k = j; k < end; ++k)
+                    coming.push_back(next[k].item());
+                beginInsertRows({}, int(j), int(end) - 1);
+                items_.insert(items_.begin() + std::ptrdiff_t(j), std::make_move_iterator(coming.begin()),
+                              std::make_move_iterator(coming.end()));
+                endInsertRows();
+                j = end;
+            } else {
+                // Something moved: the list is laid out again.
+                beginResetModel();
+                items_.clear();
+                items_.reserve(next.size());
+                for (const Next& item : next)
+                    items_.push_back(item.item());
+                endResetModel();
+                return;
             }
         }
     }
 
-    [[nodiscard]] const Departure& file(int index) const {
-        const Item& item = items_.at(std::size_t(index));
-        return groups_.at(item.group).items.at(item.file);
-    }
+    [[nodiscard]] const Departure& file(int index) const { return items_.at(std::size_t(index))->file; }
 
     [[nodiscard]] BoardRow row(int index) const override {
         const Departure& d = file(index);
@@ -253,28 +307,23 @@ public:
     }
 
 private:
-    void rebuild() {
-        items_.clear();
-        order_.clear();
-        for (std::size_t g = 0; g < groups_.size(); ++g) {
-            items_.push_back({Kind::group, g, 0});
-            for (std::size_t f = 0; f < groups_[g].items.size(); ++f) {
-                items_.push_back({Kind::row, g, f});
-                order_.push_back(groups_[g].items[f].id());
-            }
+    [[nodiscard]] std::vector<Next> listed(const std::vector<AppModel::DepartureGroupIndex>& groups) const {
+        std::vector<Next> items;
+        for (const AppModel::DepartureGroupIndex& g : groups) {
+            items.push_back({Kind::group, &g, nullptr});
+            for (const std::size_t i : g.items)
+                items.push_back({Kind::row, nullptr, &model_.departures()[i]});
         }
-        if (!groups_.empty()) {
-            items_.push_back({Kind::spacer, 0, 0});
-        }
+        if (!items.empty()) items.push_back({Kind::spacer, nullptr, nullptr});
+        return items;
     }
 
     void addCommands(BoardRow& row, const Departure& d) const;
 
     AppModel& model_;
     std::function<Date()> now_;
-    std::vector<AppModel::DepartureGroup> groups_;
-    std::vector<Item> items_;
-    std::vector<std::uint64_t> order_;
+    // Held by pointer: files arriving go in at the head of the list, which moves every item after them.
+    std::vector<std::unique_ptr<Item>> items_;
 };
 
 void DeparturesList::Items::addCommands(BoardRow& row, const Departure& d) const {
@@ -323,11 +372,12 @@ DeparturesList::DeparturesList(AppModel& model, std::function<Date()> now, const
     : ListFrame(
           {QStringLiteral("FILE"), QStringLiteral("GATE"), QStringLiteral("STATUS"), QStringLiteral("TIME")},
           allClearTitle, pal, parent),
-      model_(model), items_(new Items(model, std::move(now), pal, this)) {
+      model_(model), items_(new Items(model, std::move(now), pal, this)),
+      refresh_(this, [this] { refresh(); }) {
     list()->setBoardModel(items_);
-    connect(&model_, &AppModel::departuresChanged, this, [this] { refresh(); });
-    connect(&model_, &AppModel::stateChanged, this, [this] { refresh(); });
-    connect(&model_, &AppModel::olderWithIdeasChanged, this, [this] { refresh(); });
+    for (auto signal :
+         {&AppModel::departuresChanged, &AppModel::stateChanged, &AppModel::olderWithIdeasChanged})
+        connect(&model_, signal, this, [this] { refresh_.request(); });
     connect(&model_, &AppModel::selectionChanged, this, [this] { refreshMarks(); });
     connect(&model_, &AppModel::focusedChanged, this, [this] { refreshMarks(); });
     connect(&model_, &AppModel::tabChanged, this, [this] { refreshMarks(); });
@@ -347,6 +397,7 @@ void DeparturesList::setPal(const Palette& pal) {
 }
 
 void DeparturesList::refreshMarks() {
+    refresh_.flush(); // the focused file may have come in this turn
     // Selecting shows every check box, so a change of selection repaints the visible rows.
     items_->repaintAll();
     revealFocused();

@@ -4,6 +4,7 @@
 #include "LumaroCore/Records/LumaroState.h"
 #include "LumaroUI/Board/BoardList.h"
 #include "LumaroUI/Look/Palette.h"
+#include "LumaroUI/Look/TurnRefresh.h"
 #include "LumaroUI/Model/Records/Departure.h"
 
 #include <functional>
@@ -42,6 +43,7 @@ private:
     class Items;
     Items* items_;
     std::optional<std::uint64_t> revealed_;
+    TurnRefresh refresh_;
 };
 
 } // namespace lumaro

@@ -211,6 +211,14 @@ public:
     [[nodiscard]] bool needsWelcome() const { return !state_.welcomed; }
     [[nodiscard]] const Departure* departure(std::uint64_t id) const;
     [[nodiscard]] std::vector<DepartureGroup> departureGroups() const;
+    // The same groups as positions in `departures`, valid until it changes: a view that keeps its own
+    // copy of the list compares it with the model's without copying every file each time.
+    struct DepartureGroupIndex {
+        std::string id;
+        std::optional<std::string> reason;
+        std::vector<std::size_t> items;
+    };
+    [[nodiscard]] std::vector<DepartureGroupIndex> departureGroupIndices() const;
     [[nodiscard]] std::vector<std::uint64_t> departureOrder() const;
     [[nodiscard]] const Route* route(const std::optional<Uuid>& id) const;
     [[nodiscard]] bool isPaused() const;

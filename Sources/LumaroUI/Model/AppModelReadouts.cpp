@@ -68,28 +68,41 @@ const Departure* AppModel::departure(std::uint64_t id) const {
     return it == departures_.end() ? nullptr : &*it;
 }
 
-std::vector<AppModel::DepartureGroup> AppModel::departureGroups() const {
-    std::vector<DepartureGroup> groups;
-    for (auto it = departures_.rbegin(); it != departures_.rend(); ++it) {
-        const Departure& d = *it;
+std::vector<AppModel::DepartureGroupIndex> AppModel::departureGroupIndices() const {
+    std::vector<DepartureGroupIndex> groups;
+    for (std::size_t i = departures_.size(); i-- > 0;) {
+        const Departure& d = departures_[i];
         if ((d.status == Departure::Status::departed && d.automatic) || d.status == Departure::Status::held)
             continue;
-        const std::string key = d.proposal ? d.proposal->gate : std::string(kUnsorted);
-        const auto group = std::ranges::find_if(groups, [&](const DepartureGroup& g) { return g.id == key; });
+        const std::string_view key = d.proposal ? std::string_view(d.proposal->gate) : kUnsorted;
+        const auto group =
+            std::ranges::find_if(groups, [&](const DepartureGroupIndex& g) { return g.id == key; });
         if (group != groups.end()) {
-            group->items.push_back(d);
+            group->items.push_back(i);
             continue;
         }
-        groups.push_back({key, d.proposal ? d.proposal->reason : std::string(kNoRouteReason), {d}});
+        groups.push_back(
+            {std::string(key), d.proposal ? d.proposal->reason : std::string(kNoRouteReason), {i}});
+    }
+    return groups;
+}
+
+std::vector<AppModel::DepartureGroup> AppModel::departureGroups() const {
+    std::vector<DepartureGroup> groups;
+    for (DepartureGroupIndex& g : departureGroupIndices()) {
+        DepartureGroup& group = groups.emplace_back(DepartureGroup{std::move(g.id), std::move(g.reason), {}});
+        group.items.reserve(g.items.size());
+        for (const std::size_t i : g.items)
+            group.items.push_back(departures_[i]);
     }
     return groups;
 }
 
 std::vector<std::uint64_t> AppModel::departureOrder() const {
     std::vector<std::uint64_t> order;
-    for (const DepartureGroup& group : departureGroups()) {
-        for (const Departure& d : group.items)
-            order.push_back(d.id());
+    for (const DepartureGroupIndex& group : departureGroupIndices()) {
+        for (const std::size_t i : group.items)
+            order.push_back(departures_[i].id());
     }
     return order;
 }

@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QRegion>
@@ -18,6 +19,7 @@
 #include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace lumaro {
 
@@ -73,11 +75,16 @@ public:
         appearance_ = appearance;
         update();
     }
-    [[nodiscard]] QSize sizeHint() const override {
+    // Measured once per text: the column asks for every child's size on each frame of its motion.
+    void setWords(const QString& words) {
+        if (words == text() && hint_.isValid()) return;
+        setText(words);
         const QFontMetricsF metrics(font());
-        return {int(std::ceil(metrics.horizontalAdvance(text()))) + 2 * 12,
-                int(std::ceil(metrics.height())) + 2 * 7};
+        hint_ = {int(std::ceil(metrics.horizontalAdvance(words))) + 2 * 12,
+                 int(std::ceil(metrics.height())) + 2 * 7};
+        updateGeometry();
     }
+    [[nodiscard]] QSize sizeHint() const override { return hint_; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -92,6 +99,7 @@ protected:
 
 private:
     Appearance appearance_;
+    QSize hint_;
 };
 
 } // namespace
@@ -121,17 +129,36 @@ struct TagStack::Ghost {
 };
 
 TagStack::TagStack(AppModel& model, Scheduler& scheduler, const Appearance& appearance, QWidget* parent)
-    : QWidget(parent), model_(model), scheduler_(scheduler), appearance_(appearance) {
+    : QWidget(parent), model_(model), scheduler_(scheduler), appearance_(appearance), refresh_(this, [this] {
+          // The changes of the turn as one: a tag list among them takes the stack's spring unless
+          // one of them named its own motion, the latest of which is used.
+          evaluate(std::exchange(pendingCause_, Cause::other),
+                   std::exchange(pendingAnimation_, Animation::none()));
+      }) {
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
-    connect(&model_, &AppModel::tagIDsChanged, this, [this](Animation a) { evaluate(Cause::tags, a); });
-    connect(&model_, &AppModel::departuresChanged, this, [this](Animation a) { evaluate(Cause::other, a); });
-    connect(&model_, &AppModel::learnedChanged, this, [this](Animation a) { evaluate(Cause::other, a); });
-    connect(&model_, &AppModel::autoOfferChanged, this, [this](Animation a) { evaluate(Cause::other, a); });
-    connect(&model_, &AppModel::boardOpenChanged, this, [this](Animation a) { evaluate(Cause::other, a); });
-    connect(&model_, &AppModel::stateChanged, this, [this](Animation a) { evaluate(Cause::other, a); });
+    connect(&model_, &AppModel::tagIDsChanged, this, [this](Animation a) { changed(Cause::tags, a); });
+    for (auto signal : {&AppModel::departuresChanged, &AppModel::learnedChanged, &AppModel::autoOfferChanged,
+                        &AppModel::boardOpenChanged, &AppModel::stateChanged})
+        connect(&model_, signal, this, [this](Animation a) { changed(Cause::other, a); });
     resize(columnWidth, padding * 2);
     evaluate(Cause::other, Animation::none());
+    // After start-up, before the first file: see warmUp.
+    QTimer::singleShot(warmUpDelay, this, [this] { warmUp(); });
+}
+
+void TagStack::warmUp() {
+    // The first tag of a run loads the tags' fonts and glyphs, tens of milliseconds in one go that held
+    // the loop when the first of a thousand files came; a tag drawn once off screen takes them out of
+    // its way.
+    Departure sample;
+    sample.facts.path = "/ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz 0123456789-_.()[],;+=.pdf";
+    TagView view(model_, scheduler_, sample, appearance_);
+    const double ratio = devicePixelRatioF();
+    QImage picture(view.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    view.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
 }
 
 TagStack::~TagStack() {
@@ -208,6 +235,7 @@ bool TagStack::isAnimating() const {
 }
 
 void TagStack::settle() {
+    flush();
     std::vector<QPointer<QVariantAnimation>> running;
     for (const auto& item : items_)
         running.push_back(item->animation);
@@ -231,6 +259,7 @@ QWidget* TagStack::make(const std::string& key) {
     }
     if (key == pillKey) {
         auto* pill = new MorePill(appearance_, this);
+        pill->setWords({});
         connect(pill, &QAbstractButton::clicked, this, [this] { model_.setBoardOpen(true); });
         return pill;
     }
@@ -254,11 +283,7 @@ void TagStack::refreshContent(Item& item) {
     } else if (item.key == pillKey) {
         const std::size_t hidden = model_.tagIDs().size() - std::min(model_.tagIDs().size(), mostTags);
         auto* pill = static_cast<MorePill*>(item.widget.data());
-        const QString text = QStringLiteral("+%1 more on the board").arg(hidden);
-        if (pill->text() != text) {
-            pill->setText(text);
-            pill->updateGeometry();
-        }
+        pill->setWords(QStringLiteral("+%1 more on the board").arg(hidden));
     }
 }
 
@@ -268,6 +293,16 @@ TagStack::Transition::Kind TagStack::kindFor(const Item& item, Phase phase) cons
     if (phase == Phase::enter) return Kind::bottom;
     const auto* tag = qobject_cast<const TagView*>(item.widget);
     return tag && tag->departure().status == Departure::Status::departed ? Kind::trailing : Kind::shrink;
+}
+
+void TagStack::changed(Cause cause, const Animation& animation) {
+    if (cause == Cause::tags) pendingCause_ = Cause::tags;
+    if (animation.kind != Animation::Kind::none) pendingAnimation_ = animation;
+    refresh_.request();
+}
+
+void TagStack::flush() {
+    refresh_.flush();
 }
 
 void TagStack::evaluate(Cause cause, const Animation& animation) {
@@ -435,9 +470,10 @@ void TagStack::leave(Item& item, const std::optional<Motion::Curve>& curve) {
     QWidget* widget = item.widget;
     if (!widget) return;
     if (auto* tag = qobject_cast<TagView*>(widget)) tag->stopCountdown();
-    // A tag that comes and goes within one turn (hundreds of files arriving together) was never seen:
-    // its picture is not taken, which would cost a rendering and its memory for each of them.
-    if (curve && isVisible() && !item.fresh) {
+    // A tag that comes and goes within one turn (hundreds of files arriving together) was never seen,
+    // and one pushed out while still coming in was never seen whole: its picture is not taken, which
+    // would cost a rendering and its memory for each of them.
+    if (curve && isVisible() && !item.fresh && item.opacity >= 1) {
         auto ghost = std::make_unique<Ghost>();
         ghost->rect = QRectF(widget->geometry());
         ghost->kind = kind;

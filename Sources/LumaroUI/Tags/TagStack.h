@@ -2,6 +2,7 @@
 
 #include "LumaroUI/Look/Appearance.h"
 #include "LumaroUI/Look/Motion.h"
+#include "LumaroUI/Look/TurnRefresh.h"
 #include "LumaroUI/Model/AppModel.h"
 #include "LumaroUI/Model/Seams/Scheduler.h"
 
@@ -77,8 +78,11 @@ public:
     [[nodiscard]] const std::vector<Transition>& transitions() const { return transitions_; }
     void clearTransitions() { transitions_.clear(); }
     [[nodiscard]] bool isAnimating() const;
-    // Runs every animation to its end now.
+    // Runs every animation to its end now (after any change still waiting for the end of the turn).
     void settle();
+    // Shows at once what changed in the model. Inside a running event loop the changes of one turn are
+    // shown together at its end, so a drop of thousands of files costs one pass, not one per file.
+    void flush();
 
     [[nodiscard]] QSize sizeHint() const override;
     // Where cards are drawn now, shadows left out: the panel takes clicks there and lets the rest
@@ -99,6 +103,9 @@ private:
     struct Ghost;
 
     enum class Cause { tags, other };
+    void changed(Cause cause, const Animation& animation);
+    static constexpr int warmUpDelay = 1000; // ms
+    void warmUp();
     void evaluate(Cause cause, const Animation& animation);
     void relayout(const std::optional<Motion::Curve>& curve);
     void place(Item& item);
@@ -124,6 +131,11 @@ private:
     std::vector<Transition> transitions_;
     int lastHintHeight_ = 0;
     bool freshQueued_ = false;
+    // Changes heard this turn and not shown yet: whether the tag list was among them, and the latest
+    // motion the model named for one of them.
+    Cause pendingCause_ = Cause::other;
+    Animation pendingAnimation_ = Animation::none();
+    TurnRefresh refresh_;
 };
 
 } // namespace lumaro

@@ -351,16 +351,48 @@ QRectF TagView::countdownBar() const {
             double(barHeight)};
 }
 
-void TagView::paintEvent(QPaintEvent* event) {
-    QPainter painter(this);
+// Drawn once per size and scheme and shared by the tags: the countdown repaints a strip of a card ten
+// times a second, and stroking the card's rounded edge each time was most of what a waiting tag cost.
+const QPixmap& TagView::cardPicture() const {
+    struct Drawn {
+        QSize size;
+        double ratio;
+        ColorScheme scheme;
+        QPixmap picture;
+    };
+    // The main thread's only; never freed, so no picture is destroyed after the application.
+    static auto& drawn = *new std::vector<Drawn>;
+    const double ratio = devicePixelRatioF();
+    const QSize size(cardWidth, height_);
+    for (const Drawn& d : drawn) {
+        if (d.size == size && d.ratio == ratio && d.scheme == appearance_.scheme) return d.picture;
+    }
+    QPixmap picture(size * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
     const QRectF card(0, 0, cardWidth, height_);
     QPainterPath clip;
     clip.addRoundedRect(card, Metrics::radiusCard, Metrics::radiusCard);
     painter.setClipPath(clip);
     // Everything is clipped to the card, its shadow included, so none is drawn.
     Card::paint(painter, {card, Card::tag, &pal(), appearance_.scheme, false});
+    painter.end();
+    // A few heights (a failure's question grows the card) in each scheme.
+    if (drawn.size() >= 8) drawn.erase(drawn.begin());
+    drawn.push_back({size, ratio, appearance_.scheme, std::move(picture)});
+    return drawn.back().picture;
+}
+
+void TagView::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, cardPicture());
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(0, 0, cardWidth, height_), Metrics::radiusCard, Metrics::radiusCard);
+    painter.setClipPath(clip);
 
     const QRectF bar = countdownBar();
     // The bar alone changed: the rest of the card is drawn above as it was.

@@ -6,6 +6,7 @@
 #include "LumaroUI/Model/Seams/Scheduler.h"
 #include "LumaroUI/Tags/TagContent.h"
 
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 #include <vector>
@@ -100,6 +101,7 @@ private:
     void relayout();
     void updatePrimaryLabel();
     [[nodiscard]] const Palette& pal() const { return Palette::of(appearance_.scheme); }
+    [[nodiscard]] const QPixmap& cardPicture() const;
 
     AppModel& model_;
     Scheduler& scheduler_;
