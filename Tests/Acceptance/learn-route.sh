@@ -27,12 +27,17 @@ tag_height=$((panel_height - 28))
 
 step "moved by hand into Documents/Finance, it teaches a route, and the banner says so"
 # The banner stays 4 s, which a busy machine can spend on one screenshot: the screen is photographed
-# over and over from before the move until the banner has been seen, and the pictures read afterwards.
+# over and over from before the move until the banner is read, and the pictures read as they come.
+# It slides in from below and its word flaps in, so a picture may catch it on its way: each picture
+# is read in turn, from a few before the banner was seen, until one shows it settled.
 read -r x y w h <<<"$(x11_geometry "$tags")"
 (
-    for ((i = 0; i < 100; i++)); do
-        [ -e "$X11_TMP/banner-seen" ] && [ "$i" -gt "$(cat "$X11_TMP/banner-seen")" ] && break
-        import -display "$DISPLAY" -window root "$X11_SHOTS/learned-$i.png" 2>/dev/null
+    for ((i = 0; i < 300; i++)); do
+        [ -e "$X11_TMP/photos-done" ] && break
+        # The index of the picture being taken; a picture appears under its name only when whole.
+        echo "$i" >"$X11_TMP/photo-index.new" && mv "$X11_TMP/photo-index.new" "$X11_TMP/photo-index"
+        import -display "$DISPLAY" -window root "$X11_TMP/photo.png" 2>/dev/null &&
+            mv "$X11_TMP/photo.png" "$X11_SHOTS/learned-$i.png"
     done
 ) &
 photographer=$!
@@ -44,19 +49,25 @@ banner_shown() {
     read -r _ _ _ h <<<"$(x11_geometry "$(x11_window "Lumaro Tags")")" && [ "$h" -lt "$panel_height" ]
 }
 wait_until 5 banner_shown || fail "the tag did not give way to the learned banner"
-# A few more pictures once it has been seen: it may still be coming in.
-seen=$(find "$X11_SHOTS" -name 'learned-*.png' | wc -l)
-echo $((seen + 3)) >"$X11_TMP/banner-seen"
-wait "$photographer"
+first=$(($(cat "$X11_TMP/photo-index") - 3))
 # The banner is a capsule in the bottom corner, as wide as its text, inside the column's padding of
-# 14; the tag's panel, as tall or taller, holds it.
+# 14; the tag's panel, as tall or taller, holds it. The reading goes on until the banner has been
+# read, or has gone and every picture taken while it was there has been read.
+# A failed picture leaves a gap: the next index is taken once the photographer is past it.
+picture_done() { [ -e "$X11_SHOTS/learned-$1.png" ] || [ "$(cat "$X11_TMP/photo-index")" -gt "$1" ]; }
 banner=""
-for ((i = seen > 3 ? seen - 3 : 0; i <= seen + 3; i++)); do
+last=""
+for ((i = first > 0 ? first : 0; ; i++)); do
+    if [ -z "$last" ] && ! banner_shown; then last=$(cat "$X11_TMP/photo-index"); fi
+    [ -n "$last" ] && [ "$i" -gt "$last" ] && break
+    wait_until 30 picture_done "$i" || fail "no picture $i of the banner"
     [ -e "$X11_SHOTS/learned-$i.png" ] || continue
     banner=$(X11_READ_TRIM=1 x11_read_text $((x + 14)) $((y + 14)) $((w - 28)) $((h - 28)) "$X11_SHOTS/learned-$i.png")
-    echo "banner: $banner"
+    echo "banner $i: $banner"
     [[ "$banner" == *LEARNED*PDF*FINANCE* ]] && break
 done
+touch "$X11_TMP/photos-done"
+wait "$photographer"
 [[ "$banner" == *LEARNED*PDF*FINANCE* ]] || fail "the learned banner reads \"$banner\""
 
 step "the next PDF's tag offers Documents › Finance"

@@ -15,6 +15,7 @@
 #include "LumaroCore/Facts/Paths.h"
 #include "LumaroCore/Moving/InflightJournal.h"
 #include "LumaroCore/Records/Store.h"
+#include "LumaroCore/Text/TextReader.h"
 #include "LumaroCore/Watching/Watcher.h"
 #include "LumaroUI/Model/AppModel.h"
 #include "LumaroUI/Model/SampleData.h"
@@ -192,7 +193,10 @@ AppController::AppController(LaunchEnvironment environment, QObject* parent)
                                     environment_.demo ? std::string() : environment_.configFolder,
                                     environment_.scratchFolder},
                         .store = store_,
-                        .journal = journal_};
+                        .journal = journal_,
+                        // A reading is read-only and useless once we quit: a quit does not wait for
+                        // one under way (main ends the process past the text engine's teardown).
+                        .textReader = std::make_shared<TextReader>(OperationQueue::AtEnd::leaveRunning)};
     model_ = std::make_unique<AppModel>(ModelSeams{clock_, *scheduler_, *executor_}, std::move(setup));
     ShellLog::startupStep("state read, model made");
     AppModel::version = std::string(BuildInfo::version);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -20,11 +21,21 @@ public:
         // Work the user does not wait for: its threads run niced.
         utility
     };
+    // What becomes of the operations under way when the queue goes.
+    enum class AtEnd {
+        // The destructor waits for them.
+        waitForRunning,
+        // The destructor returns at once; they finish on their own threads, which end after them. For
+        // read-only work whose result nobody wants once the queue is gone: an operation must then own
+        // all it uses.
+        leaveRunning
+    };
 
-    OperationQueue(std::string name, int maxConcurrentOperationCount, Priority priority);
+    OperationQueue(std::string name, int maxConcurrentOperationCount, Priority priority,
+                   AtEnd atEnd = AtEnd::waitForRunning);
     // Drops the operations not yet started and takes no more; running ones go on. Returns at once.
     void stop();
-    // Stops, and waits for the running operations.
+    // Stops, and waits for the running operations unless they are left running.
     ~OperationQueue();
     OperationQueue(const OperationQueue&) = delete;
     OperationQueue& operator=(const OperationQueue&) = delete;
@@ -35,18 +46,31 @@ public:
     [[nodiscard]] int maxConcurrentOperationCount() const { return maxConcurrent_; }
     [[nodiscard]] Priority priority() const { return priority_; }
 
+    // Threads of `leaveRunning` queues, in this process, that have not ended yet, their thread-local
+    // objects included. Once such queues are gone, nonzero means an operation still runs: the process
+    // should then end without tearing down the libraries the operation may be using.
+    [[nodiscard]] static int threadsLeftRunning();
+
 private:
-    void work();
+    // Shared with the threads, which may outlive the queue.
+    struct Shared {
+        Shared(std::string name, Priority priority) : name(std::move(name)), priority(priority) {}
+        const std::string name;
+        const Priority priority;
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::deque<std::function<void()>> waiting;
+        int idle = 0;
+        bool stopping = false;
+    };
+    static void work(const std::shared_ptr<Shared>& shared, bool counted);
 
     const std::string name_;
     const int maxConcurrent_;
     const Priority priority_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> waiting_;
+    const AtEnd atEnd_;
+    const std::shared_ptr<Shared> shared_;
     std::vector<std::thread> threads_;
-    int idle_ = 0;
-    bool stopping_ = false;
 };
 
 } // namespace lumaro

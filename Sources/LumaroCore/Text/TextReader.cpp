@@ -30,8 +30,9 @@ std::optional<sys::Image> thumbnailOf(const std::string& path, std::uint64_t fil
 
 } // namespace
 
-TextReader::TextReader()
-    : recognitions_("lumaro.textreader", recognitionsAtOnce, OperationQueue::Priority::utility),
+TextReader::TextReader(OperationQueue::AtEnd recognitionsAtEnd)
+    : recognitions_("lumaro.textreader", recognitionsAtOnce, OperationQueue::Priority::utility,
+                    recognitionsAtEnd),
       thumbnails_("lumaro.thumbnail", thumbnailThreads(), OperationQueue::Priority::normal),
       toRecognitions_([this](std::function<void()> work) { recognitions_.add(std::move(work)); }),
       toThumbnails_([this](std::function<void()> work) { thumbnails_.add(std::move(work)); }) {}

@@ -47,13 +47,16 @@ public:
     };
 
     // Makes the thumbnail threads and "lumaro.textreader": two recognitions at once at utility
-    // priority, however many callers ask.
-    TextReader();
+    // priority, however many callers ask. With `leaveRunning`, the reader's end does not wait for
+    // recognitions under way: they are cancelled, answer nothing and finish on their own threads
+    // (see `OperationQueue::threadsLeftRunning`).
+    explicit TextReader(OperationQueue::AtEnd recognitionsAtEnd = OperationQueue::AtEnd::waitForRunning);
     // A reader whose thumbnails and recognitions run wherever these hand them (tests drive them by
     // hand); its own threads are never started.
     TextReader(Dispatch thumbnails, Dispatch recognitions);
     // Stops promptly: reads that have not started are dropped without an answer, and a recognition
-    // under way is cancelled (it answers nothing) before its thread is joined.
+    // under way is cancelled (it answers nothing) before its thread is joined, unless it is left
+    // running.
     ~TextReader();
     // Drops the reads not started, cancels those under way and takes no more, without waiting for
     // them: at quit, so that they wind down while the rest of the app does.

@@ -55,6 +55,7 @@ struct GlobalKeys::State {
         std::uint16_t mask = 0;
         bool active = false;       // our grabs are on the server now
         std::vector<KeyGrab> held; // which ones, as made
+        std::vector<KeyGrab> tried; // those last asked for, granted or not
         bool pressed = false;
         bool released = false;
         xcb_timestamp_t releaseTime = 0;
@@ -201,6 +202,7 @@ struct GlobalKeys::State {
         }
         std::vector<xcb_void_cookie_t> cookies;
         entry.held = wanted(entry);
+        entry.tried = entry.held;
         for (const auto& [code, modifiers] : entry.held) {
             cookies.push_back(xcb_grab_key_checked(connection.get(), 1, root, modifiers, code,
                                                    XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
@@ -223,14 +225,16 @@ struct GlobalKeys::State {
 
     // After the keyboard mapping changed: combinations whose keys moved are grabbed again, the others
     // keep their grabs. The server reports a change each time typing moves to another keyboard,
-    // mostly changing nothing, and a press made while a grab is being replaced would be lost.
+    // mostly changing nothing, and a press made while a grab is being replaced would be lost. A
+    // combination another program holds is not asked for again on the same keys: that program
+    // regrabs its keys after the same change, and a try in between would take the key from it.
     // Answers whether a status changed.
     bool remap() {
         readModifierMapping();
         std::vector<Entry*> moved;
         for (auto& entry : entries) {
             resolve(entry);
-            if (!entry.active || wanted(entry) != entry.held) {
+            if (wanted(entry) != (entry.active ? entry.held : entry.tried)) {
                 moved.push_back(&entry);
             }
         }

@@ -120,6 +120,21 @@ TEST_F(GlobalKeysX11, AKeyboardMappingThatChangesNothingKeepsTheGrabs) {
     EXPECT_TRUE(runUntil([&] { return presses == 2; }));
 }
 
+// A window manager lets go of its keys and grabs them again after each new keyboard mapping: a
+// combination it holds is not asked for again in that gap, or the key would be taken from it.
+TEST_F(GlobalKeysX11, AKeyboardMappingThatChangesNothingLeavesAnotherClientsKeyToIt) {
+    ASSERT_TRUE(other.grabKey(keysymP, xControlAlt));
+    const auto pause = keys->grab(keyP, control | option, [] {});
+    ASSERT_EQ(pause->status(), GrabStatus::taken);
+    other.ungrabKey(keysymP, xControlAlt);
+    const xcb_keycode_t spaceKey = other.keycode(' ');
+    other.setKeySymbols(spaceKey, other.keySymbols(spaceKey));
+    // Time for the mapping's report to reach us and be acted on.
+    runFor(500);
+    EXPECT_TRUE(other.grabKey(keysymP, xControlAlt)) << "the other client's key was taken while it regrabbed";
+    EXPECT_EQ(pause->status(), GrabStatus::taken);
+}
+
 TEST_F(GlobalKeysX11, SuspendedCombinationsAreFreeUntilResumed) {
     int presses = 0;
     int changes = 0;
