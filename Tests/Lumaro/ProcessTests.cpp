@@ -156,7 +156,23 @@ TEST_F(Program, ThousandsOfScreenshotsAtOnceAllArriveAndAQuitDuringTheirReadingI
             return true;
         },
         std::chrono::seconds(120));
-    EXPECT_TRUE(all) << "every screenshot and every later file arrives";
+    if (!all) {
+        const std::string log = contents(logFile);
+        std::string missing;
+        int count = 0;
+        for (int i = 0; i < kScreenshots + kLater; ++i) {
+            const std::string name = i < kLater ? "invoice " + std::to_string(i) + ".pdf"
+                                                : "Screenshot " + std::to_string(i - kLater) + ".png";
+            if (arrived(log, name)) continue;
+            if (++count > 10) continue;
+            missing += "\n\"" + name + "\":";
+            for (std::size_t at = log.find(name); at != std::string::npos; at = log.find(name, at + 1)) {
+                const std::size_t begin = log.rfind('\n', at) + 1;
+                missing += "\n  " + log.substr(begin, log.find('\n', at) - begin);
+            }
+        }
+        ADD_FAILURE() << count << " files never arrived; what the log says of them:" << missing;
+    }
 
     const auto quitting = std::chrono::steady_clock::now();
     ::kill(child.pid, SIGTERM);
