@@ -385,10 +385,11 @@ private:
     template <typename Edit>
     void editDepartures(Edit&& edit, Animation animation = Animation::none()) {
         edit(departures_);
-        for (const Departure& d : departures_)
-            seenDepartures_.insert(d.id());
+        indexDepartures();
         Q_EMIT departuresChanged(animation);
     }
+    // Finds each file number's first departure again after the list changed other than at its end.
+    void indexDepartures();
     // Appends a new departure, replacing the earlier ones of the same file that are not moving.
     void addDeparture(Departure departure);
     void setTagIDs(std::vector<std::uint64_t> ids, Animation animation = Animation::none());
@@ -497,9 +498,12 @@ private:
     // Edits the first departure with this file number, if any, and publishes the change.
     template <typename Edit>
     bool editDeparture(std::uint64_t id, Edit&& edit, Animation animation = Animation::none()) {
-        const auto it = std::ranges::find_if(departures_, [id](const Departure& d) { return d.id() == id; });
-        if (it == departures_.end()) return false;
-        edit(*it);
+        const auto found = departureIndex_.find(id);
+        if (found == departureIndex_.end()) return false;
+        Departure& d = departures_[found->second];
+        edit(d);
+        // An undo may give the file its new number.
+        if (d.id() != id) indexDepartures();
         Q_EMIT departuresChanged(animation);
         return true;
     }
@@ -528,7 +532,11 @@ private:
     std::vector<Departure> departures_; // in the order they were added
     // Every file number that had a departure in this run: most arrivals need not look for an older one.
     std::unordered_set<std::uint64_t> seenDepartures_;
+    // Where each file number's first departure is in `departures_`: a file is found without a walk
+    // through thousands of others.
+    std::unordered_map<std::uint64_t, std::size_t> departureIndex_;
     std::vector<std::uint64_t> tagIDs_; // in the order the tags appeared
+    std::unordered_set<std::uint64_t> tagged_; // the same numbers, to ask whether one has a tag
     bool boardOpen_ = false;
     Tab tab_ = Tab::departures;
     std::string search_;

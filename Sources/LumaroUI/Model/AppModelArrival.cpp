@@ -70,10 +70,20 @@ void AppModel::addDeparture(Departure departure) {
         std::erase_if(departures_, [&](const Departure& d) {
             return d.id() == id && d.status != Departure::Status::moving;
         });
+        indexDepartures();
     }
     departures_.push_back(std::move(departure));
     seenDepartures_.insert(id);
+    departureIndex_.try_emplace(id, departures_.size() - 1);
     Q_EMIT departuresChanged(Animation::none());
+}
+
+void AppModel::indexDepartures() {
+    departureIndex_.clear();
+    for (std::size_t i = 0; i < departures_.size(); ++i) {
+        seenDepartures_.insert(departures_[i].id());
+        departureIndex_.try_emplace(departures_[i].id(), i);
+    }
 }
 
 void AppModel::refreshInstalledApps() {

@@ -128,7 +128,7 @@ bool AppModel::handleEvent(EventBatch& batch, const FileEvent& event) {
             });
         });
     }
-    if (std::ranges::find(tagIDs_, fileID) != tagIDs_.end()) removeTag(fileID);
+    removeTag(fileID);
     if (std::ranges::any_of(olderWithIdeas_, [&](const FileFacts& f) { return f.fileID == fileID; })) {
         std::vector<FileFacts> older = olderWithIdeas_;
         std::erase_if(older, [&](const FileFacts& f) { return f.fileID == fileID; });

@@ -68,22 +68,15 @@ void AppModel::lookUpSitesDue() {
     const Date now = clock_.now();
     std::vector<std::uint64_t> ids;
     std::vector<DownloadRecords::Lookup> lookups;
-    // Only the files due now are looked at; those still waiting are found in one pass over the list,
-    // not one pass each.
-    std::map<std::uint64_t, std::optional<bool>> due;
+    // Only the files due now are looked at, each found by its number.
+    std::vector<std::uint64_t> due;
     for (auto it = siteDue_.begin(); it != siteDue_.end() && it->first <= now; ++it)
-        due.emplace(it->second, std::nullopt);
-    std::size_t left = due.size();
-    for (const Departure& d : departures_) {
-        if (left == 0) break;
-        const auto found = due.find(d.id());
-        if (found == due.end() || found->second) continue;
-        found->second = d.status == Departure::Status::boarding;
-        --left;
-    }
-    for (const auto& [id, waiting] : due) {
+        due.push_back(it->second);
+    std::ranges::sort(due);
+    for (const std::uint64_t id : due) {
         // A file that has left, or been decided on, needs no site any more.
-        if (!waiting.value_or(false)) {
+        const Departure* d = departure(id);
+        if (!d || d->status != Departure::Status::boarding) {
             forgetSiteLookup(id);
             continue;
         }
