@@ -240,8 +240,9 @@ public:
 
     // ---- The road of a file: settling, arrival, moving
     // A file that settled (or gave up settling) in a watched folder becomes a waiting file, or moves on
-    // its own along an automatic route.
-    void arrive(const FileFacts& facts, const std::optional<std::string>& frontmostApp, bool settled);
+    // its own along an automatic route. `born`: its birth time, when a reading in hand gave one.
+    void arrive(const FileFacts& facts, const std::optional<std::string>& frontmostApp, bool settled,
+                std::optional<Date> born = std::nullopt);
     // The single way a waiting file leaves: to `folder` (a chosen folder), to the archive's month folder,
     // or to its proposal. Every outcome ends on the departure and in notices.
     void move(std::uint64_t id, const MoveRequest& request = {});
@@ -489,7 +490,7 @@ private:
         std::size_t looks = 0;
         std::map<std::string, std::string> asked; // database → its signature when asked
     };
-    void lookUpSite(const FileFacts& facts, bool settled);
+    void lookUpSite(const FileFacts& facts, bool settled, std::optional<Date> born);
     void lookUpSitesDue();
     void scheduleSiteLookups();
     void armSiteLookups(Date at);

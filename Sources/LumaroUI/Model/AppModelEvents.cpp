@@ -73,6 +73,12 @@ void AppModel::beginBatch(const std::vector<FileEvent>& events) {
         }
     }
     if (replaying_ && catchUp_) batch.replayed.insert(catchUp_->replayed.begin(), catchUp_->replayed.end());
+    // Room for every file the batch may bring is made once: thousands of waiting files are not moved
+    // to larger room again and again as they arrive.
+    const auto incoming = static_cast<std::size_t>(
+        std::ranges::count_if(events, [](const FileEvent& e) { return e.created || e.renamed; }));
+    if (const std::size_t needed = departures_.size() + incoming; needed > departures_.capacity())
+        departures_.reserve(std::max(needed, 2 * departures_.capacity()));
 }
 
 bool AppModel::handleEvent(EventBatch& batch, const FileEvent& event) {

@@ -19,14 +19,18 @@ constexpr std::array<Duration, 7> kSiteLooks{0s, 2s, 5s, 10s, 15s, 30s, 60s};
 
 } // namespace
 
-void AppModel::lookUpSite(const FileFacts& facts, bool settled) {
+void AppModel::lookUpSite(const FileFacts& facts, bool settled, std::optional<Date> born) {
     if (folders_.config.empty()) return;
-    const auto stat = sys::statPath(facts.path, false);
-    if (!stat) return;
+    // A birth time never changes: the settling's last reading gives it without reading the file again.
+    if (!born) {
+        const auto stat = sys::statPath(facts.path, false);
+        if (!stat) return;
+        born = dateOf(stat->born.value_or(stat->changed));
+    }
     forgetSiteLookup(facts.fileID);
     const SiteLookup& lookup = siteLookups_[facts.fileID] =
         SiteLookup{.path = facts.path,
-                   .since = dateOf(stat->born.value_or(stat->changed)),
+                   .since = *born,
                    .arrived = clock_.now(),
                    .settled = settled,
                    .looks = 0,

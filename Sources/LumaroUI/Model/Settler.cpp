@@ -119,6 +119,7 @@ Settler::Reading Settler::read(const std::string& path, File& file) {
     const auto stat = sys::statPath(path, false);
     if (!stat) return Reading::gone;
     const auto now = reading(*stat);
+    if (stat->born) file.born = dateOf(*stat->born);
     file.reserved = stat->size == 0 && hooks_.reservedForDownload && hooks_.reservedForDownload(path);
     if (file.reserved) {
         // However long the download takes, the file that replaces this one settles afresh.

@@ -39,6 +39,8 @@ public:
         // Read for the last time and waiting its turn to arrive; `settled` says how the readings ended.
         bool ready = false;
         bool settled = false;
+        // The birth time the readings found, where the file system keeps one.
+        std::optional<Date> born;
 
         File() = default;
         explicit File(Date added) : added(added) {}
