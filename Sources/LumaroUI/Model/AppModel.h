@@ -570,7 +570,7 @@ private:
     std::map<std::uint64_t, Date> movedByLumaro_; // the model's own moves; their events are ignored a while
     std::map<std::string, Reservation> reservations_; // by series key
     Settler settler_{clock_, scheduler_, settlerHooks()};
-    std::map<std::uint64_t, SiteLookup> siteLookups_;
+    std::unordered_map<std::uint64_t, SiteLookup> siteLookups_;
     std::set<std::pair<Date, std::uint64_t>> siteDue_; // each one's next look, soonest first
     ScheduledTask siteLookupTask_;
     bool siteLookupRunning_ = false;

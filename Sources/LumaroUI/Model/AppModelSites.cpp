@@ -70,23 +70,20 @@ void AppModel::armSiteLookups(Date at) {
 
 void AppModel::lookUpSitesDue() {
     const Date now = clock_.now();
-    std::vector<std::uint64_t> ids;
-    std::vector<DownloadRecords::Lookup> lookups;
     // Only the files due now are looked at, each found by its number.
     std::vector<std::uint64_t> due;
     for (auto it = siteDue_.begin(); it != siteDue_.end() && it->first <= now; ++it)
         due.push_back(it->second);
     std::ranges::sort(due);
+    std::vector<std::uint64_t> ids;
     for (const std::uint64_t id : due) {
         // A file that has left, or been decided on, needs no site any more.
         const Departure* d = departure(id);
-        if (!d || d->status != Departure::Status::boarding) {
+        if (d && d->status == Departure::Status::boarding) {
+            ids.push_back(id);
+        } else {
             forgetSiteLookup(id);
-            continue;
         }
-        const SiteLookup& lookup = siteLookups_.at(id);
-        ids.push_back(id);
-        lookups.push_back({.path = lookup.path, .since = lookup.since, .asked = lookup.asked});
     }
     const auto lookedAt = [this](std::uint64_t id) {
         const auto found = siteLookups_.find(id);
@@ -108,6 +105,12 @@ void AppModel::lookUpSitesDue() {
             lookedAt(id);
         scheduleSiteLookups();
         return;
+    }
+    std::vector<DownloadRecords::Lookup> lookups;
+    lookups.reserve(ids.size());
+    for (const std::uint64_t id : ids) {
+        const SiteLookup& lookup = siteLookups_.at(id);
+        lookups.push_back({.path = lookup.path, .since = lookup.since, .asked = lookup.asked});
     }
     siteLookupRunning_ = true;
     using Answer = std::pair<std::vector<DownloadRecords::Lookup>, std::vector<std::vector<std::string>>>;

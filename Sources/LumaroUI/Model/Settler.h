@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace lumaro {
@@ -67,7 +68,7 @@ public:
     // The file leaves: it arrives, or it is gone.
     std::optional<File> take(const std::string& path);
     void clear();
-    [[nodiscard]] const std::map<std::string, File>& files() const { return files_; }
+    [[nodiscard]] const std::unordered_map<std::string, File>& files() const { return files_; }
 
 private:
     // When the next reading is due, then the order the files started in: of two due together, the
@@ -82,8 +83,9 @@ private:
     const TimeSource& clock_;
     Scheduler& scheduler_;
     Hooks hooks_;
-    std::map<std::string, File> files_;
-    std::map<std::string, Slot> slots_; // of the files still read
+    // By path, hashed: thousands of paths alike up to their last few letters are slow to sort.
+    std::unordered_map<std::string, File> files_;
+    std::unordered_map<std::string, Slot> slots_; // of the files still read
     std::map<Slot, std::string> due_;
     std::uint64_t started_ = 0;
     ScheduledTask timer_;
