@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <unordered_set>
+#include <utility>
 
 namespace lumaro {
 
@@ -94,9 +95,10 @@ bool AppModel::handleEvent(EventBatch& batch, const FileEvent& event) {
         if (PartialDownloads::isPartial(Paths::lastComponent(path))) return false;
         const std::optional<std::uint64_t> id = stat->identity().fileID;
         if (!id || movedByLumaro_.contains(*id)) return false;
-        if (const auto known = known_.find(*id); known != known_.end()) {
-            if (known->second.path == path) return false;
-            known->second.path = path;
+        // Looked at without touching it: a file found for changing has its name handed over again.
+        if (const auto seen = std::as_const(known_).find(*id); seen != known_.end()) {
+            if (seen->second.path == path) return false;
+            known_.find(*id)->second.path = path;
             refreshPath(*id, path);
             return false;
         }

@@ -42,6 +42,8 @@ public:
         bool settled = false;
         // The birth time the readings found, where the file system keeps one.
         std::optional<Date> born;
+        // The settler's own: when its next reading is due, and its place among those due together.
+        std::optional<std::pair<Date, std::uint64_t>> due;
 
         File() = default;
         explicit File(Date added) : added(added) {}
@@ -85,8 +87,8 @@ private:
     Hooks hooks_;
     // By path, hashed: thousands of paths alike up to their last few letters are slow to sort.
     std::unordered_map<std::string, File> files_;
-    std::unordered_map<std::string, Slot> slots_; // of the files still read
-    std::map<Slot, std::string> due_;
+    // The files still read, by their next reading; a round reaches each without looking its path up.
+    std::map<Slot, std::pair<const std::string, File>*> due_;
     std::uint64_t started_ = 0;
     ScheduledTask timer_;
     std::optional<Date> armedFor_;
