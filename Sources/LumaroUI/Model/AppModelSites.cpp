@@ -93,9 +93,15 @@ void AppModel::lookUpSitesDue() {
             forgetSiteLookup(id);
             return;
         }
-        siteDue_.erase({lookup.arrived + kSiteLooks[lookup.looks], id});
+        // Its place in the schedule moves on, kept rather than made anew.
+        auto node = siteDue_.extract({lookup.arrived + kSiteLooks[lookup.looks], id});
         ++lookup.looks;
-        siteDue_.emplace(lookup.arrived + kSiteLooks[lookup.looks], id);
+        if (node.empty()) {
+            siteDue_.emplace(lookup.arrived + kSiteLooks[lookup.looks], id);
+        } else {
+            node.value() = {lookup.arrived + kSiteLooks[lookup.looks], id};
+            siteDue_.insert(std::move(node));
+        }
     };
     // Without any browser's records there is nothing to copy or ask.
     auto databases = ids.empty() ? std::vector<DownloadRecords::Database>()
