@@ -102,11 +102,15 @@ int main(int argc, char** argv) {
     }
     const auto plain = Wall::now() - plainStart;
 
-    // The same, with the readings settling takes: the added date and three of size and date.
+    // The same, with the readings settling takes: the added date and three of size and date. Each
+    // reading goes over all the files, as settling's do a second apart: four in a row of one file
+    // would find it in the caches every time but the first.
     const auto readingsStart = Wall::now();
-    for (const std::string& path : paths) {
-        for (int reading = 0; reading < 4; ++reading)
+    for (int reading = 0; reading < 4; ++reading) {
+        for (const std::string& path : paths)
             (void)sys::statPath(path, false);
+    }
+    for (const std::string& path : paths) {
         const auto facts = FileFacts::read(path, lumaro::now());
         PlannerContext context{home, InstalledApps(), lumaro::now(), {}, std::nullopt, true};
         if (facts) (void)Planner::propose(*facts, state.routes, context);

@@ -394,6 +394,8 @@ TEST_F(ManyFiles, ACopyBackIsRefusedASecondStartWhileItRuns) {
     const Departure& back = model->departures().back();
     EXPECT_EQ(back.status, Status::boarding);
     EXPECT_EQ(back.id(), fileNumber(other / "far.pdf")) << "the copy is a new file";
+    EXPECT_EQ(model->departure(back.id()), &back) << "found by its new number";
+    EXPECT_EQ(model->departure(id), nullptr) << "and no more by its old one";
     EXPECT_EQ(std::ranges::count(model->tagIDs(), id), 0);
 }
 

@@ -69,6 +69,26 @@ TEST_F(Readouts, GroupsWaitingFilesByGateNewestFirst) {
     EXPECT_FALSE(model.needsAttention());
 }
 
+TEST_F(Readouts, AFileIsFoundByItsNumberWhateverCameAndWentBeforeIt) {
+    Departure moving = waiting(1, "a.pdf", std::nullopt);
+    moving.status = Departure::Status::moving;
+    Departure moved = waiting(2, "b.pdf", std::nullopt);
+    moved.status = Departure::Status::departed;
+    AppModelTestAccess::setDepartures(model, {moving, moved, waiting(3, "c.pdf", std::nullopt)});
+    ASSERT_EQ(model.departure(3)->facts.name(), "c.pdf");
+
+    // Arriving again, a moved file replaces its old departure; one still being moved keeps its place
+    // and is the one found.
+    model.arrive(waiting(2, "b.pdf", std::nullopt).facts, std::nullopt, true);
+    model.arrive(waiting(1, "a.pdf", std::nullopt).facts, std::nullopt, true);
+    ASSERT_EQ(model.departures().size(), 4u);
+    EXPECT_EQ(model.departure(3)->facts.name(), "c.pdf");
+    EXPECT_EQ(model.departure(2), &model.departures()[2]);
+    EXPECT_EQ(model.departure(2)->status, Departure::Status::boarding);
+    EXPECT_EQ(model.departure(1)->status, Departure::Status::moving);
+    EXPECT_EQ(model.departure(4), nullptr);
+}
+
 TEST_F(Readouts, SearchesTheHistoryNewestFirstByEveryWord) {
     const Date t = kit.time.now();
     MoveRecord invoice = test::moved("Invoice-March.pdf", t);

@@ -141,6 +141,7 @@ void AppModel::setPauseShortcutProblem(std::optional<std::string> problem, Anima
 void AppModel::setTagIDs(std::vector<std::uint64_t> ids, Animation animation) {
     // Every assignment is announced, an equal list too: the tag panel takes each as a cue to lay out.
     tagIDs_ = std::move(ids);
+    tagged_ = {tagIDs_.begin(), tagIDs_.end()};
     Q_EMIT tagIDsChanged(animation);
     dropUnseenAutomaticMoves();
 }
@@ -151,7 +152,7 @@ void AppModel::dropUnseenAutomaticMoves() {
     // for every file it ever moved.
     const auto unseen = [this](const Departure& d) {
         return d.status == Departure::Status::departed && d.automatic &&
-               std::ranges::find(tagIDs_, d.id()) == tagIDs_.end();
+               !tagged_.contains(d.id());
     };
     if (std::ranges::any_of(departures_, unseen))
         editDepartures([&](std::vector<Departure>& all) { std::erase_if(all, unseen); });

@@ -248,8 +248,9 @@ public:
 
     // ---- The road of a file: settling, arrival, moving
     // A file that settled (or gave up settling) in a watched folder becomes a waiting file, or moves on
-    // its own along an automatic route.
-    void arrive(const FileFacts& facts, const std::optional<std::string>& frontmostApp, bool settled);
+    // its own along an automatic route. `born`: its birth time, when a reading in hand gave one.
+    void arrive(const FileFacts& facts, const std::optional<std::string>& frontmostApp, bool settled,
+                std::optional<Date> born = std::nullopt);
     // The single way a waiting file leaves: to `folder` (a chosen folder), to the archive's month folder,
     // or to its proposal. Every outcome ends on the departure and in notices.
     void move(std::uint64_t id, const MoveRequest& request = {});
@@ -393,10 +394,11 @@ private:
     template <typename Edit>
     void editDepartures(Edit&& edit, Animation animation = Animation::none()) {
         edit(departures_);
-        for (const Departure& d : departures_)
-            seenDepartures_.insert(d.id());
+        indexDepartures();
         Q_EMIT departuresChanged(animation);
     }
+    // Finds each file number's first departure again after the list changed other than at its end.
+    void indexDepartures();
     // Appends a new departure, replacing the earlier ones of the same file that are not moving.
     void addDeparture(Departure departure);
     void setTagIDs(std::vector<std::uint64_t> ids, Animation animation = Animation::none());
@@ -496,7 +498,7 @@ private:
         std::size_t looks = 0;
         std::map<std::string, std::string> asked; // database → its signature when asked
     };
-    void lookUpSite(const FileFacts& facts, bool settled);
+    void lookUpSite(const FileFacts& facts, bool settled, std::optional<Date> born);
     void lookUpSitesDue();
     void scheduleSiteLookups();
     void armSiteLookups(Date at);
@@ -505,9 +507,12 @@ private:
     // Edits the first departure with this file number, if any, and publishes the change.
     template <typename Edit>
     bool editDeparture(std::uint64_t id, Edit&& edit, Animation animation = Animation::none()) {
-        const auto it = std::ranges::find_if(departures_, [id](const Departure& d) { return d.id() == id; });
-        if (it == departures_.end()) return false;
-        edit(*it);
+        const auto found = departureIndex_.find(id);
+        if (found == departureIndex_.end()) return false;
+        Departure& d = departures_[found->second];
+        edit(d);
+        // An undo may give the file its new number.
+        if (d.id() != id) indexDepartures();
         Q_EMIT departuresChanged(animation);
         return true;
     }
@@ -536,7 +541,11 @@ private:
     std::vector<Departure> departures_; // in the order they were added
     // Every file number that had a departure in this run: most arrivals need not look for an older one.
     std::unordered_set<std::uint64_t> seenDepartures_;
+    // Where each file number's first departure is in `departures_`: a file is found without a walk
+    // through thousands of others.
+    std::unordered_map<std::uint64_t, std::size_t> departureIndex_;
     std::vector<std::uint64_t> tagIDs_; // in the order the tags appeared
+    std::unordered_set<std::uint64_t> tagged_; // the same numbers, to ask whether one has a tag
     bool boardOpen_ = false;
     Tab tab_ = Tab::departures;
     std::string search_;
@@ -569,7 +578,7 @@ private:
     std::map<std::uint64_t, Date> movedByLumaro_; // the model's own moves; their events are ignored a while
     std::map<std::string, Reservation> reservations_; // by series key
     Settler settler_{clock_, scheduler_, settlerHooks()};
-    std::map<std::uint64_t, SiteLookup> siteLookups_;
+    std::unordered_map<std::uint64_t, SiteLookup> siteLookups_;
     std::set<std::pair<Date, std::uint64_t>> siteDue_; // each one's next look, soonest first
     ScheduledTask siteLookupTask_;
     bool siteLookupRunning_ = false;

@@ -12,7 +12,8 @@ constexpr Duration kInstalledAppsFresh = std::chrono::seconds(60);
 
 } // namespace
 
-void AppModel::arrive(const FileFacts& facts, const std::optional<std::string>& frontmostApp, bool settled) {
+void AppModel::arrive(const FileFacts& facts, const std::optional<std::string>& frontmostApp, bool settled,
+                      std::optional<Date> born) {
     const std::uint64_t id = facts.fileID;
     if (known_.contains(id) || state_.held.contains(id)) return;
     known_[id] = facts;
@@ -60,7 +61,7 @@ void AppModel::arrive(const FileFacts& facts, const std::optional<std::string>& 
     // Its reading finds it where it is now: waiting on the board, or where an automatic move put it.
     if (facts.kind == FileKind::screenshot && state_.settings.readScreenshotText) readText(facts);
     // A browser writes its record of the download late: a waiting file without a site is looked up.
-    if (!automatic && facts.whereFrom.empty()) lookUpSite(facts, settled);
+    if (!automatic && facts.whereFrom.empty()) lookUpSite(facts, settled, born);
 }
 
 void AppModel::addDeparture(Departure departure) {
@@ -70,10 +71,20 @@ void AppModel::addDeparture(Departure departure) {
         std::erase_if(departures_, [&](const Departure& d) {
             return d.id() == id && d.status != Departure::Status::moving;
         });
+        indexDepartures();
     }
     departures_.push_back(std::move(departure));
     seenDepartures_.insert(id);
+    departureIndex_.try_emplace(id, departures_.size() - 1);
     Q_EMIT departuresChanged(Animation::none());
+}
+
+void AppModel::indexDepartures() {
+    departureIndex_.clear();
+    for (std::size_t i = 0; i < departures_.size(); ++i) {
+        seenDepartures_.insert(departures_[i].id());
+        departureIndex_.try_emplace(departures_[i].id(), i);
+    }
 }
 
 void AppModel::refreshInstalledApps() {

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <unordered_set>
+#include <utility>
 
 namespace lumaro {
 
@@ -73,6 +74,12 @@ void AppModel::beginBatch(const std::vector<FileEvent>& events) {
         }
     }
     if (replaying_ && catchUp_) batch.replayed.insert(catchUp_->replayed.begin(), catchUp_->replayed.end());
+    // Room for every file the batch may bring is made once: thousands of waiting files are not moved
+    // to larger room again and again as they arrive.
+    const auto incoming = static_cast<std::size_t>(
+        std::ranges::count_if(events, [](const FileEvent& e) { return e.created || e.renamed; }));
+    if (const std::size_t needed = departures_.size() + incoming; needed > departures_.capacity())
+        departures_.reserve(std::max(needed, 2 * departures_.capacity()));
 }
 
 bool AppModel::handleEvent(EventBatch& batch, const FileEvent& event) {
@@ -88,9 +95,10 @@ bool AppModel::handleEvent(EventBatch& batch, const FileEvent& event) {
         if (PartialDownloads::isPartial(Paths::lastComponent(path))) return false;
         const std::optional<std::uint64_t> id = stat->identity().fileID;
         if (!id || movedByLumaro_.contains(*id)) return false;
-        if (const auto known = known_.find(*id); known != known_.end()) {
-            if (known->second.path == path) return false;
-            known->second.path = path;
+        // Looked at without touching it: a file found for changing has its name handed over again.
+        if (const auto seen = std::as_const(known_).find(*id); seen != known_.end()) {
+            if (seen->second.path == path) return false;
+            known_.find(*id)->second.path = path;
             refreshPath(*id, path);
             return false;
         }
@@ -128,7 +136,7 @@ bool AppModel::handleEvent(EventBatch& batch, const FileEvent& event) {
             });
         });
     }
-    if (std::ranges::find(tagIDs_, fileID) != tagIDs_.end()) removeTag(fileID);
+    removeTag(fileID);
     if (std::ranges::any_of(olderWithIdeas_, [&](const FileFacts& f) { return f.fileID == fileID; })) {
         std::vector<FileFacts> older = olderWithIdeas_;
         std::erase_if(older, [&](const FileFacts& f) { return f.fileID == fileID; });

@@ -64,8 +64,8 @@ bool AppModel::needsAttention() const {
 }
 
 const Departure* AppModel::departure(std::uint64_t id) const {
-    const auto it = std::ranges::find_if(departures_, [id](const Departure& d) { return d.id() == id; });
-    return it == departures_.end() ? nullptr : &*it;
+    const auto found = departureIndex_.find(id);
+    return found == departureIndex_.end() ? nullptr : &departures_[found->second];
 }
 
 std::vector<AppModel::DepartureGroupIndex> AppModel::departureGroupIndices() const {

@@ -88,7 +88,7 @@ void AppModel::arriveReady(const std::string& path) {
     const std::optional<std::string>& front = file.front;
     const bool settled = file.settled;
     const auto facts = FileFacts::read(path, clock_.now());
-    if (facts) arrive(*facts, front, settled);
+    if (facts) arrive(*facts, front, settled, file.born);
 }
 
 void AppModel::arriveQueued() {

@@ -19,14 +19,18 @@ constexpr std::array<Duration, 7> kSiteLooks{0s, 2s, 5s, 10s, 15s, 30s, 60s};
 
 } // namespace
 
-void AppModel::lookUpSite(const FileFacts& facts, bool settled) {
+void AppModel::lookUpSite(const FileFacts& facts, bool settled, std::optional<Date> born) {
     if (folders_.config.empty()) return;
-    const auto stat = sys::statPath(facts.path, false);
-    if (!stat) return;
+    // A birth time never changes: the settling's last reading gives it without reading the file again.
+    if (!born) {
+        const auto stat = sys::statPath(facts.path, false);
+        if (!stat) return;
+        born = dateOf(stat->born.value_or(stat->changed));
+    }
     forgetSiteLookup(facts.fileID);
     const SiteLookup& lookup = siteLookups_[facts.fileID] =
         SiteLookup{.path = facts.path,
-                   .since = dateOf(stat->born.value_or(stat->changed)),
+                   .since = *born,
                    .arrived = clock_.now(),
                    .settled = settled,
                    .looks = 0,
@@ -66,30 +70,20 @@ void AppModel::armSiteLookups(Date at) {
 
 void AppModel::lookUpSitesDue() {
     const Date now = clock_.now();
-    std::vector<std::uint64_t> ids;
-    std::vector<DownloadRecords::Lookup> lookups;
-    // Only the files due now are looked at; those still waiting are found in one pass over the list,
-    // not one pass each.
-    std::map<std::uint64_t, std::optional<bool>> due;
+    // Only the files due now are looked at, each found by its number.
+    std::vector<std::uint64_t> due;
     for (auto it = siteDue_.begin(); it != siteDue_.end() && it->first <= now; ++it)
-        due.emplace(it->second, std::nullopt);
-    std::size_t left = due.size();
-    for (const Departure& d : departures_) {
-        if (left == 0) break;
-        const auto found = due.find(d.id());
-        if (found == due.end() || found->second) continue;
-        found->second = d.status == Departure::Status::boarding;
-        --left;
-    }
-    for (const auto& [id, waiting] : due) {
+        due.push_back(it->second);
+    std::ranges::sort(due);
+    std::vector<std::uint64_t> ids;
+    for (const std::uint64_t id : due) {
         // A file that has left, or been decided on, needs no site any more.
-        if (!waiting.value_or(false)) {
+        const Departure* d = departure(id);
+        if (d && d->status == Departure::Status::boarding) {
+            ids.push_back(id);
+        } else {
             forgetSiteLookup(id);
-            continue;
         }
-        const SiteLookup& lookup = siteLookups_.at(id);
-        ids.push_back(id);
-        lookups.push_back({.path = lookup.path, .since = lookup.since, .asked = lookup.asked});
     }
     const auto lookedAt = [this](std::uint64_t id) {
         const auto found = siteLookups_.find(id);
@@ -99,9 +93,15 @@ void AppModel::lookUpSitesDue() {
             forgetSiteLookup(id);
             return;
         }
-        siteDue_.erase({lookup.arrived + kSiteLooks[lookup.looks], id});
+        // Its place in the schedule moves on, kept rather than made anew.
+        auto node = siteDue_.extract({lookup.arrived + kSiteLooks[lookup.looks], id});
         ++lookup.looks;
-        siteDue_.emplace(lookup.arrived + kSiteLooks[lookup.looks], id);
+        if (node.empty()) {
+            siteDue_.emplace(lookup.arrived + kSiteLooks[lookup.looks], id);
+        } else {
+            node.value() = {lookup.arrived + kSiteLooks[lookup.looks], id};
+            siteDue_.insert(std::move(node));
+        }
     };
     // Without any browser's records there is nothing to copy or ask.
     auto databases = ids.empty() ? std::vector<DownloadRecords::Database>()
@@ -111,6 +111,12 @@ void AppModel::lookUpSitesDue() {
             lookedAt(id);
         scheduleSiteLookups();
         return;
+    }
+    std::vector<DownloadRecords::Lookup> lookups;
+    lookups.reserve(ids.size());
+    for (const std::uint64_t id : ids) {
+        const SiteLookup& lookup = siteLookups_.at(id);
+        lookups.push_back({.path = lookup.path, .since = lookup.since, .asked = lookup.asked});
     }
     siteLookupRunning_ = true;
     using Answer = std::pair<std::vector<DownloadRecords::Lookup>, std::vector<std::vector<std::string>>>;

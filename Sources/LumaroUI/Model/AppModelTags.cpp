@@ -17,12 +17,12 @@ std::vector<std::uint64_t> without(std::vector<std::uint64_t> ids, std::uint64_t
 } // namespace
 
 void AppModel::removeTag(std::uint64_t id, Animation animation) {
-    if (std::ranges::find(tagIDs_, id) == tagIDs_.end()) return;
+    if (!tagged_.contains(id)) return;
     setTagIDs(without(tagIDs_, id), animation);
 }
 
 void AppModel::appendTag(std::uint64_t id) {
-    if (std::ranges::find(tagIDs_, id) != tagIDs_.end()) return;
+    if (!tagged_.insert(id).second) return;
     tagIDs_.push_back(id);
     Q_EMIT tagIDsChanged(Animation::none());
 }

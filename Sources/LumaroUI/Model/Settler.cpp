@@ -28,14 +28,15 @@ Settler::File& Settler::start(const std::string& path, File file) {
     const auto [it, added] = files_.try_emplace(path, std::move(file));
     if (!added) return it->second;
     const Slot slot{clock_.now() + interval, started_++};
-    slots_[path] = slot;
-    due_.emplace(slot, path);
+    it->second.due = slot;
+    due_.emplace(slot, &*it);
     arm();
     return it->second;
 }
 
 void Settler::place(const std::string& path, File file) {
     (void)take(path);
+    file.due.reset();
     files_.emplace(path, std::move(file));
 }
 
@@ -45,18 +46,14 @@ Settler::File* Settler::find(const std::string& path) {
 }
 
 std::optional<Settler::File> Settler::take(const std::string& path) {
-    if (const auto slot = slots_.find(path); slot != slots_.end()) {
-        due_.erase(slot->second);
-        slots_.erase(slot);
-    }
     auto node = files_.extract(path);
     if (node.empty()) return std::nullopt;
+    if (const auto& slot = node.mapped().due) due_.erase(*slot);
     return std::move(node.mapped());
 }
 
 void Settler::clear() {
     files_.clear();
-    slots_.clear();
     due_.clear();
     arm();
 }
@@ -85,31 +82,27 @@ void Settler::round() {
     // What is due and left unread here is due still: the timer runs again at once.
     while (!due_.empty() && due_.begin()->first.first <= now && std::chrono::steady_clock::now() < deadline) {
         auto node = due_.extract(due_.begin());
-        const Slot slot = node.key();
-        const std::string path = std::move(node.mapped());
-        const auto file = files_.find(path);
-        if (file == files_.end()) {
-            slots_.erase(path);
-            continue;
-        }
-        switch (read(path, file->second)) {
+        auto& [path, file] = *node.mapped();
+        switch (read(path, file)) {
         case Reading::again: {
             // A round that ran late does not read a file twice to catch up.
-            Slot next{slot.first + interval, slot.second};
+            Slot next{node.key().first + interval, node.key().second};
             if (next.first <= now) next.first = now + interval;
-            slots_[path] = next;
-            due_.emplace(next, path);
+            file.due = next;
+            node.key() = next;
+            due_.insert(std::move(node));
             break;
         }
         case Reading::gone:
-            slots_.erase(path);
-            files_.erase(file);
+            files_.erase(std::string(path));
             break;
-        case Reading::done:
-            slots_.erase(path);
+        case Reading::done: {
+            file.due.reset();
             // May take files or start new ones: nothing of this loop is held across it.
-            if (hooks_.ready) hooks_.ready(path);
+            const std::string ready = path;
+            if (hooks_.ready) hooks_.ready(ready);
             break;
+        }
         }
     }
     arm();
@@ -119,6 +112,7 @@ Settler::Reading Settler::read(const std::string& path, File& file) {
     const auto stat = sys::statPath(path, false);
     if (!stat) return Reading::gone;
     const auto now = reading(*stat);
+    if (stat->born) file.born = dateOf(*stat->born);
     file.reserved = stat->size == 0 && hooks_.reservedForDownload && hooks_.reservedForDownload(path);
     if (file.reserved) {
         // However long the download takes, the file that replaces this one settles afresh.

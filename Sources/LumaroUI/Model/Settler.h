@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace lumaro {
@@ -39,6 +40,10 @@ public:
         // Read for the last time and waiting its turn to arrive; `settled` says how the readings ended.
         bool ready = false;
         bool settled = false;
+        // The birth time the readings found, where the file system keeps one.
+        std::optional<Date> born;
+        // The settler's own: when its next reading is due, and its place among those due together.
+        std::optional<std::pair<Date, std::uint64_t>> due;
 
         File() = default;
         explicit File(Date added) : added(added) {}
@@ -65,7 +70,7 @@ public:
     // The file leaves: it arrives, or it is gone.
     std::optional<File> take(const std::string& path);
     void clear();
-    [[nodiscard]] const std::map<std::string, File>& files() const { return files_; }
+    [[nodiscard]] const std::unordered_map<std::string, File>& files() const { return files_; }
 
 private:
     // When the next reading is due, then the order the files started in: of two due together, the
@@ -80,9 +85,10 @@ private:
     const TimeSource& clock_;
     Scheduler& scheduler_;
     Hooks hooks_;
-    std::map<std::string, File> files_;
-    std::map<std::string, Slot> slots_; // of the files still read
-    std::map<Slot, std::string> due_;
+    // By path, hashed: thousands of paths alike up to their last few letters are slow to sort.
+    std::unordered_map<std::string, File> files_;
+    // The files still read, by their next reading; a round reaches each without looking its path up.
+    std::map<Slot, std::pair<const std::string, File>*> due_;
     std::uint64_t started_ = 0;
     ScheduledTask timer_;
     std::optional<Date> armedFor_;
