@@ -171,7 +171,7 @@ TEST_F(Program, ThousandsOfScreenshotsAtOnceAllArriveAndAQuitDuringTheirReadingI
                 missing += "\n  " + log.substr(begin, log.find('\n', at) - begin);
             }
         }
-        ADD_FAILURE() << count << " files never arrived; what the log says of them:" << missing;
+        ADD_FAILURE() << count << " files never arrived; what the log says of them:" << missing << "\nthe log's start:\n" << log.substr(0, 3000);
     }
 
     const auto quitting = std::chrono::steady_clock::now();

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -355,14 +356,22 @@ TEST_F(WatchEvents, APlainScanFinishingFirstStillCatchesUpByDate) {
     EXPECT_TRUE(settling(added));
 }
 
+// Whether its event reaches the model before the scan ends or only after it (the watcher's thread or
+// the main one behind on a busy machine), a download landing once watching began is not taken for a
+// file that was already there.
 TEST_F(WatchEvents, ADownloadLandingDuringAPlainBaselineStillGetsItsTag) {
     model.baseline(std::nullopt);
-    const std::string path = test::land(kit.home, "Downloads/landing.zip");
-    model.handle({created(path)});
+    std::this_thread::sleep_for(20ms); // file dates are the system's, stamped a tick late
+    const std::string heard = test::land(kit.home, "Downloads/landing.zip");
+    const std::string behind = test::land(kit.home, "Downloads/behind.zip");
+    model.handle({created(heard)});
     kit.executor.drain();
+    model.handle({created(behind)});
     kit.time.advance(2700ms);
-    ASSERT_TRUE(model.departure(idOf(path)));
-    EXPECT_EQ(model.tagIDs(), std::vector<std::uint64_t>{idOf(path)});
+    ASSERT_TRUE(model.departure(idOf(heard)));
+    ASSERT_TRUE(model.departure(idOf(behind)));
+    EXPECT_THAT(model.tagIDs(), ::testing::UnorderedElementsAre(idOf(heard), idOf(behind)));
+    EXPECT_TRUE(kit.log.contains("baseline: 1 files already here")) << "the one settling";
 }
 
 TEST_F(WatchEvents, ANameHeldForAPausedDownloadLeavesTheResumePointAloneAndWaitsAgainAfterARestart) {

@@ -603,6 +603,8 @@ private:
     bool replaying_ = false;
     ScheduledTask replayTimeout_;
     std::optional<BaselineScan> pendingBaseline_;
+    // Files changed since then are not among those already here when the scan ends.
+    Date scanSince_{};
 
     std::optional<std::string> pauseShortcutProblem_;
     std::vector<Alert> alerts_;

@@ -99,6 +99,9 @@ void AppModel::baseline(std::optional<CatchUp> catchUp) {
     std::set<std::string> screenshotsOnly;
     for (const std::string& folder : state_.settings.screenshotsOnly)
         screenshotsOnly.insert(Paths::canonical(folder));
+    // The file system's clock, not the model's: file times are compared with it. The watch is armed
+    // by now, so whatever changes from here on has an event on its way.
+    scanSince_ = lumaro::now();
     ScanSnapshot snapshot{
         state_.settings.watched, std::move(screenshotsOnly),         state_.held, state_.settings.ignore,
         state_.routes,           context(std::nullopt, std::nullopt)};
@@ -120,11 +123,22 @@ void AppModel::finishBaseline(BaselineScan scan, std::vector<std::string> denied
     catchUp_.reset();
     std::vector<std::string> missed;
     std::vector<std::string> reserved;
+    std::vector<std::string> landing;
+    std::unordered_set<std::string> landed;
     for (const FileFacts& facts : scan.found) {
         if (known_.contains(facts.fileID)) continue;
         // A file still settling is left to its settling, with or without a catch-up: a download
         // landing during the scan still arrives and gets its tag.
         if (settler_.contains(facts.path)) continue;
+        // So is one that landed after the watch was armed but whose event is still on its way (the
+        // watcher's thread or this one behind on a busy machine): it was not here before, and
+        // counting it as known would make its event pass it by.
+        if (const auto added = scan.added.find(facts.fileID);
+            added != scan.added.end() && added->second >= scanSince_ && !state_.held.contains(facts.fileID)) {
+            landed.insert(facts.path);
+            landing.push_back(facts.path);
+            continue;
+        }
         if (catchUp && !state_.held.contains(facts.fileID)) {
             // A name still held for a download waits again, as it did in the last run, which left it
             // out of the resume point: it arrives once its download is gone.
@@ -146,7 +160,7 @@ void AppModel::finishBaseline(BaselineScan scan, std::vector<std::string> denied
     // files already on the board, and those still settling, which arrive on their own.
     std::vector<FileFacts> ideas;
     for (FileFacts& facts : scan.ideas) {
-        if (departure(facts.fileID) || settler_.contains(facts.path)) continue;
+        if (departure(facts.fileID) || settler_.contains(facts.path) || landed.contains(facts.path)) continue;
         if (catchUp) {
             const auto known = known_.find(facts.fileID);
             if (known == known_.end() || known->second.path != facts.path) continue;
@@ -155,13 +169,15 @@ void AppModel::finishBaseline(BaselineScan scan, std::vector<std::string> denied
     }
     publish(olderWithIdeas_, std::move(ideas), &AppModel::olderWithIdeasChanged, Animation::none());
     syncScopeNow();
+    for (const std::string& path : landing)
+        settle(path, false);
     for (const std::string& path : missed)
         settle(path, true);
     for (const std::string& path : reserved)
         settle(path, true);
-    std::string line = "baseline: " + std::to_string(scan.found.size()) + " files already here, " +
-                       std::to_string(olderWithIdeas_.size()) + " with suggestions, " +
-                       std::to_string(deniedCount) + " folders denied";
+    std::string line = "baseline: " + std::to_string(scan.found.size() - landed.size()) +
+                       " files already here, " + std::to_string(olderWithIdeas_.size()) +
+                       " with suggestions, " + std::to_string(deniedCount) + " folders denied";
     if (catchUp) line += ", " + std::to_string(missed.size()) + " added by date while Lumaro wasn't running";
     log(line);
 }
