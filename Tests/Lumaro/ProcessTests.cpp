@@ -6,8 +6,8 @@
 
 #include <QImage>
 #include <QString>
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -171,7 +171,9 @@ TEST_F(Program, ThousandsOfScreenshotsAtOnceAllArriveAndAQuitDuringTheirReadingI
                 missing += "\n  " + log.substr(begin, log.find('\n', at) - begin);
             }
         }
-        ADD_FAILURE() << count << " files never arrived; what the log says of them:" << missing << "\nthe log's start:\n" << log.substr(0, 3000);
+        ADD_FAILURE() << count << " files never arrived; what the log says of them:" << missing
+                      << "\nthe log's start:\n"
+                      << log.substr(0, 3000);
     }
 
     const auto quitting = std::chrono::steady_clock::now();
@@ -183,8 +185,9 @@ TEST_F(Program, ThousandsOfScreenshotsAtOnceAllArriveAndAQuitDuringTheirReadingI
     // recognitions that could not be stopped. The bound leaves room for a busy machine.
     EXPECT_LT(took, std::chrono::seconds(5))
         << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
-    ::testing::Test::RecordProperty("quitMilliseconds",
-                                    std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    ::testing::Test::RecordProperty(
+        "quitMilliseconds",
+        std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
 }
 
 // Every entry below a folder with its kind, size and modification time.

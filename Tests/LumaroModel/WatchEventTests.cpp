@@ -427,16 +427,13 @@ struct Replay : WatchEvents {
         const sys::EventStream::Event last = events.back();
         service.deliver(std::move(events));
         const auto isLast = [&](const FileEvent& event) {
-            if (last.flags & Flag::historyDone)
-                return event.historyDone;
-            if (last.flags & Flag::userDropped)
-                return event.rescan;
+            if (last.flags & Flag::historyDone) return event.historyDone;
+            if (last.flags & Flag::userDropped) return event.rescan;
             return event.path == last.path;
         };
         ASSERT_TRUE(inbox.waitFor([&](const auto& all) {
             for (std::size_t i = handed; i < all.size(); ++i)
-                if (std::ranges::any_of(all[i], isLast))
-                    return true;
+                if (std::ranges::any_of(all[i], isLast)) return true;
             return false;
         }));
         const auto all = inbox.items();
