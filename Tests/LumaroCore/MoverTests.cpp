@@ -528,3 +528,24 @@ TEST(Mover, ABatchHoldsEachFolderOpenWhileItsPathStillLeadsThere) {
     EXPECT_EQ(moveOne("f.pdf"), folder + "/f.pdf");
     EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"f.pdf"}));
 }
+
+// A batch spread over many folders holds only a few of them open at once.
+TEST(Mover, ABatchOverManyFoldersHoldsFewDescriptors) {
+    TempDir tmp;
+    const auto openDescriptors = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator());
+    };
+    const auto before = openDescriptors();
+    Mover::Batch batch;
+    for (int i = 0; i < 100; ++i) {
+        const std::string folder = tmp.mkdirs("Sorted/" + std::to_string(i));
+        const std::string source = tmp.write("Downloads/" + std::to_string(i) + ".pdf", "x");
+        EXPECT_EQ(Mover::move({.source = source, .folder = folder, .name = std::nullopt, .base = std::nullopt,
+                               .keepBoth = false},
+                              {}, batch)
+                      .path,
+                  folder + "/" + std::to_string(i) + ".pdf");
+    }
+    EXPECT_LE(openDescriptors() - before, 40);
+}

@@ -2,8 +2,10 @@
 #include "LumaroUI/Model/AppModel.h"
 #include "Support/ModelKit/ModelKit.h"
 #include "Support/ModelKit/RoadFixture.h"
+#include "Platform/System/Sys.h"
 #include "Support/OtherDevice.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -158,6 +160,41 @@ TEST_F(ManyFiles, ThousandsOfReportedFilesSettleOnOneTimer) {
     for (const Departure& d : model->departures())
         arrived.push_back(d.id());
     EXPECT_EQ(arrived, landed);
+}
+
+// The moves of one turn within a drive open their destination folder once, and let it go when the
+// turn ends: a folder renamed or replaced later is found again at its path.
+TEST_F(ManyFiles, MovesOfOneTurnOpenTheirFolderOnce) {
+    std::vector<std::uint64_t> ids;
+    for (const char* name : {"a.pdf", "b.pdf", "c.pdf", "d.pdf"})
+        ids.push_back(arrive(name));
+    const auto namesIn = [](const std::string& folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::ranges::sort(names);
+        return names;
+    };
+    int folderOpens = 0;
+    sys::ScopedCalls calls;
+    calls->open = [&, real = sys::systemCalls().open](const char* path, int flags, mode_t mode) {
+        if (std::string_view(path).ends_with("/Finance")) ++folderOpens;
+        return real(path, flags, mode);
+    };
+    model->moveAll();
+    for (const std::uint64_t id : ids)
+        EXPECT_EQ(status(id), Status::departed);
+    EXPECT_EQ(folderOpens, 1);
+    EXPECT_EQ(namesIn(finance), (std::vector<std::string>{"a.pdf", "b.pdf", "c.pdf", "d.pdf"}));
+
+    kit.time.advance(0ms);
+    fs::rename(finance, finance + " old");
+    fs::create_directory(finance);
+    const std::uint64_t e = arrive("e.pdf");
+    model->moveAll();
+    EXPECT_EQ(status(e), Status::departed);
+    EXPECT_EQ(folderOpens, 2) << "held past its turn";
+    EXPECT_EQ(namesIn(finance), std::vector<std::string>{"e.pdf"});
 }
 
 TEST_F(ManyFiles, OneFileInBulkHasABatchOfItsOwnAndNoReport) {

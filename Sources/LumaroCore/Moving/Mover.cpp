@@ -504,13 +504,19 @@ Placed place(const std::string& source, const sys::FileStat& stat, const Folder&
 } // namespace
 
 struct Batch::Held {
+    // Descriptors are a scarce per-process resource: a batch spread over more folders than this lets
+    // one go for each it opens, so that it never starves the rest of the program.
+    static constexpr std::size_t kMostHeld = 32;
+
     std::unordered_map<std::string, Folder> folders;
 
     // The folder a move into `path` uses: the one held, else opened (and made) now, saying so.
     const Folder& folder(const std::string& path, const std::optional<std::string>& base, bool& opened) {
         if (const auto found = folders.find(path); found != folders.end()) return found->second;
         opened = true;
-        return folders.emplace(path, prepare(path, base)).first->second;
+        Folder fresh = prepare(path, base);
+        if (folders.size() >= kMostHeld) folders.erase(folders.begin());
+        return folders.emplace(path, std::move(fresh)).first->second;
     }
     // After each move: a folder whose path no longer leads to it (renamed, removed, replaced) is let
     // go, so the next move opens whatever the path leads to then, as a move of its own would.

@@ -121,8 +121,15 @@ void AppModel::forgetAtEndOfTurn() {
         turnExpiry_.release();
         canonicalThisTurn_.clear();
         frontThisTurn_.reset();
+        foldersThisTurn_.reset();
         turnEnds_.reset();
     }));
+}
+
+Mover::Batch& AppModel::foldersThisTurn() {
+    forgetAtEndOfTurn();
+    if (!foldersThisTurn_) foldersThisTurn_.emplace();
+    return *foldersThisTurn_;
 }
 
 std::optional<std::string> AppModel::frontmostApp() {
