@@ -358,6 +358,18 @@ void InflightJournal::finished(const MoveRecord& record) {
     write();
 }
 
+void InflightJournal::finishedLater(const MoveRecord& record) {
+    std::lock_guard lock(mutex_);
+    if (const auto it = moves_.find(record.id); it != moves_.end() && it->second.placed) return;
+    moves_.insert_or_assign(record.id, Move{.id = record.id, .record = record, .placed = true});
+    unwritten_ = true;
+}
+
+void InflightJournal::flush() {
+    std::lock_guard lock(mutex_);
+    if (unwritten_) write();
+}
+
 std::vector<InflightJournal::Move> InflightJournal::moves() const {
     std::lock_guard lock(mutex_);
     std::vector<Move> out;
@@ -567,7 +579,10 @@ bool InflightJournal::write() const {
     // Paths that are not UTF-8 travel exactly beside their readable form (PathJson).
     const std::string text = list.dump(-1, ' ', false, Json::error_handler_t::replace);
     sys::makePrivateFolder(Paths::parent(*path_));
-    if (sys::writePrivately(text, *path_)) return true;
+    if (sys::writePrivately(text, *path_)) {
+        unwritten_ = false;
+        return true;
+    }
     if (errno == 0) errno = EIO;
     return false;
 }
