@@ -568,8 +568,11 @@ TEST(Mover, RenamesInABatchWriteTheJournalOncePerMove) {
         MoveRecord entry;
         entry.id = Uuid::random();
         entry.from = tmp.write("Downloads/" + name, name);
-        const Mover::Request request{
-            .source = entry.from, .folder = folder, .name = std::nullopt, .base = std::nullopt, .keepBoth = true};
+        const Mover::Request request{.source = entry.from,
+                                     .folder = folder,
+                                     .name = std::nullopt,
+                                     .base = std::nullopt,
+                                     .keepBoth = true};
         const Mover::Context context{.journal = &journal, .progress = nullptr, .hooks = {}, .record = entry};
         return batch ? Mover::move(request, context, *batch) : Mover::move(request, context);
     };

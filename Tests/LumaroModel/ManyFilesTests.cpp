@@ -197,6 +197,37 @@ TEST_F(ManyFiles, MovesOfOneTurnOpenTheirFolderOnce) {
     EXPECT_EQ(namesIn(finance), std::vector<std::string>{"e.pdf"});
 }
 
+// Every write of the crash journal lists the finished moves not saved yet: a Move All of hundreds in
+// one turn saves the state as it goes, so that no write lists more than a bounded number of them, and
+// after the turn each moved file has its history entry and the journal lets them all go.
+TEST_F(ManyFiles, AMoveAllOfHundredsKeepsEachJournalWriteShort) {
+    const std::size_t count = 2 * InflightJournal::finishedPerSave + 40;
+    for (std::size_t i = 0; i < count; ++i)
+        (void)arrive("Scan " + std::to_string(i) + ".pdf");
+    std::size_t mostListed = 0;
+    sys::ScopedCalls calls;
+    calls->rename = [&, real = sys::systemCalls().rename](const char* from, const char* to) {
+        if (std::string_view(to).ends_with("/inflight.json")) {
+            const std::string text = test::readFile(from);
+            std::size_t listed = 0;
+            for (auto at = text.find("\"placed\":true"); at != std::string::npos;
+                 at = text.find("\"placed\":true", at + 1))
+                ++listed;
+            mostListed = std::max(mostListed, listed);
+        }
+        return real(from, to);
+    };
+    model->moveAll();
+    EXPECT_EQ(model->state().history.size(), count);
+    EXPECT_GT(mostListed, 0u);
+    EXPECT_LE(mostListed, InflightJournal::finishedPerSave);
+
+    kit.time.advance(0ms);
+    kit.store()->flush();
+    const std::string journal = test::readFile(kit.store()->directory() + "/inflight.json");
+    EXPECT_EQ(journal, "[]");
+}
+
 TEST_F(ManyFiles, OneFileInBulkHasABatchOfItsOwnAndNoReport) {
     AppModelTestAccess::editState(*model, [&](LumaroState& s) { s.settings.clashes = ClashPolicy::skip; });
     test::writeFile(finance + "/solo.pdf", "older");

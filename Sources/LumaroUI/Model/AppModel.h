@@ -398,6 +398,8 @@ private:
     void log(const std::string& line) const;
     // The save waiting for the end of the turn, handed to the store now.
     void handOverQueuedSave();
+    // Writes the state now, waiting for it: the journal then lets go of the finished moves it holds.
+    void saveAndWait();
 
     // ---- Background work: `work` runs on the executor, `done` on the main thread, and only while
     // the model still exists.
@@ -581,6 +583,7 @@ private:
     std::map<std::string, std::string> canonicalThisTurn_;
     std::optional<std::optional<std::string>> frontThisTurn_;
     std::optional<Mover::Batch> foldersThisTurn_;
+    std::size_t renamesThisTurn_ = 0;
     ScheduledTask turnExpiry_;
     std::optional<std::chrono::steady_clock::time_point> turnEnds_;
     std::deque<std::string> readyToArrive_;

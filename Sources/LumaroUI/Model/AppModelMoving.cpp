@@ -124,6 +124,9 @@ void AppModel::move(std::uint64_t id, const MoveRequest& request) {
                    runMover(call, {.journal = journal_.get(), .record = historyEntry(plan, d, clock_.now())},
                             &foldersThisTurn()),
                    plan);
+        // The crash journal lists each finished move until a saved state holds it, and writes them all
+        // with every move: a Move All of thousands in one turn saves as it goes.
+        if (++renamesThisTurn_ % InflightJournal::finishedPerSave == 0) saveAndWait();
         return;
     }
     editDeparture(id, [](Departure& x) {

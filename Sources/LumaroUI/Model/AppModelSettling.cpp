@@ -122,6 +122,7 @@ void AppModel::forgetAtEndOfTurn() {
         canonicalThisTurn_.clear();
         frontThisTurn_.reset();
         foldersThisTurn_.reset();
+        renamesThisTurn_ = 0;
         turnEnds_.reset();
     }));
 }
