@@ -168,6 +168,8 @@ private:
     std::optional<Spoiled> spoiled_;
     bool protects_ = false; // the spoiled file could not be set aside: nothing is written
     mutable bool unwritten_ = false; // finished moves are listed that the file does not hold yet
+    // Each finished move's text in the file: it no longer changes, and a long run of moves lists many.
+    mutable std::map<Uuid, std::string> finishedText_;
     mutable std::mutex mutex_;
 };
 
