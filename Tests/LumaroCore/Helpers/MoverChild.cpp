@@ -44,8 +44,9 @@ int main(int argc, char** argv) {
             lumaro::Mover::Batch batch;
             (void)lumaro::Mover::move(request, context, batch);
             wait(request.source);
+        } else {
+            (void)lumaro::Mover::move(request, context);
         }
-        (void)lumaro::Mover::move(request, context);
     } catch (const lumaro::MoveError& error) {
         std::fprintf(stderr, "%s\n", error.sentence().c_str());
         return 3;
