@@ -8,9 +8,9 @@
 # startup  Start-up to the tray icon, Lumaro and the minimal Qt tray program (bench/tray_minimal) taking
 #          turns, both started directly with the same environment, RUNS times each (median); Lumaro's own
 #          steps from one run; the same with 5, 200 and 2,000 routes and no or 2,000 moves (STATE_RUNS
-#          each, default 5); then both sit idle side by side for IDLE_SECONDS: resident
-#          memory (VmRSS) at the end, and wake-ups per second, counted as the context switches of all
-#          their threads, voluntary and not (/proc/<pid>/task/*/status).
+#          each, default 5, and the steps of one more run each); then both sit idle side by side for
+#          IDLE_SECONDS: resident memory (VmRSS) at the end, and wake-ups per second, counted as the
+#          context switches of all their threads, voluntary and not (/proc/<pid>/task/*/status).
 #          The time to the icon is from starting the process to one of its windows sitting viewable
 #          inside the tray host's panel (bench/tray_wait asks the X server every millisecond).
 # tags     TAG_FILES files (default 50) written into Downloads one a second. For each, from just after
@@ -191,6 +191,12 @@ part_startup() {
             startup_side_by_side "$sized" "$STATE_RUNS"
             awk -v a="$app" -v r="$ref" -v n="$routes" -v m="$moves" 'BEGIN {
                 printf "  %4d routes, %4d moves: lumaro %4d ms, reference %4d ms, %.2fx\n", n, m, a, r, a / r }'
+            # Its steps from one run of this size, as above.
+            launch_traced "$sized" "$work/steps.err"
+            sleep 1
+            finish "$pid"
+            printf '    steps: %s · icon viewable %s\n' "$(sed -n 's/^ *[0-9.]* start-up \([0-9.]*\) ms: \(.*\)$/\2 \1/p' \
+                "$work/steps.err" | paste -sd'|' | sed 's/|/ · /g')" "$ms"
         done
     done
 

@@ -4,9 +4,13 @@
 // the same run: reading the same files' facts and planning them in a plain loop, the longest single
 // stretch of main-thread work (one timer's work, or the whole batch of events) and the memory each
 // waiting file costs.
+// With "moveall" after the number: then every waiting file moved within its drive by one Move All, as
+// the app does it (a state file and crash journal, each move with its history entry), timed from the
+// command to the end of its turn.
 
 #include "BenchSupport.h"
 #include "LumaroCore/Planning/Planner.h"
+#include "LumaroCore/Records/Store.h"
 #include "LumaroUI/Model/AppModel.h"
 #include "Platform/System/FileStat.h"
 #include "Support/ModelKit/ManualExecutor.h"
@@ -19,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <string_view>
 
 namespace {
 
@@ -72,6 +77,7 @@ double ms(Wall::duration d) {
 int main(int argc, char** argv) {
     // The number of files, to show how the cost grows with it.
     const int kFiles = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultFiles;
+    const bool moveAll = argc > 2 && std::string_view(argv[2]) == "moveall";
     test::ensureCoreApplication();
     bench::Scratch scratch("model");
     const std::string home = scratch.path().string();
@@ -119,8 +125,13 @@ int main(int argc, char** argv) {
 
     TimedTime time;
     test::ManualExecutor executor;
-    AppModelSetup setup{
-        UserFolders::resolve(), nullptr, Effects::none(), state, InstalledApps(), nullptr, {}};
+    std::shared_ptr<Store> store;
+    if (moveAll) {
+        for (const Route& route : learned)
+            std::filesystem::create_directories(route.target.path());
+        store = std::make_shared<Store>(UserFolders::resolve().data, Store::standardDelay);
+    }
+    AppModelSetup setup{UserFolders::resolve(), store, Effects::none(), state, InstalledApps(), nullptr, {}};
     AppModel model(ModelSeams{time, time, executor}, std::move(setup));
     const long before = residentKiB();
 
@@ -151,5 +162,21 @@ int main(int argc, char** argv) {
                 ms(std::max(batch, time.longest)), ms(batch), ms(time.longest));
     std::printf("memory per waiting file        %8.0f bytes (resident growth)\n",
                 static_cast<double>(after - before) * 1024.0 / std::max<std::size_t>(waiting, 1));
+    if (moveAll) {
+        time.busy = {};
+        const auto moveStart = Wall::now();
+        model.moveAll();
+        const auto command = Wall::now() - moveStart;
+        time.time.advance(std::chrono::milliseconds(0)); // the end of its turn
+        const auto moving = command + time.busy;
+        std::size_t departed = 0;
+        for (const Departure& d : model.departures())
+            departed += d.status == Departure::Status::departed ? 1 : 0;
+        std::printf("Move All within the drive      %8.1f ms (%zu files moved, %zu history entries; %.3f ms "
+                    "a file)\n",
+                    ms(moving), departed, model.state().history.size(),
+                    ms(moving) / static_cast<double>(std::max<std::size_t>(departed, 1)));
+        store->flush();
+    }
     return waiting == static_cast<std::size_t>(kFiles) ? 0 : 1;
 }

@@ -5,11 +5,17 @@
 // - 10,000 files moved within one volume by the mover, one call per file, against one `mv` process
 //   moving the same 10,000 files: the per-file cost of each, without 10,000 process starts for mv.
 //   The mover's calls share one batch, so the folder is opened once.
+// - the same moves as the app makes them, at 1,000 and 10,000 files: each carries its history entry,
+//   listed in the crash journal, all in one batch, against `mv` of the same files. The app's state
+//   save every `InflightJournal::finishedPerSave` moves is stood in for by telling the journal so
+//   (the state file's own write is not counted).
 
 #include "LumaroCore/Moving/Mover.h"
-#include "LumaroCore/Moving/MoverBatch.h"
 
 #include "BenchSupport.h"
+#include "LumaroCore/Common/Date.h"
+#include "LumaroCore/Moving/MoverBatch.h"
+#include "LumaroCore/Records/MoveRecord.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -185,6 +191,67 @@ void MoverWithinVolume(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kManyFiles);
 }
 
+void MoverWithHistoryWithinVolume(benchmark::State& state) {
+    auto& f = manyFiles();
+    const auto count = static_cast<std::size_t>(state.range(0));
+    lumaro::InflightJournal journal{(f.scratch.path() / "data/history.json").string()};
+    std::vector<lumaro::MoveRecord> saved;
+    for (auto _ : state) {
+        const std::string& from = f.folders[f.side];
+        const std::string& to = f.folders[1 - f.side];
+        {
+            lumaro::Mover::Batch batch;
+            for (std::size_t i = 0; i < count; ++i) {
+                lumaro::MoveRecord entry;
+                entry.id = lumaro::Uuid::random();
+                entry.from = from + "/" + f.names[i];
+                entry.gate = "Documents";
+                entry.pathLabel = "Documents";
+                entry.at = lumaro::now();
+                (void)lumaro::Mover::move(
+                    {.source = entry.from,
+                     .folder = to,
+                     .name = std::nullopt,
+                     .base = std::nullopt,
+                     .keepBoth = true},
+                    {.journal = &journal, .progress = nullptr, .hooks = {}, .record = entry}, batch);
+                saved.push_back(entry);
+                if (saved.size() % lumaro::InflightJournal::finishedPerSave == 0) journal.saved(saved);
+            }
+        }
+        state.PauseTiming();
+        journal.saved(saved);
+        saved.clear();
+        f.side = 1 - f.side;
+        // The files not moved join the others.
+        for (std::size_t i = count; i < f.names.size(); ++i)
+            ::rename((from + "/" + f.names[i]).c_str(), (to + "/" + f.names[i]).c_str());
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// `mv` of the first so many files.
+void MvFilesWithinVolume(benchmark::State& state) {
+    auto& f = manyFiles();
+    const auto count = static_cast<std::size_t>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<std::string> args{"mv", "-t", f.folders[1 - f.side]};
+        for (std::size_t i = 0; i < count; ++i)
+            args.push_back(f.folders[f.side] + "/" + f.names[i]);
+        state.ResumeTiming();
+        if (!run(std::move(args))) state.SkipWithError("mv failed");
+        state.PauseTiming();
+        for (std::size_t i = count; i < f.names.size(); ++i)
+            ::rename((f.folders[f.side] + "/" + f.names[i]).c_str(),
+                     (f.folders[1 - f.side] + "/" + f.names[i]).c_str());
+        f.side = 1 - f.side;
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 void MvWithinVolume(benchmark::State& state) {
     auto& f = manyFiles();
     for (auto _ : state) {
@@ -205,8 +272,24 @@ BENCHMARK(MoverToOtherDevice)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 BENCHMARK(CpToOtherDevice)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(MoverWithinVolume)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
 BENCHMARK(MvWithinVolume)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
+BENCHMARK(MoverWithHistoryWithinVolume)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
+BENCHMARK(MvFilesWithinVolume)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 
 int main(int argc, char** argv) {
     return lumaro::bench::runWithRatios(
-        argc, argv, {{"MoverToOtherDevice", "CpToOtherDevice"}, {"MoverWithinVolume", "MvWithinVolume"}});
+        argc, argv,
+        {{"MoverToOtherDevice", "CpToOtherDevice"},
+         {"MoverWithinVolume", "MvWithinVolume"},
+         {"MoverWithHistoryWithinVolume/1000/", "MvFilesWithinVolume/1000/"},
+         {"MoverWithHistoryWithinVolume/10000/", "MvFilesWithinVolume/10000/"}});
 }

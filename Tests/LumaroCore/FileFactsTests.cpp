@@ -7,6 +7,7 @@
 #include "Platform/System/UniqueFd.h"
 #include "Support/TempDir.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -74,6 +75,10 @@ TEST(FileFactsRead, OnlyARegularFileIsOpenedAndOnceWithoutBlockingOrFollowing) {
         ++attributeReads;
         return real(fd, name, value, size);
     };
+    calls->flistxattr = [&attributeReads, real = sys::systemCalls().flistxattr](int fd, char* list, size_t size) {
+        ++attributeReads;
+        return real(fd, list, size);
+    };
     EXPECT_FALSE(FileFacts::read(dir / "pipe", kNow));
     EXPECT_FALSE(FileFacts::read("/dev/null", kNow));
     EXPECT_EQ(attributeReads, 0) << "a FIFO or a device was read";
@@ -113,6 +118,47 @@ TEST(FileFactsRead, DownloadSourcesComeFromTheDesktopAttributesInUrlThenPageOrde
     const auto broken = dir.write("broken.zip");
     ASSERT_TRUE(setAttr(broken, Xattr::whereFromsList, std::string("garbage")));
     EXPECT_TRUE(FileFacts::read(broken, kNow)->whereFrom.empty());
+}
+
+// The attributes a file holds are listed once and only those are read: a file holding none of ours
+// costs one call, not one per attribute. Should the list not come, each attribute is still tried.
+TEST(FileFactsRead, OnlyTheAttributesAFileHoldsAreRead) {
+    test::TempDir dir;
+    const auto download = dir.write("tool.zip");
+    if (!setAttr(download, Xattr::originURL, "https://cdn.files.net/tool.zip")) {
+        GTEST_SKIP() << "this file system takes no user attributes";
+    }
+    ASSERT_TRUE(setAttr(download, Xattr::referrerURL, "https://files.net/"));
+    ASSERT_TRUE(setAttr(download, "user.other", std::string("kept by another program")));
+    const auto captured = dir.write("IMG_0002.png");
+    ASSERT_TRUE(setAttr(captured, Xattr::screenCapture, sys::PropertyList::binaryBoolean(true)));
+    const auto plain = dir.write("plain.pdf");
+
+    for (const bool listable : {true, false}) {
+        std::vector<std::string> reads;
+        sys::ScopedCalls calls;
+        calls->fgetxattr = [&reads, real = sys::systemCalls().fgetxattr](int fd, const char* name, void* value,
+                                                                         size_t size) {
+            reads.emplace_back(name);
+            return real(fd, name, value, size);
+        };
+        if (!listable) {
+            calls->flistxattr = [](int, char*, size_t) -> ssize_t {
+                errno = ERANGE;
+                return -1;
+            };
+        }
+        const std::vector<std::string> sources{"https://cdn.files.net/tool.zip", "https://files.net/"};
+        EXPECT_EQ(FileFacts::read(download, kNow)->whereFrom, sources) << listable;
+        EXPECT_EQ(FileFacts::read(captured, kNow)->kind, FileKind::screenshot) << listable;
+        EXPECT_TRUE(FileFacts::read(plain, kNow)->whereFrom.empty()) << listable;
+        const std::vector<std::string> listed{Xattr::originURL, Xattr::referrerURL, Xattr::screenCapture};
+        if (listable) {
+            EXPECT_EQ(reads, listed) << "only the attributes held";
+        } else {
+            EXPECT_EQ(reads.size(), 3u + 4u + 4u) << "every attribute of every file tried";
+        }
+    }
 }
 
 TEST(FileFactsRead, TheScreenCaptureAttributeAndTheNameDecideScreenshots) {

@@ -586,3 +586,46 @@ TEST(InflightJournal, SweepFindsATemporaryInItsRenamedFolder) {
     EXPECT_FALSE(std::filesystem::exists(tmp / ("Videos old/" + name)));
     EXPECT_TRUE(journal.pending().empty());
 }
+
+// A finished move held back for the next write reaches the file with it, or with a flush; a finished
+// move edited afterwards is written as it is now, never as it was first written.
+TEST(InflightJournal, FinishedMovesHeldBackReachTheFileWithTheNextWriteAsTheyAreNow) {
+    TempDir tmp;
+    const std::string journalPath = tmp / "inflight.json";
+    sys::ScopedCalls calls;
+    RenameCounter writes(calls);
+    InflightJournal journal(journalPath);
+    MoveRecord first;
+    first.id = Uuid::random();
+    first.from = "/d/Downloads/a.pdf";
+    first.to = "/d/Documents/a.pdf";
+    journal.finishedLater(first);
+    EXPECT_EQ(writes.count, 0);
+    EXPECT_FALSE(std::filesystem::exists(journalPath));
+
+    // The next move's entry carries it.
+    const InflightJournal::Move next{.id = Uuid::random(),
+                                     .source = "/d/Downloads/b.pdf",
+                                     .sourceIdentity = {.fileID = 7, .device = 1},
+                                     .folder = "/d/Documents",
+                                     .folderIdentity = {.fileID = 8, .device = 1}};
+    EXPECT_TRUE(journal.open(next));
+    EXPECT_EQ(writes.count, 1);
+    ASSERT_EQ(InflightJournal(journalPath).finishedRecords().size(), 1u);
+    EXPECT_EQ(InflightJournal(journalPath).finishedRecords()[0].id, first.id);
+    journal.flush();
+    EXPECT_EQ(writes.count, 1) << "nothing left to write";
+
+    EXPECT_TRUE(journal.change(first.id, [](InflightJournal::Move& m) { m.record->to = "/d/Scans/a.pdf"; }));
+    EXPECT_EQ(InflightJournal(journalPath).finishedRecords().at(0).to, "/d/Scans/a.pdf");
+
+    MoveRecord second = first;
+    second.id = Uuid::random();
+    journal.finishedLater(second);
+    EXPECT_EQ(InflightJournal(journalPath).finishedRecords().size(), 1u);
+    journal.flush();
+    EXPECT_EQ(InflightJournal(journalPath).finishedRecords().size(), 2u);
+    journal.close(next.id);
+    journal.saved(journal.finishedRecords());
+    EXPECT_EQ(readFile(journalPath), "[]");
+}

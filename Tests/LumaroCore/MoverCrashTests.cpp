@@ -212,3 +212,33 @@ TEST(MoverCrash, AKillAfterTheCommitIsFinishedByTheSweep) {
         }
     }
 }
+
+// A rename in a batch writes its history entry with the journal's next write. Killed before that, the
+// next start's sweep finds the file in its folder by the move's open entry and gives it its entry.
+TEST(MoverCrash, AKillBeforeARenamesEntryIsWrittenIsFinishedByTheSweep) {
+    test::TempDir tmp;
+    const std::string journalFile = tmp / "data/inflight.json";
+    const std::string source = tmp.write("src/Scan.pdf", "%PDF-1.7\n");
+    test::makeFolders(tmp / "dest");
+
+    const Child child = startMove(source, tmp / "dest", journalFile, "renamed");
+    ASSERT_GT(child.pid, 0);
+    ASSERT_EQ(nextReport(child.output), 's');
+    ASSERT_EQ(nextReport(child.output), 'w');
+    const int status = test::killChild(child.pid);
+    ::close(child.output);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    ASSERT_EQ(namesIn(tmp / "dest"), std::vector<std::string>{"Scan.pdf"});
+    // The window itself: the file holds the move as under way, not its finished entry.
+    ASSERT_EQ(InflightJournal(journalFile).finishedRecords(), std::vector<MoveRecord>{});
+    ASSERT_EQ(InflightJournal(journalFile).moves().size(), 1u);
+
+    InflightJournal journal(journalFile);
+    (void)journal.sweep();
+    const auto records = journal.finishedRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].from, source);
+    EXPECT_EQ(records[0].to, tmp / "dest/Scan.pdf");
+    EXPECT_EQ(records[0].fileID, sys::statPath(tmp / "dest/Scan.pdf")->fileID);
+    EXPECT_EQ(InflightJournal(journalFile).finishedRecords(), records);
+}

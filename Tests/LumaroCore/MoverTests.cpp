@@ -528,3 +528,69 @@ TEST(Mover, ABatchHoldsEachFolderOpenWhileItsPathStillLeadsThere) {
     EXPECT_EQ(moveOne("f.pdf"), folder + "/f.pdf");
     EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"f.pdf"}));
 }
+
+// A batch spread over many folders holds only a few of them open at once.
+TEST(Mover, ABatchOverManyFoldersHoldsFewDescriptors) {
+    TempDir tmp;
+    const auto openDescriptors = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator());
+    };
+    const auto before = openDescriptors();
+    Mover::Batch batch;
+    for (int i = 0; i < 100; ++i) {
+        const std::string folder = tmp.mkdirs("Sorted/" + std::to_string(i));
+        const std::string source = tmp.write("Downloads/" + std::to_string(i) + ".pdf", "x");
+        EXPECT_EQ(Mover::move({.source = source, .folder = folder, .name = std::nullopt, .base = std::nullopt,
+                               .keepBoth = false},
+                              {}, batch)
+                      .path,
+                  folder + "/" + std::to_string(i) + ".pdf");
+    }
+    EXPECT_LE(openDescriptors() - before, 40);
+}
+
+// Renames in a batch write their journal once each, before the rename: a history entry is written
+// with the next move's entry, and the last ones when the batch ends. Alone, a rename writes its entry
+// before it returns.
+TEST(Mover, RenamesInABatchWriteTheJournalOncePerMove) {
+    TempDir tmp;
+    const std::string journalFile = tmp / "data/inflight.json";
+    const std::string folder = tmp.mkdirs("Documents");
+    int writes = 0;
+    sys::ScopedCalls calls;
+    calls->rename = [&, real = sys::systemCalls().rename](const char* from, const char* to) {
+        if (to == journalFile) ++writes;
+        return real(from, to);
+    };
+    InflightJournal journal(journalFile);
+    const auto moveOne = [&](const std::string& name, Mover::Batch* batch) {
+        MoveRecord entry;
+        entry.id = Uuid::random();
+        entry.from = tmp.write("Downloads/" + name, name);
+        const Mover::Request request{.source = entry.from,
+                                     .folder = folder,
+                                     .name = std::nullopt,
+                                     .base = std::nullopt,
+                                     .keepBoth = true};
+        const Mover::Context context{.journal = &journal, .progress = nullptr, .hooks = {}, .record = entry};
+        return batch ? Mover::move(request, context, *batch) : Mover::move(request, context);
+    };
+    const auto onDisk = [&] { return InflightJournal(journalFile).finishedRecords().size(); };
+
+    {
+        Mover::Batch batch;
+        for (const char* name : {"a.pdf", "b.pdf", "c.pdf"})
+            (void)moveOne(name, &batch);
+        EXPECT_EQ(writes, 3);
+        EXPECT_EQ(onDisk(), 2u) << "each move's entry carries the finished moves before it";
+    }
+    EXPECT_EQ(writes, 4);
+    EXPECT_EQ(onDisk(), 3u) << "the batch's end writes the last";
+
+    (void)moveOne("d.pdf", nullptr);
+    EXPECT_EQ(writes, 6);
+    EXPECT_EQ(onDisk(), 4u);
+    journal.saved(journal.finishedRecords());
+    EXPECT_EQ(readFile(journalFile), "[]");
+}

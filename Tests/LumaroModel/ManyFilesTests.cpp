@@ -2,8 +2,10 @@
 #include "LumaroUI/Model/AppModel.h"
 #include "Support/ModelKit/ModelKit.h"
 #include "Support/ModelKit/RoadFixture.h"
+#include "Platform/System/Sys.h"
 #include "Support/OtherDevice.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -158,6 +160,72 @@ TEST_F(ManyFiles, ThousandsOfReportedFilesSettleOnOneTimer) {
     for (const Departure& d : model->departures())
         arrived.push_back(d.id());
     EXPECT_EQ(arrived, landed);
+}
+
+// The moves of one turn within a drive open their destination folder once, and let it go when the
+// turn ends: a folder renamed or replaced later is found again at its path.
+TEST_F(ManyFiles, MovesOfOneTurnOpenTheirFolderOnce) {
+    std::vector<std::uint64_t> ids;
+    for (const char* name : {"a.pdf", "b.pdf", "c.pdf", "d.pdf"})
+        ids.push_back(arrive(name));
+    const auto namesIn = [](const std::string& folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::ranges::sort(names);
+        return names;
+    };
+    int folderOpens = 0;
+    sys::ScopedCalls calls;
+    calls->open = [&, real = sys::systemCalls().open](const char* path, int flags, mode_t mode) {
+        if (std::string_view(path).ends_with("/Finance")) ++folderOpens;
+        return real(path, flags, mode);
+    };
+    model->moveAll();
+    for (const std::uint64_t id : ids)
+        EXPECT_EQ(status(id), Status::departed);
+    EXPECT_EQ(folderOpens, 1);
+    EXPECT_EQ(namesIn(finance), (std::vector<std::string>{"a.pdf", "b.pdf", "c.pdf", "d.pdf"}));
+
+    kit.time.advance(0ms);
+    fs::rename(finance, finance + " old");
+    fs::create_directory(finance);
+    const std::uint64_t e = arrive("e.pdf");
+    model->moveAll();
+    EXPECT_EQ(status(e), Status::departed);
+    EXPECT_EQ(folderOpens, 2) << "held past its turn";
+    EXPECT_EQ(namesIn(finance), std::vector<std::string>{"e.pdf"});
+}
+
+// Every write of the crash journal lists the finished moves not saved yet: a Move All of hundreds in
+// one turn saves the state as it goes, so that no write lists more than a bounded number of them, and
+// after the turn each moved file has its history entry and the journal lets them all go.
+TEST_F(ManyFiles, AMoveAllOfHundredsKeepsEachJournalWriteShort) {
+    const std::size_t count = 2 * InflightJournal::finishedPerSave + 40;
+    for (std::size_t i = 0; i < count; ++i)
+        (void)arrive("Scan " + std::to_string(i) + ".pdf");
+    std::size_t mostListed = 0;
+    sys::ScopedCalls calls;
+    calls->rename = [&, real = sys::systemCalls().rename](const char* from, const char* to) {
+        if (std::string_view(to).ends_with("/inflight.json")) {
+            const std::string text = test::readFile(from);
+            std::size_t listed = 0;
+            for (auto at = text.find("\"placed\":true"); at != std::string::npos;
+                 at = text.find("\"placed\":true", at + 1))
+                ++listed;
+            mostListed = std::max(mostListed, listed);
+        }
+        return real(from, to);
+    };
+    model->moveAll();
+    EXPECT_EQ(model->state().history.size(), count);
+    EXPECT_GT(mostListed, 0u);
+    EXPECT_LE(mostListed, InflightJournal::finishedPerSave);
+
+    kit.time.advance(0ms);
+    kit.store()->flush();
+    const std::string journal = test::readFile(kit.store()->directory() + "/inflight.json");
+    EXPECT_EQ(journal, "[]");
 }
 
 TEST_F(ManyFiles, OneFileInBulkHasABatchOfItsOwnAndNoReport) {

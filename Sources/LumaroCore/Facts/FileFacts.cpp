@@ -64,9 +64,10 @@ std::optional<FileFacts> FileFacts::read(const std::string& path, Date now) {
     facts.path = path;
     facts.fileID = stat->fileID;
     facts.size = stat->size;
-    facts.whereFrom = Xattr::whereFroms(fd.get());
+    const Xattr::Held held(fd.get());
+    facts.whereFrom = Xattr::whereFroms(fd.get(), held);
     const std::string fileName = Paths::lastComponent(path);
-    const bool flagged = Xattr::isScreenCapture(fd.get());
+    const bool flagged = Xattr::isScreenCapture(fd.get(), held);
     facts.kind = FileKind::of(fileName, flagged || Screenshots::looksLikeScreenshotName(fileName));
     facts.arrivedAt = now;
     return facts;

@@ -19,13 +19,26 @@ inline constexpr const char* screenCapture = "user.com.apple.metadata:kMDItemIsS
 
 // Each reads the attributes of an open file, so that every answer is about the same file.
 
+// Which attributes an open file holds, listed in one call so that most files, which hold none of
+// ours, cost no reads. When the names cannot be listed, every attribute counts as held and is tried.
+class Held {
+public:
+    explicit Held(int fd);
+    [[nodiscard]] static Held all() { return Held(); }
+    [[nodiscard]] bool has(const char* name) const;
+
+private:
+    Held() = default;
+    std::optional<std::string> names_; // NUL-ended names; nothing when unknown
+};
+
 // The attribute's bytes, or nothing when it is missing, empty or unreadable.
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> data(int fd, const char* name);
 
 // Download sources, URL first then page; empty when none can be read.
-[[nodiscard]] std::vector<std::string> whereFroms(int fd);
+[[nodiscard]] std::vector<std::string> whereFroms(int fd, const Held& held = Held::all());
 
 // False without the attribute; its boolean when it holds one; true when it holds anything else.
-[[nodiscard]] bool isScreenCapture(int fd);
+[[nodiscard]] bool isScreenCapture(int fd, const Held& held = Held::all());
 
 } // namespace lumaro::Xattr

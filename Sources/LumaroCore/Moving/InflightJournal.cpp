@@ -333,6 +333,7 @@ bool InflightJournal::change(const Uuid& id, const std::function<void(Move&)>& e
     if (earlier != moves_.end()) before = earlier->second;
     Move changed = before.value_or(Move{.id = id});
     edit(changed);
+    finishedText_.erase(id);
     changed.id = id;
     moves_.insert_or_assign(id, std::move(changed));
     if (write()) return true;
@@ -348,14 +349,29 @@ bool InflightJournal::change(const Uuid& id, const std::function<void(Move&)>& e
 
 void InflightJournal::close(const Uuid& id) {
     std::lock_guard lock(mutex_);
+    finishedText_.erase(id);
     if (moves_.erase(id) > 0) write();
 }
 
 void InflightJournal::finished(const MoveRecord& record) {
     std::lock_guard lock(mutex_);
     if (const auto it = moves_.find(record.id); it != moves_.end() && it->second.placed) return;
+    finishedText_.erase(record.id);
     moves_.insert_or_assign(record.id, Move{.id = record.id, .record = record, .placed = true});
     write();
+}
+
+void InflightJournal::finishedLater(const MoveRecord& record) {
+    std::lock_guard lock(mutex_);
+    if (const auto it = moves_.find(record.id); it != moves_.end() && it->second.placed) return;
+    finishedText_.erase(record.id);
+    moves_.insert_or_assign(record.id, Move{.id = record.id, .record = record, .placed = true});
+    unwritten_ = true;
+}
+
+void InflightJournal::flush() {
+    std::lock_guard lock(mutex_);
+    if (unwritten_) write();
 }
 
 std::vector<InflightJournal::Move> InflightJournal::moves() const {
@@ -381,6 +397,7 @@ void InflightJournal::saved(const std::vector<MoveRecord>& history) {
     std::lock_guard lock(mutex_);
     const auto erased = std::erase_if(
         moves_, [&held](const auto& item) { return item.second.placed && held.contains(item.first); });
+    std::erase_if(finishedText_, [this](const auto& item) { return !moves_.contains(item.first); });
     if (erased > 0) write();
 }
 
@@ -559,15 +576,32 @@ bool InflightJournal::write() const {
     // A spoiled file that could not be set aside is never written over: this run's journal then
     // lives in memory only, as without a file.
     if (!path_ || protects_) return true;
-    Json list = Json::array();
-    for (const auto& [path, entry] : entries_)
-        list.push_back(entry);
-    for (const auto& [id, move] : moves_)
-        list.push_back(move);
     // Paths that are not UTF-8 travel exactly beside their readable form (PathJson).
-    const std::string text = list.dump(-1, ' ', false, Json::error_handler_t::replace);
+    const auto dump = [](const Json& element) {
+        return element.dump(-1, ' ', false, Json::error_handler_t::replace);
+    };
+    std::string text = "[";
+    const auto append = [&text](std::string_view element) {
+        if (text.size() > 1) text += ',';
+        text += element;
+    };
+    for (const auto& [path, entry] : entries_)
+        append(dump(entry));
+    for (const auto& [id, move] : moves_) {
+        if (!move.placed) {
+            append(dump(move));
+            continue;
+        }
+        std::string& known = finishedText_[id];
+        if (known.empty()) known = dump(move);
+        append(known);
+    }
+    text += ']';
     sys::makePrivateFolder(Paths::parent(*path_));
-    if (sys::writePrivately(text, *path_)) return true;
+    if (sys::writePrivately(text, *path_)) {
+        unwritten_ = false;
+        return true;
+    }
     if (errno == 0) errno = EIO;
     return false;
 }

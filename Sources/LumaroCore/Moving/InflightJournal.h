@@ -78,6 +78,10 @@ public:
     // UUID, suffix.
     static constexpr std::string_view parkedSuffix = ".parked";
 
+    // Every write lists all finished moves not saved yet: a long run of moves has its owner save its
+    // state every so many of them, so that a write never grows with the length of the run.
+    static constexpr std::size_t finishedPerSave = 128;
+
     // A journal file larger than this is none of ours: it lists only the moves under way.
     static constexpr std::size_t maxFileBytes = 16u << 20;
 
@@ -112,6 +116,12 @@ public:
     void close(const Uuid& id);
     // The move made this history entry: it stays listed until `saved` sees it in a written state.
     void finished(const MoveRecord& record);
+    // The same for a rename whose open entry is on disk already, kept in memory until the next write or
+    // `flush`: should the program die before, the sweep finds the renamed file by that entry and
+    // finishes it with its record, so a run of renames costs one write each, not two.
+    void finishedLater(const MoveRecord& record);
+    // Writes what `finishedLater` kept in memory, if anything.
+    void flush();
     [[nodiscard]] std::vector<Move> moves() const;
     // The history entries of finished moves, oldest first.
     [[nodiscard]] std::vector<MoveRecord> finishedRecords() const;
@@ -157,6 +167,9 @@ private:
     std::map<Uuid, Move> moves_;
     std::optional<Spoiled> spoiled_;
     bool protects_ = false; // the spoiled file could not be set aside: nothing is written
+    mutable bool unwritten_ = false; // finished moves are listed that the file does not hold yet
+    // Each finished move's text in the file: it no longer changes, and a long run of moves lists many.
+    mutable std::map<Uuid, std::string> finishedText_;
     mutable std::mutex mutex_;
 };
 

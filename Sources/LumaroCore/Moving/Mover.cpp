@@ -17,9 +17,11 @@
 #include "Platform/System/Sys.h"
 #include "Platform/System/UniqueFd.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unordered_map>
+#include <vector>
 
 namespace lumaro::Mover {
 namespace {
@@ -74,7 +76,9 @@ public:
             throw journalFailure(subject);
         opened_ = true;
     }
-    void placed(const Placed& placed) {
+    // `later`: the move's open entry on disk is enough to finish it after a crash (a rename), so its
+    // record reaches the file with the next write.
+    void placed(const Placed& placed, bool later = false) {
         if (!journal_) return;
         kept_ = true;
         if (!move_.record) {
@@ -83,7 +87,11 @@ public:
         }
         MoveRecord record = *move_.record;
         recordPlacement(record, placed);
-        journal_->finished(record);
+        if (later && opened_) {
+            journal_->finishedLater(record);
+        } else {
+            journal_->finished(record);
+        }
     }
     void keep() { kept_ = true; }
 
@@ -475,9 +483,10 @@ Placed copyAcross(const std::string& source, const sys::FileStat& sourceStat, co
 }
 
 // Puts the file at `source` (examined as `stat`) into `folder` as `name`: a rename when the folder is
-// on the same device, else a copy.
+// on the same device, else a copy. `inBatch`: a rename's history entry is written with the next
+// write to the journal, which the batch flushes at its end.
 Placed place(const std::string& source, const sys::FileStat& stat, const Folder& folder,
-             const std::string& name, bool keepBoth, const Context& context) {
+             const std::string& name, bool keepBoth, const Context& context, bool inBatch = false) {
     Account account(context.journal,
                     InflightJournal::Move{.id = context.record ? context.record->id : Uuid::random(),
                                           .record = context.record,
@@ -494,7 +503,7 @@ Placed place(const std::string& source, const sys::FileStat& stat, const Folder&
             const auto moved = RenameCheck::confirm(source, stat.identity(), folder.fd.get(), *placed);
             if (!moved) throw MoveError::changed(source);
             Placed result{.path = placedPath(folder, *placed), .identity = *moved};
-            account.placed(result);
+            account.placed(result, inBatch);
             return result;
         }
     }
@@ -504,13 +513,25 @@ Placed place(const std::string& source, const sys::FileStat& stat, const Folder&
 } // namespace
 
 struct Batch::Held {
+    // Descriptors are a scarce per-process resource: a batch spread over more folders than this lets
+    // one go for each it opens, so that it never starves the rest of the program.
+    static constexpr std::size_t kMostHeld = 32;
+
     std::unordered_map<std::string, Folder> folders;
+    // The journals whose renames' records wait for the batch's end.
+    std::vector<InflightJournal*> journals;
+
+    void uses(InflightJournal* journal) {
+        if (journal && std::ranges::find(journals, journal) == journals.end()) journals.push_back(journal);
+    }
 
     // The folder a move into `path` uses: the one held, else opened (and made) now, saying so.
     const Folder& folder(const std::string& path, const std::optional<std::string>& base, bool& opened) {
         if (const auto found = folders.find(path); found != folders.end()) return found->second;
         opened = true;
-        return folders.emplace(path, prepare(path, base)).first->second;
+        Folder fresh = prepare(path, base);
+        if (folders.size() >= kMostHeld) folders.erase(folders.begin());
+        return folders.emplace(path, std::move(fresh)).first->second;
     }
     // After each move: a folder whose path no longer leads to it (renamed, removed, replaced) is let
     // go, so the next move opens whatever the path leads to then, as a move of its own would.
@@ -521,7 +542,10 @@ struct Batch::Held {
 };
 
 Batch::Batch() : held_(std::make_unique<Held>()) {}
-Batch::~Batch() = default;
+Batch::~Batch() {
+    for (InflightJournal* journal : held_->journals)
+        journal->flush();
+}
 
 void recordPlacement(MoveRecord& entry, const Placed& placed) {
     entry.name = Paths::lastComponent(placed.path);
@@ -542,11 +566,12 @@ Placed moveInto(const Request& request, const Context& context, Batch* batch) {
     if (!isSingleName(name)) throw MoveError::failed(request.source, EINVAL);
     const auto into = [&](const Folder& folder) {
         if (!request.keepBoth && sys::statAt(folder.fd.get(), name)) throw MoveError::nameTaken(folder / name);
-        return place(request.source, *stat, folder, name, request.keepBoth, context);
+        return place(request.source, *stat, folder, name, request.keepBoth, context, batch != nullptr);
     };
     if (!batch) return into(prepare(request.folder, request.base));
 
     Batch::Held& held = batch->held();
+    held.uses(context.journal);
     bool opened = false;
     const Folder& folder = held.folder(request.folder, request.base, opened);
     try {

@@ -8,9 +8,12 @@ namespace lumaro::Mover {
 
 // Destination folders held open across a batch of moves: each is opened by its first move and taken
 // again by the next only while its path still leads to that very folder. One thread at a time.
+// The history entries of its renames reach their journal with its next write, at the latest when the
+// batch ends.
 class Batch {
 public:
     Batch();
+    // Writes what its moves left in their journals' memory.
     ~Batch();
     Batch(const Batch&) = delete;
     Batch& operator=(const Batch&) = delete;

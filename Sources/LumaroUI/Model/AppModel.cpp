@@ -184,6 +184,13 @@ void AppModel::handOverQueuedSave() {
     store_->save(state_);
 }
 
+void AppModel::saveAndWait() {
+    save();
+    if (!store_) return;
+    handOverQueuedSave();
+    store_->flush();
+}
+
 Date AppModel::resumeTime(Date pointTakenAt) const {
     // The next start catches up the files added strictly after this moment, and the state file keeps
     // whole seconds: a file that arrived just before the save and is still settling would otherwise

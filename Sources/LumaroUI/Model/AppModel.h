@@ -6,6 +6,7 @@
 #include "LumaroCore/Moving/InflightJournal.h"
 #include "LumaroCore/Moving/MoveProgress.h"
 #include "LumaroCore/Moving/Mover.h"
+#include "LumaroCore/Moving/MoverBatch.h"
 #include "LumaroCore/Planning/PlannerContext.h"
 #include "LumaroCore/Records/LumaroState.h"
 #include "LumaroCore/Records/MoveError.h"
@@ -407,6 +408,8 @@ private:
     void log(const std::string& line) const;
     // The save waiting for the end of the turn, handed to the store now.
     void handOverQueuedSave();
+    // Writes the state now, waiting for it: the journal then lets go of the finished moves it holds.
+    void saveAndWait();
 
     // ---- Background work: `work` runs on the executor, `done` on the main thread, and only while
     // the model still exists.
@@ -456,6 +459,9 @@ private:
     // main loop: thousands of files landing together resolve their folder and ask the desktop once.
     [[nodiscard]] const std::string& canonicalFolder(const std::string& path);
     [[nodiscard]] std::optional<std::string> frontmostApp();
+    // The destination folders of this turn's moves within a drive, each opened once: Move All and an
+    // automatic route filing many files do not open the same folder again for every file.
+    [[nodiscard]] Mover::Batch& foldersThisTurn();
     void forgetAtEndOfTurn();
     void appendTag(std::uint64_t id);
     void refreshInstalledApps();
@@ -592,6 +598,8 @@ private:
     ScheduledTask scopeSync_;
     std::map<std::string, std::string> canonicalThisTurn_;
     std::optional<std::optional<std::string>> frontThisTurn_;
+    std::optional<Mover::Batch> foldersThisTurn_;
+    std::size_t renamesThisTurn_ = 0;
     ScheduledTask turnExpiry_;
     std::optional<std::chrono::steady_clock::time_point> turnEnds_;
     std::deque<std::string> readyToArrive_;

@@ -1,5 +1,6 @@
 #include "LumaroCore/Facts/Paths.h"
 #include "LumaroCore/Moving/Mover.h"
+#include "LumaroCore/Moving/MoverBatch.h"
 #include "LumaroCore/Planning/Planner.h"
 #include "LumaroCore/Rules/Destinations.h"
 #include "LumaroUI/Model/AppModel.h"
@@ -15,9 +16,9 @@ namespace {
 using MoverCall = Mover::Request;
 
 // The one place the model calls the mover for a move into a folder; never throws.
-MoveOutcome runMover(const MoverCall& call, const Mover::Context& context) {
+MoveOutcome runMover(const MoverCall& call, const Mover::Context& context, Mover::Batch* batch = nullptr) {
     try {
-        return Mover::move(call, context);
+        return batch ? Mover::move(call, context, *batch) : Mover::move(call, context);
     } catch (const MoveError& error) {
         return error;
     } catch (...) {
@@ -120,8 +121,12 @@ void AppModel::move(std::uint64_t id, const MoveRequest& request) {
     }
     if (!Mover::crossesVolumes(plan.source, destination)) {
         finishMove(id,
-                   runMover(call, {.journal = journal_.get(), .record = historyEntry(plan, d, clock_.now())}),
+                   runMover(call, {.journal = journal_.get(), .record = historyEntry(plan, d, clock_.now())},
+                            &foldersThisTurn()),
                    plan);
+        // The crash journal lists each finished move until a saved state holds it, and writes them all
+        // with every move: a Move All of thousands in one turn saves as it goes.
+        if (++renamesThisTurn_ % InflightJournal::finishedPerSave == 0) saveAndWait();
         return;
     }
     editDeparture(id, [](Departure& x) {

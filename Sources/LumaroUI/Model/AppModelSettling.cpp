@@ -121,8 +121,16 @@ void AppModel::forgetAtEndOfTurn() {
         turnExpiry_.release();
         canonicalThisTurn_.clear();
         frontThisTurn_.reset();
+        foldersThisTurn_.reset();
+        renamesThisTurn_ = 0;
         turnEnds_.reset();
     }));
+}
+
+Mover::Batch& AppModel::foldersThisTurn() {
+    forgetAtEndOfTurn();
+    if (!foldersThisTurn_) foldersThisTurn_.emplace();
+    return *foldersThisTurn_;
 }
 
 std::optional<std::string> AppModel::frontmostApp() {

@@ -30,4 +30,12 @@ std::optional<std::vector<std::uint8_t>> readXattr(int fd, const char* name) {
     return std::nullopt;
 }
 
+std::optional<std::string> listXattrNames(int fd) {
+    // Files carry a handful of short names; a longer list is left to the caller's fallback.
+    std::array<char, 1024> list{};
+    const ssize_t n = calls().flistxattr(fd, list.data(), list.size());
+    if (n < 0) return std::nullopt;
+    return std::string(list.data(), static_cast<size_t>(n));
+}
+
 } // namespace lumaro::sys

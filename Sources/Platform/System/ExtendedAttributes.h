@@ -11,4 +11,8 @@ namespace lumaro::sys {
 // empty or unreadable.
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> readXattr(int fd, const char* name);
 
+// The names of an open file's extended attributes, each ended by a NUL as the system lists them
+// (empty when it has none), or nothing when they cannot be listed in one small read.
+[[nodiscard]] std::optional<std::string> listXattrNames(int fd);
+
 } // namespace lumaro::sys

@@ -2,10 +2,12 @@
 // kills it at random moments. Writes "s" on standard output once the journal is open and the move
 // begins, "d" once the move has returned. With a fourth argument, "committed" or "parked", it stops for good
 // at that moment of a copy instead and writes "w" there: once the copy has its name, or once the source has
-// been set aside.
+// been set aside. "renamed" moves the file within its drive as one of a batch and stops once the move has
+// returned, before the batch ends.
 
 #include "LumaroCore/Moving/InflightJournal.h"
 #include "LumaroCore/Moving/Mover.h"
+#include "LumaroCore/Moving/MoverBatch.h"
 #include "LumaroCore/Records/MoveError.h"
 
 #include <cstdio>
@@ -36,8 +38,15 @@ int main(int argc, char** argv) {
         lumaro::MoveRecord entry;
         entry.id = lumaro::Uuid::random();
         entry.from = request.source;
-        (void)lumaro::Mover::move(
-            request, {.journal = &journal, .progress = &progress, .hooks = hooks, .record = entry});
+        const lumaro::Mover::Context context{
+            .journal = &journal, .progress = &progress, .hooks = hooks, .record = entry};
+        if (stopAt == "renamed") {
+            lumaro::Mover::Batch batch;
+            (void)lumaro::Mover::move(request, context, batch);
+            wait(request.source);
+        } else {
+            (void)lumaro::Mover::move(request, context);
+        }
     } catch (const lumaro::MoveError& error) {
         std::fprintf(stderr, "%s\n", error.sentence().c_str());
         return 3;
