@@ -15,16 +15,28 @@ protected:
     std::vector<MoveRecord> listed() const {
         return InflightJournal(*model->journal()->path()).finishedRecords();
     }
+    // What it would make of the journal once its sweep has looked at the files, on a copy of it.
+    std::vector<MoveRecord> recovered() {
+        const std::filesystem::path folder = kit.home / "after-a-kill";
+        std::filesystem::create_directories(folder);
+        const std::filesystem::path copy = folder / "inflight.json";
+        std::filesystem::copy_file(*model->journal()->path(), copy,
+                                   std::filesystem::copy_options::overwrite_existing);
+        InflightJournal journal(copy.string());
+        (void)journal.sweep();
+        return journal.finishedRecords();
+    }
 };
 
-// A finished move's history entry is on disk at once, in the crash journal, while the state that holds
-// it waits for its delayed write; it leaves the journal once that state is written.
+// A finished move's history entry is on disk at once, in the crash journal (a rename's as the move it
+// was about to make, which the next start's sweep finds done), while the state that holds it waits for
+// its delayed write; it leaves the journal once that state is written.
 TEST_F(Recovery, AFinishedMoveIsListedUntilTheStateHoldingItIsWritten) {
     const std::uint64_t id = arrive("Invoice.pdf");
     model->move(id);
     ASSERT_EQ(model->history().size(), 1u);
     const MoveRecord record = model->history().back();
-    const auto before = listed();
+    const auto before = recovered();
     ASSERT_EQ(before.size(), 1u) << "a kill now would lose the move's entry";
     EXPECT_EQ(before[0].id, record.id);
     EXPECT_EQ(before[0].to, finance + "/Invoice.pdf");
