@@ -126,7 +126,7 @@ x11_start() {
         x11_start_xfce "$tray" "$compositor" "$terminal"
         return
     fi
-    openbox --sm-disable ${wm_config:+--config-file "$wm_config"} >/dev/null 2>&1 &
+    openbox --sm-disable ${wm_config:+--config-file "$wm_config"} >"$X11_TMP/wm.log" 2>&1 &
     x11_pids+=($!)
     x11_start_compositor "$compositor"
     [ "$tray" = 1 ] && x11_start_trayer
@@ -165,6 +165,11 @@ x11_start_compositor() {
     fi
 }
 
+# The window manager manages window $1: it has set the window's WM_STATE.
+x11_managed() {
+    xprop -id "$1" WM_STATE 2>/dev/null | grep -q "window state"
+}
+
 x11_start_terminal() {
     if [ "$1" = 1 ]; then
         xterm -title terminal -geometry 90x24+40+80 -e sh -c 'while :; do sleep 60; done' &
@@ -172,6 +177,12 @@ x11_start_terminal() {
         wait_until 30 xdotool search --name '^terminal$' || fail "the terminal did not open"
         X11_TERMINAL=$(xdotool search --name '^terminal$' | head -n 1)
         wait_until 10 x11_viewable "$X11_TERMINAL"
+        # The window manager has taken it (framed it, and will pass focus on a click): a scenario that
+        # clicks elsewhere needs that, and a loaded machine has been seen to start one without it.
+        wait_until 30 x11_managed "$X11_TERMINAL" || {
+            tail -n 20 "$X11_TMP/wm.log" "$X11_TMP/xfwm4.log" 2>/dev/null >&2
+            fail "the window manager did not take the terminal"
+        }
         x11_focus_terminal
     fi
 }
