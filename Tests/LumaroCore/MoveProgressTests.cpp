@@ -39,8 +39,9 @@ TEST(MoveProgress, CopyStopsAtTheFirstReportAfterCancel) {
     EXPECT_TRUE(cancelledEarly.isCancelled());
 
     // A copy on its own thread reports chunk after chunk until the main thread stops it.
+    // Too large to be reached however long the main thread is kept from running on a busy machine.
     MoveProgress progress;
-    progress.start(1'000'000'000);
+    progress.start(std::int64_t{1} << 60);
     std::atomic<std::int64_t> chunks = 0;
     std::thread copy([&] {
         for (std::int64_t copied = 4096; MoveProgress::copyStatus(&progress, copied); copied += 4096)
