@@ -353,20 +353,21 @@ void InflightJournal::close(const Uuid& id) {
     if (moves_.erase(id) > 0) write();
 }
 
-void InflightJournal::finished(const MoveRecord& record) {
-    std::lock_guard lock(mutex_);
-    if (const auto it = moves_.find(record.id); it != moves_.end() && it->second.placed) return;
+bool InflightJournal::markFinished(const MoveRecord& record) {
+    if (const auto it = moves_.find(record.id); it != moves_.end() && it->second.placed) return false;
     finishedText_.erase(record.id);
     moves_.insert_or_assign(record.id, Move{.id = record.id, .record = record, .placed = true});
-    write();
+    return true;
+}
+
+void InflightJournal::finished(const MoveRecord& record) {
+    std::lock_guard lock(mutex_);
+    if (markFinished(record)) write();
 }
 
 void InflightJournal::finishedLater(const MoveRecord& record) {
     std::lock_guard lock(mutex_);
-    if (const auto it = moves_.find(record.id); it != moves_.end() && it->second.placed) return;
-    finishedText_.erase(record.id);
-    moves_.insert_or_assign(record.id, Move{.id = record.id, .record = record, .placed = true});
-    unwritten_ = true;
+    if (markFinished(record)) unwritten_ = true;
 }
 
 void InflightJournal::flush() {
@@ -549,7 +550,8 @@ InflightJournal::Outcome InflightJournal::sweepMove(const Move& move) {
     return finish(*move.committed, *move.copy);
 }
 
-bool InflightJournal::putBack(int fromFolder, const std::string& hidden, int toFolder, const std::string& name) {
+bool InflightJournal::putBack(int fromFolder, const std::string& hidden, int toFolder,
+                              const std::string& name) {
     for (int n = 1; n <= NumberedNames::maxNumber; ++n) {
         const std::string candidate = NumberedNames::numbered(name, n);
         int result = sys::renameExclusivelyAt(fromFolder, hidden, toFolder, candidate);

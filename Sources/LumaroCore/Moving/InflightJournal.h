@@ -156,6 +156,8 @@ public:
 
 private:
     bool write() const; // with mutex_ held; false with errno set when the file could not be written
+    // With mutex_ held: lists the move as finished with `record`; false when it already was.
+    bool markFinished(const MoveRecord& record);
     bool add(Entry entry);
     void read();
     enum class Outcome { done, keep };
@@ -166,7 +168,7 @@ private:
     std::map<std::string, Entry> entries_;
     std::map<Uuid, Move> moves_;
     std::optional<Spoiled> spoiled_;
-    bool protects_ = false; // the spoiled file could not be set aside: nothing is written
+    bool protects_ = false;          // the spoiled file could not be set aside: nothing is written
     mutable bool unwritten_ = false; // finished moves are listed that the file does not hold yet
     // Each finished move's text in the file: it no longer changes, and a long run of moves lists many.
     mutable std::map<Uuid, std::string> finishedText_;
