@@ -97,6 +97,32 @@ TEST_F(BoardPanelModel, TheTabComesBackAfterTheBoardClosedWithNothingWaiting) {
     EXPECT_TRUE(panel->rect().contains(board.translated(panel->view()->pos())));
 }
 
+// A window manager may place the open board other than asked, or its configure may arrive after the
+// board was raised: the frame it reports follows, and what keeps clear of the board hears of it.
+TEST_F(BoardPanelModel, WhatKeepsClearOfTheOpenBoardHearsWhenItsWindowMoves) {
+    int heard = 0;
+    std::optional<QRect> frameHeard;
+    QObject::connect(&*panel, &BoardPanel::frameChanged, [&] {
+        ++heard;
+        frameHeard = panel->openBoardFrame();
+    });
+    model.setBoardOpen(true);
+    turn();
+    const std::optional<QRect> before = panel->openBoardFrame();
+    ASSERT_TRUE(before);
+    heard = 0;
+    panel->QWidget::move(panel->pos() + QPoint(0, -40));
+    EXPECT_GE(heard, 1);
+    EXPECT_EQ(frameHeard, before->translated(0, -40));
+
+    model.setBoardOpen(false);
+    turn();
+    heard = 0;
+    panel->QWidget::move(panel->pos() + QPoint(0, 10));
+    turn();
+    EXPECT_EQ(heard, 0) << "a closed board keeps nothing away";
+}
+
 TEST_F(BoardPanelModel, EscapeClosesThePreviewThenTheSelectionThenTheBoard) {
     turn();
     EXPECT_FALSE(panel->isVisible()); // nothing waits and the board is closed

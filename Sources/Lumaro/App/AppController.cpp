@@ -406,6 +406,7 @@ void AppController::createWindows() {
         tags_->boardChanged();
         if (tags_->isVisible()) tags_->raise();
     });
+    connect(board_.get(), &BoardPanel::frameChanged, this, [this] { tags_->boardChanged(); });
     // The tags and the closed tab float outside the window manager's layers (above full-screen
     // windows too), so each restack by the window manager may have covered them: they rise again on
     // the next turn, the tags last.

@@ -359,6 +359,7 @@ bool BoardPanel::eventFilter(QObject* watched, QEvent* event) {
         scheduleRefresh();
     } else if (event->type() == QEvent::Resize && watched == view_) {
         applyInputShape();
+        if (model_.boardOpen() && isVisible()) Q_EMIT frameChanged();
     } else if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         QWidget* window = widget->window();
@@ -434,6 +435,16 @@ void BoardPanel::preview(const std::optional<std::string>& path) {
 void BoardPanel::previewEnded() {
     previewing_ = false;
     if (model_.boardOpen() && isVisible() && !isActiveWindow()) activateWindow();
+}
+
+void BoardPanel::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (model_.boardOpen() && isVisible()) Q_EMIT frameChanged();
+}
+
+void BoardPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (model_.boardOpen() && isVisible()) Q_EMIT frameChanged();
 }
 
 void BoardPanel::changeEvent(QEvent* event) {

@@ -83,10 +83,15 @@ Q_SIGNALS:
     void opened();
     // The board came to the front; what must stay above it (the tags) follows.
     void raised();
+    // The open board's window moved or changed size after it was shown, as when the window manager
+    // places it other than asked or a configure arrives late: what keeps clear of it looks again.
+    void frameChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void scheduleRefresh();
