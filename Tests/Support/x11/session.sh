@@ -127,6 +127,7 @@ x11_start() {
         return
     fi
     openbox --sm-disable ${wm_config:+--config-file "$wm_config"} >"$X11_TMP/wm.log" 2>&1 &
+    X11_WM_PID=$!
     x11_pids+=($!)
     x11_start_compositor "$compositor"
     [ "$tray" = 1 ] && x11_start_trayer
@@ -156,9 +157,15 @@ x11_trayer_up() {
     xwininfo -root -tree 2>/dev/null | grep -q '"panel"' || ! kill -0 "$1" 2>/dev/null
 }
 
+# The window manager has taken the screen: it names its check window on the root (xprop succeeds
+# whether or not the property is there). Windows mapped before that may be left unmanaged.
+x11_wm_up() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
+
 # Once the window manager is up: xcompmgr, when asked for ("1").
 x11_start_compositor() {
-    wait_until 30 xprop -root _NET_SUPPORTING_WM_CHECK || fail "the window manager did not start"
+    wait_until 30 x11_wm_up || fail "the window manager did not start"
     if [ "$1" = 1 ]; then
         xcompmgr >/dev/null 2>&1 &
         x11_pids+=($!)
@@ -168,6 +175,16 @@ x11_start_compositor() {
 # The window manager manages window $1: it has set the window's WM_STATE.
 x11_managed() {
     xprop -id "$1" WM_STATE 2>/dev/null | grep -q "window state"
+}
+
+# What the window manager is doing: its process, its check window and what it logged.
+x11_wm_report() {
+    {
+        ps -o pid,stat,wchan:24,etime,time,args -p "${X11_WM_PID:-0}" || echo "the window manager has gone"
+        xprop -root _NET_SUPPORTING_WM_CHECK
+        xwininfo -id "$X11_TERMINAL" | grep -E 'Map State|Override'
+        tail -n 20 "$X11_TMP/wm.log" "$X11_TMP/xfwm4.log"
+    } 2>&1 | sed 's/^/  /' >&2
 }
 
 x11_start_terminal() {
@@ -180,7 +197,7 @@ x11_start_terminal() {
         # The window manager has taken it (framed it, and will pass focus on a click): a scenario that
         # clicks elsewhere needs that, and a loaded machine has been seen to start one without it.
         wait_until 30 x11_managed "$X11_TERMINAL" || {
-            tail -n 20 "$X11_TMP/wm.log" "$X11_TMP/xfwm4.log" 2>/dev/null >&2
+            x11_wm_report
             fail "the window manager did not take the terminal"
         }
         x11_focus_terminal
@@ -220,6 +237,7 @@ x11_start_xfce() {
 XML
     XDG_CONFIG_HOME="$config" XDG_CACHE_HOME="$X11_TMP/xfce-cache" x11_session_bus
     xfwm4 --compositor=off >"$X11_TMP/xfwm4.log" 2>&1 &
+    X11_WM_PID=$!
     x11_pids+=($!)
     # The same compositor as on openbox: xfwm4's own paints the desktop black, next to which text
     # read off the screen came out garbled; this one leaves it grey.
