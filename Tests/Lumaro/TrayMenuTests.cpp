@@ -4,12 +4,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QKeyEvent>
-#include <QPainter>
-#include <QScreen>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
@@ -72,13 +72,15 @@ std::vector<std::string> described(const QMenu& menu, std::vector<MenuAction>& c
                         (item->isCheckable() ? (item->isChecked() ? " [x]" : " [ ]") : "") +
                         (item->isSeparator() ? "---" : "") + " " + item->shortcut().toString().toStdString());
         if (item->menu()) {
-            for (const std::string& line : described(*item->menu(), chosen)) lines.push_back("  " + line);
+            for (const std::string& line : described(*item->menu(), chosen))
+                lines.push_back("  " + line);
         } else if (!item->isSeparator() && item->isEnabled()) {
             const auto count = chosen.size();
             item->trigger();
-            lines.push_back(chosen.size() == count + 1 ? "  does " + std::to_string(int(chosen.back().kind)) + " " +
-                                                             chosen.back().path
-                                                       : "  does " + std::to_string(chosen.size() - count) + " things");
+            lines.push_back(chosen.size() == count + 1
+                                ? "  does " + std::to_string(int(chosen.back().kind)) + " " +
+                                      chosen.back().path
+                                : "  does " + std::to_string(chosen.size() - count) + " things");
         }
     }
     return lines;
@@ -99,17 +101,23 @@ TEST(TrayMenu, AnUpdatedMenuIsTheMenuDrawnAfresh) {
                                        .children = {reveal(path)}}}};
     };
     const auto pause = [](bool paused) {
-        return MenuEntry{.kind = MenuEntry::Kind::check,
-                         .title = QStringLiteral("Downloads"),
-                         .checked = paused,
-                         .action = {.kind = MenuAction::Kind::setFolderPaused, .path = "/d", .paused = !paused}};
+        return MenuEntry{
+            .kind = MenuEntry::Kind::check,
+            .title = QStringLiteral("Downloads"),
+            .checked = paused,
+            .action = {.kind = MenuAction::Kind::setFolderPaused, .path = "/d", .paused = !paused}};
     };
     const MenuEntry quit{.title = QStringLiteral("Quit Lumaro"),
                          .shortcut = QKeySequence(QStringLiteral("Ctrl+Q")),
                          .action = {.kind = MenuAction::Kind::quit}};
-    const auto status = [](const char* text) { return MenuEntry{.kind = MenuEntry::Kind::line, .title = text}; };
-    const std::vector<MenuEntry> first{status("1 waiting"), recent("a.pdf → Docs", "/a"), pause(false),
-                                       {.kind = MenuEntry::Kind::separator}, quit};
+    const auto status = [](const char* text) {
+        return MenuEntry{.kind = MenuEntry::Kind::line, .title = text};
+    };
+    const std::vector<MenuEntry> first{status("1 waiting"),
+                                       recent("a.pdf → Docs", "/a"),
+                                       pause(false),
+                                       {.kind = MenuEntry::Kind::separator},
+                                       quit};
     const struct {
         const char* change;
         std::vector<MenuEntry> then;
@@ -129,14 +137,16 @@ TEST(TrayMenu, AnUpdatedMenuIsTheMenuDrawnAfresh) {
         const auto choose = [&](const MenuAction& action) { chosen.push_back(action); };
         QMenu updated;
         renderMenu(updated, first, choose);
-        for (QAction* item : updated.findChildren<QAction*>()) item->setProperty("before", true);
+        for (QAction* item : updated.findChildren<QAction*>())
+            item->setProperty("before", true);
         updateMenu(updated, first, c.then, choose);
         QMenu fresh;
         renderMenu(fresh, c.then, choose);
         EXPECT_EQ(described(updated, chosen), described(fresh, chosen)) << c.change;
         EXPECT_EQ(updated.findChildren<QMenu*>().size(), fresh.findChildren<QMenu*>().size()) << c.change;
         const QList<QAction*> items = updated.findChildren<QAction*>();
-        EXPECT_EQ(std::ranges::all_of(items, [](QAction* item) { return item->property("before").toBool(); }), c.kept)
+        EXPECT_EQ(std::ranges::all_of(items, [](QAction* item) { return item->property("before").toBool(); }),
+                  c.kept)
             << c.change;
     }
 }

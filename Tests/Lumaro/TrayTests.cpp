@@ -11,8 +11,8 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <cerrno>
-#include <string>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace lumaro {
 namespace {
@@ -45,19 +45,22 @@ TEST(Tray, ACountThatChangesLeavesTheMenusItemsInPlace) {
     Tray tray(Tray::Setup{.model = model, .clock = kit.time, .shell = {}, .scheme = {}, .menuOpening = {}});
     const auto waiting = [&](int count) {
         std::vector<Departure> all;
-        for (int i = 1; i <= count; ++i) all.push_back(test::waiting(std::uint64_t(i), "f" + std::to_string(i) + ".pdf", {}));
+        for (int i = 1; i <= count; ++i)
+            all.push_back(test::waiting(std::uint64_t(i), "f" + std::to_string(i) + ".pdf", {}));
         test::AppModelTestAccess::setDepartures(model, std::move(all));
         tray.refresh();
     };
     waiting(1);
     const QList<QAction*> items = tray.menu()->findChildren<QAction*>();
-    for (QAction* item : items) item->setProperty("before", true);
+    for (QAction* item : items)
+        item->setProperty("before", true);
     const QString status = tray.menu()->actions().front()->text();
     waiting(2);
     EXPECT_NE(tray.menu()->actions().front()->text(), status);
     const QList<QAction*> after = tray.menu()->findChildren<QAction*>();
     EXPECT_EQ(after.size(), items.size());
-    for (QAction* item : after) EXPECT_TRUE(item->property("before").toBool()) << item->text().toStdString();
+    for (QAction* item : after)
+        EXPECT_TRUE(item->property("before").toBool()) << item->text().toStdString();
 }
 
 // The keys the menu shows beside Settings… and Quit Lumaro work while the menu is open.

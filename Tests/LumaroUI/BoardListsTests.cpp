@@ -282,10 +282,12 @@ TEST(DeparturesList, GroupsThatChangePlacesListWhatTheModelHasNow) {
     const auto shown = [](BoardListModel& items) {
         std::vector<std::string> lines;
         for (int i = 0; i < items.rowCount(); ++i) {
-            if (items.kind(i) == BoardListModel::Kind::group) lines.push_back("# " + items.group(i).title.toStdString());
+            if (items.kind(i) == BoardListModel::Kind::group)
+                lines.push_back("# " + items.group(i).title.toStdString());
             if (items.kind(i) != BoardListModel::Kind::row) continue;
             const BoardRow row = items.row(i);
-            lines.push_back((row.name + " | " + row.gate + " | " + row.gateSub + " | " + row.status).toStdString());
+            lines.push_back(
+                (row.name + " | " + row.gate + " | " + row.gateSub + " | " + row.status).toStdString());
         }
         return lines;
     };

@@ -18,7 +18,8 @@ MenuBarMark::IconRequest trayLabel(const TrayLabelInput& input, ColorScheme sche
     // Every count past what the badge spells out is the same picture: thousands of files arriving
     // one turn after another draw it once, not once a turn.
     if (!input.isPaused && input.boardingCount > 0)
-        request.count = static_cast<int>(std::min<std::int64_t>(input.boardingCount, MenuBarMark::badgeMost + 1));
+        request.count =
+            static_cast<int>(std::min<std::int64_t>(input.boardingCount, MenuBarMark::badgeMost + 1));
     request.color = Palette::of(scheme).text();
     request.side = side;
     request.devicePixelRatio = devicePixelRatio;

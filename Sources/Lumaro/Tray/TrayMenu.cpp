@@ -39,9 +39,11 @@ void keepLinesReadable(QMenu& menu) {
                                     float(faint.blueF() + (text.blueF() - faint.blueF()) * t));
     }
     // Setting a palette, even the same one, tells every submenu.
-    if (std::ranges::all_of(std::array{QPalette::Text, QPalette::WindowText, QPalette::ButtonText}, [&](auto role) {
-            return palette.isBrushSet(QPalette::Disabled, role) && palette.color(QPalette::Disabled, role) == readable;
-        }))
+    if (std::ranges::all_of(std::array{QPalette::Text, QPalette::WindowText, QPalette::ButtonText},
+                            [&](auto role) {
+                                return palette.isBrushSet(QPalette::Disabled, role) &&
+                                       palette.color(QPalette::Disabled, role) == readable;
+                            }))
         return;
     for (const auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
         palette.setColor(QPalette::Disabled, role, readable);
@@ -103,7 +105,8 @@ void updateItems(QMenu& menu, const std::vector<MenuEntry>& shown, const std::ve
         }
         if (entry.kind != MenuEntry::Kind::item && entry.kind != MenuEntry::Kind::check) continue;
         if (entry.shortcut != was.shortcut) item.setShortcut(entry.shortcut);
-        if (entry.kind == MenuEntry::Kind::check && entry.checked != was.checked) item.setChecked(entry.checked);
+        if (entry.kind == MenuEntry::Kind::check && entry.checked != was.checked)
+            item.setChecked(entry.checked);
         if (entry.action != was.action) {
             QObject::disconnect(&item, &QAction::triggered, &item, nullptr);
             bind(item, entry.action, choose);
