@@ -27,6 +27,16 @@ TEST(TrayLabel, ThePictureFollowsWhatNeedsSaying) {
     }
 }
 
+// Past what the badge spells out, thousands of files arriving turn after turn are one picture.
+TEST(TrayLabel, EveryCountPastTheBadgesLastNumberIsOnePicture) {
+    const auto withCount = [](std::int64_t count) {
+        return trayLabel({.boardingCount = count}, ColorScheme::light);
+    };
+    EXPECT_EQ(withCount(100), withCount(10'000));
+    EXPECT_EQ(MenuBarMark::badgeText(withCount(10'000).count), "99+");
+    EXPECT_NE(withCount(99), withCount(100));
+}
+
 TEST(TrayLabel, TheMarkTakesTheSchemesTextColour) {
     EXPECT_EQ(trayLabel({}, ColorScheme::light).color, Palette::light.text());
     EXPECT_EQ(trayLabel({}, ColorScheme::dark).color, Palette::dark.text());

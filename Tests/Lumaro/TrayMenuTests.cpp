@@ -1,15 +1,19 @@
 #include "Lumaro/Tray/TrayMenu.h"
 #include "LumaroUI/Look/Contrast.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QKeyEvent>
-#include <QPainter>
-#include <QScreen>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QPainter>
 #include <QPixmap>
+#include <QScreen>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace lumaro {
 namespace {
@@ -57,6 +61,93 @@ TEST(TrayMenu, EveryTextReadsAtFourAndAHalfToOneInBothSchemes) {
             EXPECT_GE(ratio, 4.5) << action->text().toStdString();
         }
         EXPECT_FALSE(menu.actions().front()->isEnabled()) << "the status line is not a command";
+    }
+}
+
+// What a person sees of a menu and what each item does, submenus included.
+std::vector<std::string> described(const QMenu& menu, std::vector<MenuAction>& chosen) {
+    std::vector<std::string> lines;
+    for (QAction* item : menu.actions()) {
+        lines.push_back(item->text().toStdString() + (item->isEnabled() ? "" : " (off)") +
+                        (item->isCheckable() ? (item->isChecked() ? " [x]" : " [ ]") : "") +
+                        (item->isSeparator() ? "---" : "") + " " + item->shortcut().toString().toStdString());
+        if (item->menu()) {
+            for (const std::string& line : described(*item->menu(), chosen))
+                lines.push_back("  " + line);
+        } else if (!item->isSeparator() && item->isEnabled()) {
+            const auto count = chosen.size();
+            item->trigger();
+            lines.push_back(chosen.size() == count + 1
+                                ? "  does " + std::to_string(int(chosen.back().kind)) + " " +
+                                      chosen.back().path
+                                : "  does " + std::to_string(chosen.size() - count) + " things");
+        }
+    }
+    return lines;
+}
+
+// A menu brought up to date shows and does exactly what one drawn afresh does, and keeps its items
+// while only their titles, keys, ticks or actions change.
+TEST(TrayMenu, AnUpdatedMenuIsTheMenuDrawnAfresh) {
+    const auto reveal = [](const char* path) {
+        return MenuEntry{.title = QStringLiteral("Show in Folder"),
+                         .action = {.kind = MenuAction::Kind::revealRecord, .path = path}};
+    };
+    const auto recent = [&](const char* name, const char* path) {
+        return MenuEntry{.kind = MenuEntry::Kind::submenu,
+                         .title = QStringLiteral("Recent Moves"),
+                         .children = {{.kind = MenuEntry::Kind::submenu,
+                                       .title = QString::fromUtf8(name),
+                                       .children = {reveal(path)}}}};
+    };
+    const auto pause = [](bool paused) {
+        return MenuEntry{
+            .kind = MenuEntry::Kind::check,
+            .title = QStringLiteral("Downloads"),
+            .checked = paused,
+            .action = {.kind = MenuAction::Kind::setFolderPaused, .path = "/d", .paused = !paused}};
+    };
+    const MenuEntry quit{.title = QStringLiteral("Quit Lumaro"),
+                         .shortcut = QKeySequence(QStringLiteral("Ctrl+Q")),
+                         .action = {.kind = MenuAction::Kind::quit}};
+    const auto status = [](const char* text) {
+        return MenuEntry{.kind = MenuEntry::Kind::line, .title = text};
+    };
+    const std::vector<MenuEntry> first{status("1 waiting"),
+                                       recent("a.pdf → Docs", "/a"),
+                                       pause(false),
+                                       {.kind = MenuEntry::Kind::separator},
+                                       quit};
+    const struct {
+        const char* change;
+        std::vector<MenuEntry> then;
+        bool kept;
+    } cases[] = {
+        {"the status line", {status("2 waiting"), first[1], first[2], first[3], first[4]}, true},
+        {"a recent move", {first[0], recent("b&c.pdf → Music", "/b"), first[2], first[3], first[4]}, true},
+        {"a tick and its action", {first[0], first[1], pause(true), first[3], first[4]}, true},
+        {"a key", {first[0], first[1], first[2], first[3], MenuEntry{quit.kind, quit.title}}, true},
+        {"nothing", first, true},
+        {"an item more", {first[0], first[1], first[2], first[2], first[3], first[4]}, false},
+        {"an item less", {first[0], first[2], first[3], first[4]}, false},
+        {"a kind", {first[0], first[1], first[2], status("Quit"), first[4]}, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<MenuAction> chosen;
+        const auto choose = [&](const MenuAction& action) { chosen.push_back(action); };
+        QMenu updated;
+        renderMenu(updated, first, choose);
+        for (QAction* item : updated.findChildren<QAction*>())
+            item->setProperty("before", true);
+        updateMenu(updated, first, c.then, choose);
+        QMenu fresh;
+        renderMenu(fresh, c.then, choose);
+        EXPECT_EQ(described(updated, chosen), described(fresh, chosen)) << c.change;
+        EXPECT_EQ(updated.findChildren<QMenu*>().size(), fresh.findChildren<QMenu*>().size()) << c.change;
+        const QList<QAction*> items = updated.findChildren<QAction*>();
+        EXPECT_EQ(std::ranges::all_of(items, [](QAction* item) { return item->property("before").toBool(); }),
+                  c.kept)
+            << c.change;
     }
 }
 

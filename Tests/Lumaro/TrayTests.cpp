@@ -4,6 +4,7 @@
 #include "Platform/System/Sys.h"
 #include "Support/ModelKit/ModelKit.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QScreen>
@@ -11,6 +12,7 @@
 #include <QTest>
 #include <cerrno>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace lumaro {
 namespace {
@@ -34,6 +36,31 @@ TEST(Tray, RebuildingTheMenuLeavesNothingBehind) {
     QCoreApplication::processEvents();
     EXPECT_EQ(submenus(), submenusOnce);
     EXPECT_EQ(objects(), objectsOnce);
+}
+
+// Files arriving change the menu's counts on every turn; the items stay and only their titles change.
+TEST(Tray, ACountThatChangesLeavesTheMenusItemsInPlace) {
+    test::ModelKit kit;
+    AppModel& model = kit.build(test::ModelOptions().alreadyWelcomed());
+    Tray tray(Tray::Setup{.model = model, .clock = kit.time, .shell = {}, .scheme = {}, .menuOpening = {}});
+    const auto waiting = [&](int count) {
+        std::vector<Departure> all;
+        for (int i = 1; i <= count; ++i)
+            all.push_back(test::waiting(std::uint64_t(i), "f" + std::to_string(i) + ".pdf", {}));
+        test::AppModelTestAccess::setDepartures(model, std::move(all));
+        tray.refresh();
+    };
+    waiting(1);
+    const QList<QAction*> items = tray.menu()->findChildren<QAction*>();
+    for (QAction* item : items)
+        item->setProperty("before", true);
+    const QString status = tray.menu()->actions().front()->text();
+    waiting(2);
+    EXPECT_NE(tray.menu()->actions().front()->text(), status);
+    const QList<QAction*> after = tray.menu()->findChildren<QAction*>();
+    EXPECT_EQ(after.size(), items.size());
+    for (QAction* item : after)
+        EXPECT_TRUE(item->property("before").toBool()) << item->text().toStdString();
 }
 
 // The keys the menu shows beside Settings… and Quit Lumaro work while the menu is open.

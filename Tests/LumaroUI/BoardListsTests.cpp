@@ -272,6 +272,40 @@ TEST(DeparturesList, FilesThatComeAndGoAreInsertedAndRemovedInPlace) {
     EXPECT_EQ(resets, 0);
 }
 
+// A file arriving in an older group brings that group to the top and lays the list out again; the list
+// then reads exactly as one built afresh, a file that changed meanwhile included.
+TEST(DeparturesList, GroupsThatChangePlacesListWhatTheModelHasNow) {
+    BoardModel board;
+    std::vector<Departure> files = test::sampleDepartures(board);
+    board.setDepartures(files);
+    DeparturesList list(board.model(), board.now(), pal);
+    const auto shown = [](BoardListModel& items) {
+        std::vector<std::string> lines;
+        for (int i = 0; i < items.rowCount(); ++i) {
+            if (items.kind(i) == BoardListModel::Kind::group)
+                lines.push_back("# " + items.group(i).title.toStdString());
+            if (items.kind(i) != BoardListModel::Kind::row) continue;
+            const BoardRow row = items.row(i);
+            lines.push_back(
+                (row.name + " | " + row.gate + " | " + row.gateSub + " | " + row.status).toStdString());
+        }
+        return lines;
+    };
+    int resets = 0;
+    QObject::connect(list.items(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    const auto groups = board.model().departureGroups();
+    ASSERT_GE(groups.size(), 2U);
+    const std::string oldestGate = groups.back().id;
+    files[1].failure = "The disk is full.";
+    files.push_back(test::waiting(900, "late.pdf", test::proposal(oldestGate)));
+    board.setDepartures(files);
+
+    DeparturesList fresh(board.model(), board.now(), pal);
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(list.items()->group(0).title.toStdString(), oldestGate);
+    EXPECT_EQ(shown(*list.items()), shown(*fresh.items()));
+}
+
 // What a click on a waiting file's row does, by the keys held and whether a selection exists. The files
 // are not on disk: a move that runs says the file is gone.
 TEST(DeparturesList, ClickRulesByKeysAndSelection) {

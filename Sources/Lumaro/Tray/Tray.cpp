@@ -23,9 +23,9 @@ Tray::Tray(Setup setup, QObject* parent)
     : QObject(parent), setup_(std::move(setup)), menu_(std::make_unique<QMenu>()) {
     connect(menu_.get(), &QMenu::aboutToShow, this, [this] {
         if (setup_.menuOpening) setup_.menuOpening();
-        rebuildMenu();
+        rebuildMenu(menuInput(setup_.model, setup_.clock.now()));
     });
-    rebuildMenu();
+    rebuildMenu(menuInput(setup_.model, setup_.clock.now()));
     AppKeys::takeItemKeys(*menu_);
 
     icon_ = new QSystemTrayIcon(this);
@@ -80,7 +80,7 @@ void Tray::refresh() {
     }
     icon_->setToolTip(ShownText::trayToolTip(input.status));
     if (menu_->isVisible()) return;
-    rebuildMenu();
+    rebuildMenu(input);
 }
 
 QIcon Tray::iconFor(const MenuBarMark::IconRequest& request) {
@@ -91,11 +91,12 @@ QIcon Tray::iconFor(const MenuBarMark::IconRequest& request) {
     return icons_.front().second;
 }
 
-void Tray::rebuildMenu() {
-    clearMenu(*menu_);
+void Tray::rebuildMenu(const MenuInput& input) {
+    std::vector<MenuEntry> entries = MenuContent::build(input);
     MenuDispatch dispatch{setup_.model, setup_.shell};
-    renderMenu(*menu_, MenuContent::build(menuInput(setup_.model, setup_.clock.now())),
+    updateMenu(*menu_, shownEntries_, entries,
                [this, dispatch](const MenuAction& action) { dispatch(action, setup_.clock.now()); });
+    shownEntries_ = std::move(entries);
 }
 
 } // namespace lumaro

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QMenu;
 class QSystemTrayIcon;
@@ -51,10 +52,12 @@ private:
     // Once per turn of the main loop however often the model changed in it: a thousand files
     // arriving together redraw the picture and rebuild the menu once, not a thousand times.
     void refreshSoon();
-    void rebuildMenu();
+    void rebuildMenu(const MenuInput& input);
 
     Setup setup_;
     std::unique_ptr<QMenu> menu_;
+    // What the menu shows now: a rebuild changes only what differs from it.
+    std::vector<MenuEntry> shownEntries_;
     QSystemTrayIcon* icon_ = nullptr;
     bool shown_ = false;
     bool refreshQueued_ = false;

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <algorithm>
+#include <array>
 
 namespace lumaro {
 namespace {
@@ -37,6 +38,13 @@ void keepLinesReadable(QMenu& menu) {
                                     float(faint.greenF() + (text.greenF() - faint.greenF()) * t),
                                     float(faint.blueF() + (text.blueF() - faint.blueF()) * t));
     }
+    // Setting a palette, even the same one, tells every submenu.
+    if (std::ranges::all_of(std::array{QPalette::Text, QPalette::WindowText, QPalette::ButtonText},
+                            [&](auto role) {
+                                return palette.isBrushSet(QPalette::Disabled, role) &&
+                                       palette.color(QPalette::Disabled, role) == readable;
+                            }))
+        return;
     for (const auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
         palette.setColor(QPalette::Disabled, role, readable);
     menu.setPalette(palette);
@@ -67,6 +75,55 @@ protected:
         return false;
     }
 };
+
+// Whether `entries` fit the items a menu drawn from `shown` has: the same kinds in the same order, so
+// that each entry has its own item there.
+bool sameShape(const std::vector<MenuEntry>& shown, const std::vector<MenuEntry>& entries) {
+    return std::ranges::equal(shown, entries, [](const MenuEntry& a, const MenuEntry& b) {
+        return a.kind == b.kind && sameShape(a.children, b.children);
+    });
+}
+
+// The item itself is the connection's receiver, so that its action can be swapped without touching
+// the menu's own connections to it.
+void bind(QAction& item, const MenuAction& chosen, const std::function<void(const MenuAction&)>& choose) {
+    QObject::connect(&item, &QAction::triggered, &item, [choose, chosen] { choose(chosen); });
+}
+
+void updateItems(QMenu& menu, const std::vector<MenuEntry>& shown, const std::vector<MenuEntry>& entries,
+                 const std::function<void(const MenuAction&)>& choose) {
+    keepLinesReadable(menu);
+    const QList<QAction*> items = menu.actions();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const MenuEntry& was = shown[i];
+        const MenuEntry& entry = entries[i];
+        QAction& item = *items[qsizetype(i)];
+        if (entry.title != was.title) item.setText(ShownText::menuTitle(entry.title));
+        if (entry.kind == MenuEntry::Kind::submenu) {
+            updateItems(*item.menu(), was.children, entry.children, choose);
+            continue;
+        }
+        if (entry.kind != MenuEntry::Kind::item && entry.kind != MenuEntry::Kind::check) continue;
+        if (entry.shortcut != was.shortcut) item.setShortcut(entry.shortcut);
+        if (entry.kind == MenuEntry::Kind::check && entry.checked != was.checked)
+            item.setChecked(entry.checked);
+        if (entry.action != was.action) {
+            QObject::disconnect(&item, &QAction::triggered, &item, nullptr);
+            bind(item, entry.action, choose);
+        }
+    }
+}
+
+bool countsMatch(const QMenu& menu, const std::vector<MenuEntry>& entries) {
+    const QList<QAction*> items = menu.actions();
+    if (std::size_t(items.size()) != entries.size()) return false;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].kind != MenuEntry::Kind::submenu) continue;
+        const QMenu* sub = items[qsizetype(i)]->menu();
+        if (!sub || !countsMatch(*sub, entries[i].children)) return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -104,12 +161,22 @@ void renderMenu(QMenu& menu, const std::vector<MenuEntry>& entries,
                 action->setCheckable(true);
                 action->setChecked(entry.checked);
             }
-            QObject::connect(action, &QAction::triggered, &menu,
-                             [choose, chosen = entry.action] { choose(chosen); });
+            bind(*action, entry.action, choose);
             break;
         }
         }
     }
+}
+
+void updateMenu(QMenu& menu, const std::vector<MenuEntry>& shown, const std::vector<MenuEntry>& entries,
+                const std::function<void(const MenuAction&)>& choose) {
+    if (shown == entries && countsMatch(menu, entries)) return;
+    if (sameShape(shown, entries) && countsMatch(menu, entries)) {
+        updateItems(menu, shown, entries, choose);
+        return;
+    }
+    clearMenu(menu);
+    renderMenu(menu, entries, choose);
 }
 
 } // namespace lumaro

@@ -18,4 +18,11 @@ void clearMenu(QMenu& menu);
 void renderMenu(QMenu& menu, const std::vector<MenuEntry>& entries,
                 const std::function<void(const MenuAction&)>& choose);
 
+// Brings `menu`, drawn from `shown`, to `entries`. While the two have the same items and submenus in the
+// same places, the titles, keys, ticks and actions that differ are changed on the items already there:
+// the tray asks for its menu on every turn the model changes, and a drop of thousands of files changes
+// little but a count. Anything else draws the menu anew.
+void updateMenu(QMenu& menu, const std::vector<MenuEntry>& shown, const std::vector<MenuEntry>& entries,
+                const std::function<void(const MenuAction&)>& choose);
+
 } // namespace lumaro

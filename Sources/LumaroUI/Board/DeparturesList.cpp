@@ -16,6 +16,7 @@
 #include <cmath>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace lumaro {
@@ -189,12 +190,23 @@ public:
                 endInsertRows();
                 j = end;
             } else {
-                // Something moved: the list is laid out again.
+                // Something moved: the list is laid out again. Its groups follow their newest file, so
+                // files arriving in many groups reorder them on most turns; the rows that did not
+                // change are kept rather than copied again.
+                std::unordered_map<std::uint64_t, std::size_t> at;
+                for (std::size_t k = 0; k < items_.size(); ++k)
+                    if (items_[k]->kind == Kind::row) at.emplace(items_[k]->file.id(), k);
                 beginResetModel();
-                items_.clear();
-                items_.reserve(next.size());
-                for (const Next& item : next)
-                    items_.push_back(item.item());
+                std::vector<std::unique_ptr<Item>> laidOut;
+                laidOut.reserve(next.size());
+                for (const Next& item : next) {
+                    const auto old = item.kind == Kind::row ? at.find(item.file->id()) : at.end();
+                    if (old != at.end() && items_[old->second] && item.shownAs(*items_[old->second]))
+                        laidOut.push_back(std::move(items_[old->second]));
+                    else
+                        laidOut.push_back(item.item());
+                }
+                items_ = std::move(laidOut);
                 endResetModel();
                 return;
             }
@@ -308,7 +320,11 @@ public:
 
 private:
     [[nodiscard]] std::vector<Next> listed(const std::vector<AppModel::DepartureGroupIndex>& groups) const {
+        std::size_t count = 1;
+        for (const AppModel::DepartureGroupIndex& g : groups)
+            count += 1 + g.items.size();
         std::vector<Next> items;
+        items.reserve(count);
         for (const AppModel::DepartureGroupIndex& g : groups) {
             items.push_back({Kind::group, &g, nullptr});
             for (const std::size_t i : g.items)

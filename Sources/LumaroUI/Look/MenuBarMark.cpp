@@ -157,7 +157,7 @@ bool paint(QPainter& painter, const QRectF& rect, const QColor& color) {
 }
 
 QString badgeText(int count) {
-    return count > 99 ? QStringLiteral("99+") : QString::number(count);
+    return count > badgeMost ? QStringLiteral("99+") : QString::number(count);
 }
 
 QImage icon(const IconRequest& request) {
@@ -177,7 +177,10 @@ QImage icon(const IconRequest& request) {
         painter.save();
         painter.translate(box.topLeft());
         painter.scale(scale, scale);
-        (void)paint(painter, QRectF(QPointF(0, 0), size), request.color);
+        // The mark's outline comes from joining and cutting paths, the dearest part of the picture; the
+        // badge changes far more often than the mark.
+        static const QPainterPath mark = path(QRectF(QPointF(0, 0), size));
+        painter.fillPath(mark, request.color);
         painter.restore();
     } else {
         Symbols::paint(painter, request.symbol.toStdString(), QRectF(0, 0, side, side), request.color);

@@ -47,6 +47,9 @@ struct IconRequest {
 
 [[nodiscard]] QImage icon(const IconRequest& request);
 
+// The largest count the badge spells out; any larger reads "99+".
+inline constexpr int badgeMost = 99;
+
 // The badge's text: the count, or "99+" beyond what fits.
 [[nodiscard]] QString badgeText(int count);
 

@@ -5,6 +5,7 @@
 #include "LumaroUI/Model/AppModel.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace lumaro {
 
@@ -70,15 +71,16 @@ const Departure* AppModel::departure(std::uint64_t id) const {
 
 std::vector<AppModel::DepartureGroupIndex> AppModel::departureGroupIndices() const {
     std::vector<DepartureGroupIndex> groups;
+    // The open board reads this every turn of a drop: thousands of files over a hundred gates.
+    std::unordered_map<std::string_view, std::size_t> byGate;
     for (std::size_t i = departures_.size(); i-- > 0;) {
         const Departure& d = departures_[i];
         if ((d.status == Departure::Status::departed && d.automatic) || d.status == Departure::Status::held)
             continue;
         const std::string_view key = d.proposal ? std::string_view(d.proposal->gate) : kUnsorted;
-        const auto group =
-            std::ranges::find_if(groups, [&](const DepartureGroupIndex& g) { return g.id == key; });
-        if (group != groups.end()) {
-            group->items.push_back(i);
+        const auto [group, added] = byGate.try_emplace(key, groups.size());
+        if (!added) {
+            groups[group->second].items.push_back(i);
             continue;
         }
         groups.push_back(
