@@ -4,11 +4,11 @@
 #include "Support/ModelKit/VirtualTime.h"
 #include "Support/TempDir.h"
 
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
-#include <map>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace lumaro {
 namespace {
@@ -17,7 +17,8 @@ using namespace std::chrono_literals;
 
 class SettlerTest : public testing::Test {
 protected:
-    Settler settler{time, time,
+    Settler settler{time,
+                    time,
                     {.reservedForDownload = [this](const std::string&) { return reserved; },
                      .ready = [this](const std::string& path) { ready.push_back(path); }}};
 
@@ -122,9 +123,9 @@ TEST(SettlerTurns, FilesDueTogetherAreReadAFewDozenPerTurnAndOnTime) {
     std::map<int, int> readyInTurn;
     std::vector<Date> readyAt;
     Settler settler(time, turns, {.ready = [&](const std::string&) {
-                                      ++readyInTurn[turns.turn];
-                                      readyAt.push_back(time.now());
-                                  }});
+                        ++readyInTurn[turns.turn];
+                        readyAt.push_back(time.now());
+                    }});
     test::TempDir dir;
     constexpr int kFiles = 3 * Settler::filesPerTurn + 5;
     const Date started = time.now();

@@ -49,8 +49,8 @@ std::optional<FileFacts> FileFacts::read(const std::string& path, Date now) {
     return read(AT_FDCWD, path, path, now, look);
 }
 
-std::optional<FileFacts> FileFacts::read(int folder, const std::string& name, const std::string& path, Date now,
-                                         std::optional<sys::FileStat>& look) {
+std::optional<FileFacts> FileFacts::read(int folder, const std::string& name, const std::string& path,
+                                         Date now, std::optional<sys::FileStat>& look) {
     // Every fact comes through one descriptor: a download renamed or replaced meanwhile cannot lend
     // its attributes to another file's number and size. Opened straight for reading: never through a
     // link, non-blocking so a FIFO cannot hold us, and without taking a terminal.

@@ -35,8 +35,9 @@ struct FileFacts {
     // The same for `name` inside the folder open as `folder` (AT_FDCWD: `name` is the path), `path`
     // being the whole path. `look` receives the look at the name the checks begin with (nothing when
     // nothing is there): a caller watching the file's size and date takes it as one of its readings.
-    [[nodiscard]] static std::optional<FileFacts> read(int folder, const std::string& name, const std::string& path,
-                                                       Date now, std::optional<sys::FileStat>& look);
+    [[nodiscard]] static std::optional<FileFacts> read(int folder, const std::string& name,
+                                                       const std::string& path, Date now,
+                                                       std::optional<sys::FileStat>& look);
 };
 
 // Whether a file's data lives elsewhere (a cloud placeholder). Linux file systems have none.

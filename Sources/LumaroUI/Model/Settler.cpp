@@ -1,7 +1,7 @@
 #include "LumaroUI/Model/Settler.h"
 
-#include "LumaroUI/Model/FileDates.h"
 #include "LumaroCore/Facts/Paths.h"
+#include "LumaroUI/Model/FileDates.h"
 #include "Platform/System/FileStat.h"
 #include "Platform/System/Sys.h"
 

@@ -2,8 +2,8 @@
 
 #include "LumaroCore/Common/Date.h"
 #include "LumaroCore/Facts/FileFacts.h"
-#include "LumaroUI/Model/Seams/TimeSource.h"
 #include "LumaroUI/Model/Seams/Scheduler.h"
+#include "LumaroUI/Model/Seams/TimeSource.h"
 #include "Platform/System/UniqueFd.h"
 
 #include <cstdint>
@@ -103,7 +103,7 @@ private:
     std::uint64_t started_ = 0;
     ScheduledTask timer_;
     std::vector<std::pair<std::string, sys::UniqueFd>> folders_; // of this turn
-    std::string name_; // of the file read now
+    std::string name_;                                           // of the file read now
     std::optional<Date> armedFor_;
 };
 
