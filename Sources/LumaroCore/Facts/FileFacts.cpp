@@ -45,16 +45,27 @@ std::optional<std::string> FileFacts::sourceHost() const {
 }
 
 std::optional<FileFacts> FileFacts::read(const std::string& path, Date now) {
+    std::optional<sys::FileStat> look;
+    return read(AT_FDCWD, path, path, now, look);
+}
+
+std::optional<FileFacts> FileFacts::read(int folder, const std::string& name, const std::string& path,
+                                         Date now, std::optional<sys::FileStat>& look) {
     // Every fact comes through one descriptor: a download renamed or replaced meanwhile cannot lend
     // its attributes to another file's number and size. Opened straight for reading: never through a
     // link, non-blocking so a FIFO cannot hold us, and without taking a terminal.
     // Only what the name shows as a regular file is opened at all: opening a FIFO would let a writer
     // waiting at its end go on to a broken pipe, and opening a device can act on it.
-    if (const auto named = sys::statPath(path, false); !named || !named->isRegular()) return std::nullopt;
+    look = sys::statAt(folder, name);
+    if (!look || !look->isRegular()) return std::nullopt;
     auto& c = sys::calls();
-    sys::UniqueFd fd(c.open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
+    const auto open = [&](int flags) {
+        return sys::UniqueFd(folder == AT_FDCWD ? c.open(name.c_str(), flags, 0)
+                                                : c.openat(folder, name.c_str(), flags, 0));
+    };
+    sys::UniqueFd fd = open(O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     // A file we may not read still has a number and a size, and no attributes we could read anyway.
-    if (!fd && errno == EACCES) fd = sys::UniqueFd(c.open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0));
+    if (!fd && errno == EACCES) fd = open(O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (!fd) return std::nullopt;
     const auto stat = sys::statFd(fd.get());
     if (!stat || !stat->isRegular()) return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "LumaroCore/Common/Date.h"
 #include "LumaroCore/Facts/FileKind.h"
+#include "Platform/System/FileStat.h"
 
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
@@ -31,6 +32,12 @@ struct FileFacts {
     // The facts of a regular file at `path` (a link is not followed), or nothing for a folder, a link,
     // a device, a missing path or a placeholder whose data is elsewhere. Reads no contents.
     [[nodiscard]] static std::optional<FileFacts> read(const std::string& path, Date now);
+    // The same for `name` inside the folder open as `folder` (AT_FDCWD: `name` is the path), `path`
+    // being the whole path. `look` receives the look at the name the checks begin with (nothing when
+    // nothing is there): a caller watching the file's size and date takes it as one of its readings.
+    [[nodiscard]] static std::optional<FileFacts> read(int folder, const std::string& name,
+                                                       const std::string& path, Date now,
+                                                       std::optional<sys::FileStat>& look);
 };
 
 // Whether a file's data lives elsewhere (a cloud placeholder). Linux file systems have none.

@@ -85,10 +85,8 @@ void AppModel::arriveReady(const std::string& path) {
     if (!found || !found->ready) return;
     // Kept among the settling until now, so a save in between still resumes from before it.
     const Settler::File file = *settler_.take(path);
-    const std::optional<std::string>& front = file.front;
-    const bool settled = file.settled;
-    const auto facts = FileFacts::read(path, clock_.now());
-    if (facts) arrive(*facts, front, settled, file.born);
+    // Nothing to arrive when the last reading found no regular file.
+    if (file.facts) arrive(*file.facts, file.front, file.settled, file.born);
 }
 
 void AppModel::arriveQueued() {

@@ -1,10 +1,13 @@
 #include "LumaroUI/Model/Settler.h"
 
+#include "LumaroCore/Facts/Paths.h"
 #include "LumaroUI/Model/FileDates.h"
 #include "Platform/System/FileStat.h"
+#include "Platform/System/Sys.h"
 
 #include <algorithm>
 #include <chrono>
+#include <fcntl.h>
 
 namespace lumaro {
 
@@ -80,10 +83,12 @@ void Settler::round() {
     const Date now = clock_.now();
     const auto deadline = std::chrono::steady_clock::now() + kRoundBudget;
     // What is due and left unread here is due still: the timer runs again at once.
-    while (!due_.empty() && due_.begin()->first.first <= now && std::chrono::steady_clock::now() < deadline) {
+    for (int read = 0; read < filesPerTurn && !due_.empty() && due_.begin()->first.first <= now &&
+                       std::chrono::steady_clock::now() < deadline;
+         ++read) {
         auto node = due_.extract(due_.begin());
         auto& [path, file] = *node.mapped();
-        switch (read(path, file)) {
+        switch (this->read(path, file, folderOf(path))) {
         case Reading::again: {
             // A round that ran late does not read a file twice to catch up.
             Slot next{node.key().first + interval, node.key().second};
@@ -105,11 +110,40 @@ void Settler::round() {
         }
         }
     }
+    folders_.clear();
     arm();
 }
 
-Settler::Reading Settler::read(const std::string& path, File& file) {
-    const auto stat = sys::statPath(path, false);
+int Settler::folderOf(const std::string& path) {
+    std::string folder = Paths::parent(path);
+    for (const auto& [name, fd] : folders_) {
+        if (name == folder) return fd.valid() ? fd.get() : AT_FDCWD;
+    }
+    // Opened only to look into: a folder the user may not list can still be looked into by name.
+    sys::UniqueFd fd(sys::calls().open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
+    const int opened = fd.valid() ? fd.get() : AT_FDCWD;
+    folders_.emplace_back(std::move(folder), std::move(fd));
+    return opened;
+}
+
+Settler::Reading Settler::read(const std::string& path, File& file, int folder) {
+    // Without the folder open, the name is the whole path. Written to the same place every time.
+    std::string& name = name_;
+    if (folder == AT_FDCWD) {
+        name.assign(path);
+    } else {
+        name.assign(path, path.rfind('/') + 1);
+    }
+    // The reading that may be the last one is the facts' own look at the file: one look serves both,
+    // and the facts are those of the file the readings found steady.
+    const bool mayBeLast = file.rounds >= maxRounds || (file.stable + 1 >= stableReadings && !file.writing);
+    std::optional<sys::FileStat> stat;
+    std::optional<FileFacts> facts;
+    if (mayBeLast) {
+        facts = FileFacts::read(folder, name, path, clock_.now(), stat);
+    } else {
+        stat = sys::statAt(folder, name);
+    }
     if (!stat) return Reading::gone;
     const auto now = reading(*stat);
     if (stat->born) file.born = dateOf(*stat->born);
@@ -129,6 +163,7 @@ Settler::Reading Settler::read(const std::string& path, File& file) {
     }
     file.settled = file.stable >= stableReadings;
     file.ready = true;
+    file.facts = std::move(facts);
     return Reading::done;
 }
 

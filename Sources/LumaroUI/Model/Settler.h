@@ -1,8 +1,10 @@
 #pragma once
 
 #include "LumaroCore/Common/Date.h"
-#include "LumaroUI/Model/Seams/TimeSource.h"
+#include "LumaroCore/Facts/FileFacts.h"
 #include "LumaroUI/Model/Seams/Scheduler.h"
+#include "LumaroUI/Model/Seams/TimeSource.h"
+#include "Platform/System/UniqueFd.h"
 
 #include <cstdint>
 #include <functional>
@@ -11,13 +13,15 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace lumaro {
 
 // New files in a watched folder, read again and again until they stop changing. Every file is read
 // at its own pace (each 900 ms from its start), but the files due together are read in one round on
-// one timer: thousands of files landing at once cost one task per round, not one timer each.
-// Main thread only.
+// one timer: thousands of files landing at once cost one task per round, not one timer each. A round
+// reads a few dozen files per turn of the main loop and goes on in the next, so that however many
+// are due, the rest of the program keeps its turns. Main thread only.
 class Settler final {
 public:
     // A new file is read this often until it stops changing.
@@ -26,6 +30,8 @@ public:
     static constexpr int stableReadings = 2;
     // After this many readings the file arrives anyway, but never moves on its own.
     static constexpr int maxRounds = 119;
+    // The most files one turn of the main loop reads; the rest of a round follows in the next turn.
+    static constexpr int filesPerTurn = 64;
 
     struct File {
         Date added{}; // when the file was added to its folder
@@ -42,6 +48,9 @@ public:
         bool settled = false;
         // The birth time the readings found, where the file system keeps one.
         std::optional<Date> born;
+        // Read with the last reading, in the same look at the file; nothing when no regular file was
+        // there to read.
+        std::optional<FileFacts> facts;
         // The settler's own: when its next reading is due, and its place among those due together.
         std::optional<std::pair<Date, std::uint64_t>> due;
 
@@ -80,7 +89,9 @@ private:
 
     void arm();
     void round();
-    [[nodiscard]] Reading read(const std::string& path, File& file);
+    [[nodiscard]] Reading read(const std::string& path, File& file, int folder);
+    // The folder of `path` open for looking into, once per turn; AT_FDCWD when it cannot be opened.
+    int folderOf(const std::string& path);
 
     const TimeSource& clock_;
     Scheduler& scheduler_;
@@ -91,6 +102,8 @@ private:
     std::map<Slot, std::pair<const std::string, File>*> due_;
     std::uint64_t started_ = 0;
     ScheduledTask timer_;
+    std::vector<std::pair<std::string, sys::UniqueFd>> folders_; // of this turn
+    std::string name_;                                           // of the file read now
     std::optional<Date> armedFor_;
 };
 
