@@ -42,10 +42,7 @@ std::optional<Read> readNow(const std::string& path) {
     if (!read || !after || !sameFile(*before, *after)) return std::nullopt;
     const auto bytes = std::make_shared<const std::string>(std::move(*read));
     StateReading reading = LumaroState::readAllButHistory(*bytes);
-    std::shared_future<std::optional<HistoryReading>> history;
-    if (reading.historyLeft)
-        history = std::async(std::launch::async, [bytes] { return LumaroState::readHistory(*bytes); }).share();
-    return Read{*after, Taken{bytes, std::move(reading), std::move(history)}};
+    return Read{*after, Taken{bytes, std::move(reading)}};
 }
 
 } // namespace

@@ -2,15 +2,14 @@
 
 #include "LumaroCore/Records/LumaroState.h"
 
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
 
 // The state file read and parsed on a thread of its own while the application starts, so that the
-// store's first load need not wait for it; its history is read on another one after the rest, so that
-// the first load waits for the rest only. Reading changes nothing; only a file still as it was read
-// is taken, so a save made meanwhile (by a copy that was just quitting) is never passed over.
+// store's first load need not wait for it; its history is left for the store to decode when asked.
+// Reading changes nothing; only a file still as it was read is taken, so a save made meanwhile (by a
+// copy that was just quitting) is never passed over.
 namespace lumaro::StatePreread {
 
 // Starts reading the state file at `path`; once per run.
@@ -18,8 +17,7 @@ void start(const std::string& path);
 
 struct Taken {
     std::shared_ptr<const std::string> bytes;
-    StateReading reading;                             // as LumaroState::readAllButHistory gives it
-    std::shared_future<std::optional<HistoryReading>> history; // when the reading left it
+    StateReading reading; // as LumaroState::readAllButHistory gives it
 };
 
 // What start() read at `path`, once, while the file there is still the one read; else nothing.

@@ -71,14 +71,6 @@ LumaroState Store::loadAllButHistory(const std::string& home) {
     if (auto taken = StatePreread::take(path_)) {
         bytes = std::move(taken->bytes);
         reading = std::move(taken->reading);
-        if (reading.historyLeft)
-            history_ = [read = std::move(taken->history)]() -> std::optional<HistoryReading> {
-                try {
-                    return read.get();
-                } catch (...) {
-                    return std::nullopt;
-                }
-            };
     } else {
         auto read = sys::readRegularFile(path_, maxFileBytes);
         if (!read) {
@@ -91,14 +83,15 @@ LumaroState Store::loadAllButHistory(const std::string& home) {
         }
         bytes = std::make_shared<const std::string>(std::move(*read));
         reading = LumaroState::readAllButHistory(*bytes);
-        if (reading.historyLeft) history_ = [bytes] { return LumaroState::readHistory(*bytes); };
     }
     if (!reading.state) {
         problem_ = LoadProblem{.reason = std::move(reading.problem)};
         if (!backUp(*bytes)) protectsExisting_ = true;
         return LumaroState::fresh(home);
     }
-    if (history_) historyBytes_ = bytes;
+    // Decoded when asked for, on the asking thread: decoded meanwhile on a thread of its own, it
+    // slowed the rest of the start down (its page faults contend with the loading of Qt's libraries).
+    if (reading.historyLeft) historyBytes_ = bytes;
     if (reading.dropped() > 0) {
         // The next save would lose those records for good: they stay in the copy.
         problem_ = LoadProblem{.reason = std::string(kSomeLeftOut),
@@ -111,9 +104,9 @@ LumaroState Store::loadAllButHistory(const std::string& home) {
 }
 
 std::vector<MoveRecord> Store::loadHistory() {
-    if (!history_) return {};
-    std::optional<HistoryReading> reading = std::exchange(history_, nullptr)();
-    const std::shared_ptr<const std::string> bytes = std::move(historyBytes_);
+    if (!historyBytes_) return {};
+    const std::shared_ptr<const std::string> bytes = std::exchange(historyBytes_, nullptr);
+    std::optional<HistoryReading> reading = LumaroState::readHistory(*bytes);
     if (!reading) {
         // Text that read whole a moment ago: never written over when it does not read again.
         problem_ = LoadProblem{.reason = "its history could not be read"};

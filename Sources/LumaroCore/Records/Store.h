@@ -68,9 +68,9 @@ public:
     // The same, except that the history may be left to loadHistory (historyPending() then says so):
     // the state has none until then, and a save before it would write the file without its history.
     [[nodiscard]] LumaroState loadAllButHistory(const std::string& home);
-    [[nodiscard]] bool historyPending() const { return static_cast<bool>(history_); }
-    // The history loadAllButHistory left, waiting for it while another thread reads it; once. Entries
-    // that cannot be read are told by problem() and the file is copied, as load does.
+    [[nodiscard]] bool historyPending() const { return historyBytes_ != nullptr; }
+    // The history loadAllButHistory left, decoded now; once. Entries that cannot be read are told by
+    // problem() and the file is copied, as load does.
     [[nodiscard]] std::vector<MoveRecord> loadHistory();
     // Returns at once; the newest state handed in is written when the delay has passed.
     void save(LumaroState state);
@@ -105,8 +105,7 @@ private:
     bool scheduled_ = false;                          // worker only
     std::function<void(int)> writeFailed_;            // worker only
     std::function<void(const LumaroState&)> written_; // worker only
-    std::function<std::optional<HistoryReading>()> history_; // while the history is still to come
-    std::shared_ptr<const std::string> historyBytes_;         // the file read, for a copy of it
+    std::shared_ptr<const std::string> historyBytes_; // the file read, while its history is to come
     std::optional<LoadProblem> problem_;
     std::optional<std::string> recoveredFrom_;
     std::atomic<bool> protectsExisting_ = false;
