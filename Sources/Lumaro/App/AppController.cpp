@@ -197,7 +197,7 @@ AppController::AppController(LaunchEnvironment environment, QObject* parent)
                         // A reading is read-only and useless once we quit: a quit does not wait for
                         // one under way (main ends the process past the text engine's teardown).
                         .textReader = std::make_shared<TextReader>(OperationQueue::AtEnd::leaveRunning),
-                        // Read while the tray icon is made; taken in once it is drawn.
+                        // Decoded once the tray icon is drawn: its first picture needs none of it.
                         .historyLater = true};
     model_ = std::make_unique<AppModel>(ModelSeams{clock_, *scheduler_, *executor_}, std::move(setup));
     ShellLog::startupStep("state read, model made");
