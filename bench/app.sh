@@ -13,6 +13,8 @@
 #          context switches of all their threads, voluntary and not (/proc/<pid>/task/*/status).
 #          The time to the icon is from starting the process to one of its windows sitting viewable
 #          inside the tray host's panel (bench/tray_wait asks the X server every millisecond).
+#          LUMARO_BEFORE=<program>: another build of Lumaro (an older one) takes the same turns, and its
+#          medians, ratios and steps are printed beside the others.
 # tags     TAG_FILES files (default 50) written into Downloads one a second. For each, from just after
 #          it was closed to the first drawing of its tag (Lumaro's debug line "tag drawn", stamped with
 #          the monotonic clock), less the settling the model waits on purpose: its first reading 900 ms
@@ -69,6 +71,7 @@ fi
 export QT_QPA_PLATFORM=xcb
 unset LUMARO_DEMO LUMARO_LOG LUMARO_PANEL_SNAPSHOT QT_LOGGING_RULES QT_MESSAGE_PATTERN
 lumaro=${LUMARO_BENCH_PROGRAM:-$build/Sources/Lumaro/lumaro}
+before=${LUMARO_BEFORE:-}
 mkdir -p "$build/bench-run"
 work=$(mktemp -d "$build/bench-run/app.XXXXXX")
 helpers=()
@@ -147,10 +150,11 @@ idle_side_by_side() {
 }
 declare -A idle_rss
 
-# startup_side_by_side <home> <runs>: Lumaro from <home> and the reference taking turns, both started
-# the same way (directly by tray_wait, with the same environment); sets $ref and $app (medians, ms).
+# startup_side_by_side <home> <runs>: Lumaro from <home> and the reference taking turns (and the build
+# of $before, when given), all started the same way (directly by tray_wait, with the same
+# environment); sets $ref, $app and $old (medians, ms).
 startup_side_by_side() {
-    local home=$1 count=$2 ref_times=() app_times=() i
+    local home=$1 count=$2 ref_times=() app_times=() old_times=() i
     export LUMARO_HOME=$home
     for ((i = 0; i < count; i++)); do
         launch "$work/ref.err" "$build/bench/tray_minimal"
@@ -159,22 +163,45 @@ startup_side_by_side() {
         launch "$work/app.err" "$lumaro"
         finish "$pid"
         app_times+=("$ms")
+        if [[ -n $before ]]; then
+            launch "$work/old.err" "$before"
+            finish "$pid"
+            old_times+=("$ms")
+        fi
     done
     unset LUMARO_HOME
     ref=$(printf '%s\n' "${ref_times[@]}" | median)
     app=$(printf '%s\n' "${app_times[@]}" | median)
+    old=0
+    if [[ -n $before ]]; then old=$(printf '%s\n' "${old_times[@]}" | median); fi
     ref_list=${ref_times[*]}
     app_list=${app_times[*]}
+    old_list=${old_times[*]}
+}
+
+# steps_of <program> <home>: the start-up steps of one traced run, one line, and the icon's time.
+steps_of() {
+    local program=$1 home=$2
+    LUMARO_TRACED=$program launch_traced "$home" "$work/steps.err"
+    sleep 1
+    finish "$pid"
+    printf '%s · icon viewable %s' "$(sed -n 's/^ *[0-9.]* start-up \([0-9.]*\) ms: \(.*\)$/\2 \1/p' \
+        "$work/steps.err" | paste -sd'|' | sed 's/|/ · /g')" "$ms"
 }
 
 part_startup() {
-    local home sized ref app ref_list app_list routes moves
+    local home sized ref app old ref_list app_list old_list routes moves
     echo "== start-up to the tray icon (load $(load))"
     home=$(new_home)
     startup_side_by_side "$home" "$runs"
     echo "  reference  median $ref ms of $runs: $ref_list"
     echo "  lumaro     median $app ms of $runs: $app_list"
     awk -v a="$app" -v r="$ref" 'BEGIN { printf "  lumaro/reference %.2fx (goal: at most 1.5x)\n", a / r }'
+    if [[ -n $before ]]; then
+        echo "  before     median $old ms of $runs: $old_list"
+        awk -v a="$old" -v r="$ref" 'BEGIN { printf "  before/reference %.2fx\n", a / r }'
+        echo "  before's steps: $(steps_of "$before" "$home")"
+    fi
 
     # Lumaro's own steps, from its debug lines: milliseconds since main() began.
     launch_traced "$home" "$work/steps.err"
@@ -191,12 +218,12 @@ part_startup() {
             startup_side_by_side "$sized" "$STATE_RUNS"
             awk -v a="$app" -v r="$ref" -v n="$routes" -v m="$moves" 'BEGIN {
                 printf "  %4d routes, %4d moves: lumaro %4d ms, reference %4d ms, %.2fx\n", n, m, a, r, a / r }'
+            if [[ -n $before ]]; then
+                awk -v a="$old" -v r="$ref" 'BEGIN { printf "                          before %4d ms, %.2fx\n", a, a / r }'
+            fi
             # Its steps from one run of this size, as above.
-            launch_traced "$sized" "$work/steps.err"
-            sleep 1
-            finish "$pid"
-            printf '    steps: %s · icon viewable %s\n' "$(sed -n 's/^ *[0-9.]* start-up \([0-9.]*\) ms: \(.*\)$/\2 \1/p' \
-                "$work/steps.err" | paste -sd'|' | sed 's/|/ · /g')" "$ms"
+            echo "    steps: $(steps_of "$lumaro" "$sized")"
+            if [[ -n $before ]]; then echo "    before's steps: $(steps_of "$before" "$sized")"; fi
         done
     done
 
@@ -218,7 +245,7 @@ launch_traced() {
     local home=$1 err=$2
     shift 2
     launch "$err" env LUMARO_HOME="$home" QT_LOGGING_RULES="app.lumaro.Lumaro.app.debug=true" \
-        QT_MESSAGE_PATTERN="%{time boot} %{message}" "$@" "$lumaro"
+        QT_MESSAGE_PATTERN="%{time boot} %{message}" "$@" "${LUMARO_TRACED:-$lumaro}"
 }
 
 # Route extensions of the saved state: x000 to x195; every fourth (x000, x004, ...) moves on its own.

@@ -664,3 +664,68 @@ TEST(Store, TakesTheStateReadAheadOnlyWhileTheFileIsStillTheOneRead) {
         EXPECT_FALSE(store.problem());
     }
 }
+
+// However a state file is spoiled, reading its history apart and last gives what reading the file whole
+// gives: the same state, the same reason and counts, and one copy of the file, read ahead or not.
+TEST(Store, AHistoryReadLastGivesWhatAWholeReadingGives) {
+    const std::string intact = numberedState(36).encoded();
+    const std::size_t history = intact.find("\"history\":[{");
+    ASSERT_NE(history, std::string::npos);
+    const auto edited = [&](const std::function<void(Json&)>& edit) {
+        Json j = Json::parse(intact);
+        edit(j);
+        return j.dump();
+    };
+    const auto replaced = [&](std::string_view what, std::string_view with, std::size_t skip = 0) {
+        std::string bytes = intact;
+        return bytes.replace(bytes.find(what, history) + skip, what.size() - skip, with);
+    };
+    const std::pair<const char*, std::string> cases[] = {
+        {"intact", intact},
+        {"a comma missing in the history", replaced("},{", "}{")},
+        {"cut off in the history", intact.substr(0, history + 300)},
+        {"a name in the history not UTF-8", replaced("\"name\":\"", "\xff", 8)},
+        {"a history that is no list", edited([](Json& j) { j["history"] = "many"; })},
+        {"entries and a route left out",
+         edited([](Json& j) {
+             j["history"][2]["fileID"] = "seven";
+             j["history"][5].erase("to");
+             j["routes"][0]["mode"] = "sometimes";
+         })},
+        {"a null history", edited([](Json& j) { j["history"] = nullptr; })},
+        {"a history inside a route", edited([](Json& j) { j["routes"][0]["history"] = j["history"]; })},
+        {"two histories, the last empty", intact.substr(0, intact.size() - 1) + ",\"history\":[]}"},
+    };
+    for (const auto& [what, bytes] : cases) {
+        for (const bool readAhead : {false, true}) {
+            SCOPED_TRACE(std::string(what) + (readAhead ? ", read ahead" : ""));
+            const StateReading whole = LumaroState::read(bytes);
+            TempDir tmp;
+            writeFile(tmp / "state.json", bytes);
+            if (readAhead) StatePreread::start(tmp / "state.json");
+            Store store(tmp.path(), kNever);
+            LumaroState state = store.loadAllButHistory("/home/ada");
+            EXPECT_EQ(store.historyPending(), std::string_view(what) == "intact" ||
+                                                  std::string_view(what) == "entries and a route left out" ||
+                                                  std::string_view(what) == "a history inside a route");
+            if (store.historyPending()) {
+                EXPECT_TRUE(state.history.empty());
+                state.history = store.loadHistory();
+                EXPECT_FALSE(store.historyPending());
+            }
+            if (whole.state)
+                EXPECT_EQ(state, *whole.state);
+            else
+                EXPECT_TRUE(state.history.empty() && state.routes.size() == 4u) << "a fresh state";
+            const bool spoiled = !whole.state || whole.dropped() > 0;
+            ASSERT_EQ(store.problem().has_value(), spoiled);
+            EXPECT_EQ(store.backups().size(), spoiled ? 1u : 0u);
+            if (!spoiled) continue;
+            EXPECT_EQ(store.problem()->reason, whole.state ? "some of its records could not be read" : whole.problem);
+            EXPECT_EQ(store.problem()->droppedRoutes, whole.droppedRoutes);
+            EXPECT_EQ(store.problem()->droppedHistory, whole.droppedHistory);
+            EXPECT_EQ(readFile(store.backups().front()), bytes);
+            EXPECT_FALSE(store.protectsExisting());
+        }
+    }
+}

@@ -4,6 +4,7 @@
 #include "Support/ModelKit/RoadFixture.h"
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace lumaro {
@@ -89,6 +90,62 @@ TEST_F(Recovery, ASpoiledJournalIsAnAlertThatStaysUntilDismissed) {
         << model->alerts().front().text;
     model->dismissAlerts();
     EXPECT_TRUE(model->alerts().empty());
+}
+
+// Started with its saved history still to be read, the model never acts on a part of it: the sweep, a
+// save, a move and an undo each take the whole history in first, and every state written holds it.
+TEST_F(Recovery, NothingReadsChangesOrSavesAHistoryStillToCome) {
+    const std::string journalPath = *model->journal()->path();
+    for (const char* name : {"A.pdf", "B.pdf", "C.pdf"})
+        model->move(arrive(name));
+    const std::vector<MoveRecord> saved = model->history();
+    ASSERT_EQ(saved.size(), 3u);
+    kit.destroyModel();
+    kit.store()->flush();
+    const std::string savedFile = test::readFile(kit.home.stateFile());
+
+    struct Case {
+        const char* what;
+        std::function<void()> arrange; // before the start
+        std::function<void()> act;
+        std::size_t entries;
+    };
+    MoveRecord lost = saved.back();
+    lost.id = Uuid::random();
+    lost.name = "Lost.pdf";
+    lost.to = finance + "/Lost.pdf";
+    const Case cases[] = {
+        {"a save", nullptr, [&] { model->save(); }, 3},
+        {"a change of settings", nullptr, [&] { model->togglePause(); }, 3},
+        {"the sweep, with a move that finished before a kill",
+         [&] { InflightJournal(journalPath).finished(lost); },
+         [&] { EXPECT_EQ(model->recoverInterruptedMoves(), 0); }, 4},
+        {"a move", nullptr, [&] { model->move(arrive("D.pdf")); }, 4},
+        {"an undo", nullptr, [&] { model->undo(saved[1].id); }, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::writeFile(kit.home.stateFile(), savedFile);
+        if (c.arrange) c.arrange();
+        model = &kit.build(test::ModelOptions().historyWhenNeeded());
+        ASSERT_FALSE(model->historyLoaded());
+        ASSERT_TRUE(kit.store()->historyPending());
+
+        c.act();
+        model->flush();
+        const auto written = LumaroState::decoded(test::readFile(kit.home.stateFile()));
+        ASSERT_TRUE(written);
+        EXPECT_EQ(written->history.size(), c.entries);
+        EXPECT_EQ(model->history().size(), c.entries);
+        if (written->history.size() == c.entries && model->history().size() == c.entries) {
+            for (std::size_t i = 0; i < saved.size(); ++i)
+                EXPECT_EQ(written->history[i].id, saved[i].id);
+            EXPECT_EQ(written->history[1].undone, std::string_view(c.what) == "an undo");
+            EXPECT_EQ(written->history.back().id, model->history().back().id);
+        }
+        kit.destroyModel();
+        kit.store()->flush();
+    }
 }
 
 } // namespace

@@ -196,7 +196,9 @@ AppController::AppController(LaunchEnvironment environment, QObject* parent)
                         .journal = journal_,
                         // A reading is read-only and useless once we quit: a quit does not wait for
                         // one under way (main ends the process past the text engine's teardown).
-                        .textReader = std::make_shared<TextReader>(OperationQueue::AtEnd::leaveRunning)};
+                        .textReader = std::make_shared<TextReader>(OperationQueue::AtEnd::leaveRunning),
+                        // Decoded once the tray icon is drawn: its first picture needs none of it.
+                        .historyLater = true};
     model_ = std::make_unique<AppModel>(ModelSeams{clock_, *scheduler_, *executor_}, std::move(setup));
     ShellLog::startupStep("state read, model made");
     AppModel::version = std::string(BuildInfo::version);
@@ -265,6 +267,8 @@ void AppController::launch() {
     // watch are not needed for it, and the icon is what says Lumaro is there.
     afterFirstPicture(this, tray_->isShown(), [this] {
         ShellLog::startupStep("tray icon drawn");
+        model_->loadHistory();
+        ShellLog::startupStep("history read");
         createWindows();
         ShellLog::startupStep("panels and hot keys made");
         installHooks();
@@ -335,6 +339,8 @@ void AppController::createTray() {
         .scheme = [this] { return appearance_.scheme; },
         .menuOpening =
             [this] {
+                // A menu opened before the history is in lists its recent moves all the same.
+                model_->loadHistory();
                 if (!environment_.demo) model_->checkAccess();
             },
     });

@@ -41,6 +41,12 @@ struct LumaroState {
 
     // The state in the bytes, or why there is none, and what had to be left out of it.
     [[nodiscard]] static struct StateReading read(std::string_view bytes);
+    // The same reading, except that a history list is left for readHistory (the reading's
+    // `historyLeft` says so): the whole text is still checked, so what read would refuse, this
+    // refuses in the same words, and only the history's own entries remain to be decoded.
+    [[nodiscard]] static struct StateReading readAllButHistory(std::string_view bytes);
+    // The history of bytes whose readAllButHistory left it; nothing if they do not read as then.
+    [[nodiscard]] static std::optional<struct HistoryReading> readHistory(std::string_view bytes);
 
     bool operator==(const LumaroState&) const = default;
 };
@@ -53,8 +59,15 @@ struct StateReading {
     std::size_t droppedRoutes = 0;
     std::size_t droppedHistory = 0;
     std::size_t droppedHeld = 0; // file numbers of kept files, lost with a damaged list
+    bool historyLeft = false;    // the state has no history yet: readHistory has it
 
     [[nodiscard]] std::size_t dropped() const { return droppedRoutes + droppedHistory + droppedHeld; }
+};
+
+// A history read apart from the rest of its state file.
+struct HistoryReading {
+    std::vector<MoveRecord> entries;
+    std::size_t dropped = 0; // entries that could not be read and were left out
 };
 
 void to_json(nlohmann::json& j, const LumaroState& state); // "resume" only when present

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <sys/stat.h>
 
 namespace lumaro {
@@ -19,6 +20,7 @@ namespace {
 constexpr std::string_view kStateName = "state.json";
 constexpr std::string_view kBackupPrefix = "state-unreadable-";
 constexpr int kBackupAttempts = 100;
+constexpr std::string_view kSomeLeftOut = "some of its records could not be read";
 
 bool exists(const std::string& path) {
     return sys::statPath(path, false).has_value();
@@ -56,16 +58,22 @@ std::string Store::directory() const {
 }
 
 LumaroState Store::load(const std::string& home) {
+    LumaroState state = loadAllButHistory(home);
+    if (historyPending()) state.history = loadHistory();
+    return state;
+}
+
+LumaroState Store::loadAllButHistory(const std::string& home) {
     // Only a killed write of ours leaves these, and none of ours can be under way before the load.
     (void)sys::removeUnfinishedWrites(path_);
-    std::optional<std::string> bytes;
+    std::shared_ptr<const std::string> bytes;
     StateReading reading;
     if (auto taken = StatePreread::take(path_)) {
         bytes = std::move(taken->bytes);
         reading = std::move(taken->reading);
     } else {
-        bytes = sys::readRegularFile(path_, maxFileBytes);
-        if (!bytes) {
+        auto read = sys::readRegularFile(path_, maxFileBytes);
+        if (!read) {
             const int error = errno;
             if (error == ENOENT) return LumaroState::fresh(home);
             // Left in place, it would stop every save of this run and of every run after it.
@@ -73,22 +81,45 @@ LumaroState Store::load(const std::string& home) {
             if (!setAside()) protectsExisting_ = true;
             return LumaroState::fresh(home);
         }
-        reading = LumaroState::read(*bytes);
+        bytes = std::make_shared<const std::string>(std::move(*read));
+        reading = LumaroState::readAllButHistory(*bytes);
     }
     if (!reading.state) {
         problem_ = LoadProblem{.reason = std::move(reading.problem)};
         if (!backUp(*bytes)) protectsExisting_ = true;
         return LumaroState::fresh(home);
     }
+    // Decoded when asked for, on the asking thread: decoded meanwhile on a thread of its own, it
+    // slowed the rest of the start down (its page faults contend with the loading of Qt's libraries).
+    if (reading.historyLeft) historyBytes_ = bytes;
     if (reading.dropped() > 0) {
         // The next save would lose those records for good: they stay in the copy.
-        problem_ = LoadProblem{.reason = "some of its records could not be read",
+        problem_ = LoadProblem{.reason = std::string(kSomeLeftOut),
                                .droppedRoutes = reading.droppedRoutes,
                                .droppedHistory = reading.droppedHistory,
                                .droppedHeld = reading.droppedHeld};
         if (!backUp(*bytes)) protectsExisting_ = true;
     }
     return std::move(*reading.state);
+}
+
+std::vector<MoveRecord> Store::loadHistory() {
+    if (!historyBytes_) return {};
+    const std::shared_ptr<const std::string> bytes = std::exchange(historyBytes_, nullptr);
+    std::optional<HistoryReading> reading = LumaroState::readHistory(*bytes);
+    if (!reading) {
+        // Text that read whole a moment ago: never written over when it does not read again.
+        problem_ = LoadProblem{.reason = "its history could not be read"};
+        protectsExisting_ = true;
+        return {};
+    }
+    if (reading->dropped > 0) {
+        if (!problem_) problem_ = LoadProblem{.reason = std::string(kSomeLeftOut)};
+        problem_->droppedHistory = reading->dropped;
+        // One copy of the file, whichever of its records were left out.
+        if (!recoveredFrom_ && !protectsExisting_ && !backUp(*bytes)) protectsExisting_ = true;
+    }
+    return std::move(reading->entries);
 }
 
 std::string Store::unusableReason(int error) const {

@@ -65,6 +65,13 @@ public:
     // being read; an undecodable file, or one from which records had to be dropped, is copied there.
     // Removes what killed writes of the state file left. Called once, before any save.
     [[nodiscard]] LumaroState load(const std::string& home);
+    // The same, except that the history may be left to loadHistory (historyPending() then says so):
+    // the state has none until then, and a save before it would write the file without its history.
+    [[nodiscard]] LumaroState loadAllButHistory(const std::string& home);
+    [[nodiscard]] bool historyPending() const { return historyBytes_ != nullptr; }
+    // The history loadAllButHistory left, decoded now; once. Entries that cannot be read are told by
+    // problem() and the file is copied, as load does.
+    [[nodiscard]] std::vector<MoveRecord> loadHistory();
     // Returns at once; the newest state handed in is written when the delay has passed.
     void save(LumaroState state);
     // Returns once anything pending has been written, or has failed to be.
@@ -98,6 +105,7 @@ private:
     bool scheduled_ = false;                          // worker only
     std::function<void(int)> writeFailed_;            // worker only
     std::function<void(const LumaroState&)> written_; // worker only
+    std::shared_ptr<const std::string> historyBytes_; // the file read, while its history is to come
     std::optional<LoadProblem> problem_;
     std::optional<std::string> recoveredFrom_;
     std::atomic<bool> protectsExisting_ = false;

@@ -69,6 +69,9 @@ AppModel::AppModel(ModelSeams seams, AppModelSetup setup, QObject* parent)
 
     if (setup.state) {
         state_ = std::move(*setup.state);
+    } else if (store_ && setup.historyLater) {
+        state_ = store_->loadAllButHistory(folders_.home);
+        historyToCome_ = store_->historyPending();
     } else if (store_) {
         state_ = store_->load(folders_.home);
     } else {
@@ -85,9 +88,33 @@ AppModel::AppModel(ModelSeams seams, AppModelSetup setup, QObject* parent)
     watchPauseEnd();
 
     if (store_) {
-        if (store_->problem()) alert(loadAlert(*store_));
+        // With the history still to come, the alert waits for it and counts what it lacked too.
+        if (store_->problem() && !historyToCome_) alert(loadAlert(*store_));
         watchStoreWrites();
     }
+}
+
+const LumaroState& AppModel::state() const {
+    (void)history();
+    return state_;
+}
+
+const std::vector<MoveRecord>& AppModel::history() const {
+    // Taking it in changes no published value: it only makes the state whole.
+    if (historyToCome_) const_cast<AppModel*>(this)->loadHistory();
+    return state_.history;
+}
+
+void AppModel::loadHistory() {
+    if (!historyToCome_) return;
+    historyToCome_ = false;
+    state_.history = store_->loadHistory();
+    // Told on the next turn: this may be a read-out's first look at the history, in mid-refresh.
+    historyTold_ = ScheduledTask(scheduler_, scheduler_.after(Duration::zero(), [this] {
+        historyTold_.release();
+        if (store_->problem()) alert(loadAlert(*store_));
+        Q_EMIT stateChanged(Animation::none());
+    }));
 }
 
 AppModel::~AppModel() {
@@ -174,14 +201,14 @@ void AppModel::save() {
     if (!store_ || saveTask_.holds()) return;
     saveTask_ = ScheduledTask(scheduler_, scheduler_.after(Duration::zero(), [this] {
         saveTask_.release();
-        store_->save(state_);
+        store_->save(state());
     }));
 }
 
 void AppModel::handOverQueuedSave() {
     if (!saveTask_.holds()) return;
     saveTask_.cancel();
-    store_->save(state_);
+    store_->save(state());
 }
 
 void AppModel::saveAndWait() {
@@ -220,7 +247,7 @@ std::ptrdiff_t AppModel::recoverInterruptedMoves() {
     const std::vector<MoveRecord> finished = journal_->finishedRecords();
     std::vector<MoveRecord> missing;
     for (const MoveRecord& record : finished) {
-        if (std::ranges::none_of(state_.history, [&](const MoveRecord& r) { return r.id == record.id; }))
+        if (std::ranges::none_of(history(), [&](const MoveRecord& r) { return r.id == record.id; }))
             missing.push_back(record);
     }
     if (!missing.empty()) {

@@ -79,6 +79,8 @@ struct AppModelSetup {
     std::shared_ptr<InflightJournal> journal; // none: one beside the state file, else in memory
     TextReader::Recognizer recognizer;        // empty: the system's text recognition
     std::shared_ptr<TextReader> textReader;   // none: a reader with threads of the model's own
+    // The store's history is taken in at its first use, or by loadHistory(), rather than at once.
+    bool historyLater = false;
 };
 
 // How a waiting file is to be moved.
@@ -146,7 +148,8 @@ public:
     AppModel& operator=(const AppModel&) = delete;
 
     // ---- Published properties
-    [[nodiscard]] const LumaroState& state() const { return state_; }
+    // The whole state, the history taken in first if it is still to come.
+    [[nodiscard]] const LumaroState& state() const;
     [[nodiscard]] const std::vector<Departure>& departures() const { return departures_; }
     [[nodiscard]] const std::vector<std::uint64_t>& tagIDs() const { return tagIDs_; }
     [[nodiscard]] bool boardOpen() const { return boardOpen_; }
@@ -188,6 +191,7 @@ public:
     // At launch, before watching: finishes or undoes what interrupted moves left (the journal's
     // sweep), puts the history entries of moves that finished before a crash into the history, and
     // tells of a crash journal that had to be set aside. Answers how many leftover files it removed.
+    // The history is taken in first only when the journal holds finished moves.
     std::ptrdiff_t recoverInterruptedMoves();
 
     // ---- Saving and the welcome
@@ -203,7 +207,13 @@ public:
     // ---- Read-outs: computed from the current fields on every call, changing nothing
     [[nodiscard]] const LumaroSettings& settings() const { return state_.settings; }
     [[nodiscard]] const std::vector<Route>& routes() const { return state_.routes; }
-    [[nodiscard]] const std::vector<MoveRecord>& history() const { return state_.history; }
+    // Taken in first when it is still to come.
+    [[nodiscard]] const std::vector<MoveRecord>& history() const;
+    // Whether the saved history is in: until then, nothing may read, change or save the state whole.
+    [[nodiscard]] bool historyLoaded() const { return !historyToCome_; }
+    // Takes the saved history in from the store, waiting for it if it is still being read; then, on
+    // the next turn, says what it lacked and announces the state. Nothing once it is in.
+    void loadHistory();
     [[nodiscard]] std::vector<Departure> boarding() const;
     [[nodiscard]] std::int64_t boardingCount() const;
     [[nodiscard]] std::int64_t movingCount() const;
@@ -228,6 +238,7 @@ public:
     [[nodiscard]] std::string archiveDirectory() const;
     [[nodiscard]] std::vector<MoveRecord> searchedHistory() const;
     [[nodiscard]] std::optional<std::string> snippet(const MoveRecord& record) const;
+    // These two say nothing while the history is still to come, rather than take it in.
     [[nodiscard]] std::vector<MoveRecord> recentMoves() const;
     [[nodiscard]] std::optional<std::string> undoLastTitle() const;
 
@@ -389,6 +400,7 @@ private:
     // Changes the saved state in place and publishes it.
     template <typename Edit>
     void editState(Edit&& edit, Animation animation = Animation::none()) {
+        loadHistory();
         edit(state_);
         Q_EMIT stateChanged(animation);
     }
@@ -542,8 +554,11 @@ private:
     Executor& executor_;
     std::shared_ptr<Mailbox> mailbox_;
 
-    // Published
+    // Published. Its history is empty while historyToCome_: read through history() and state(),
+    // changed through editState, and saved through save(), which all take it in first.
     LumaroState state_;
+    bool historyToCome_ = false;
+    ScheduledTask historyTold_;
     std::vector<Departure> departures_; // in the order they were added
     // Every file number that had a departure in this run: most arrivals need not look for an older one.
     std::unordered_set<std::uint64_t> seenDepartures_;

@@ -106,8 +106,8 @@ std::optional<AppModel::TextSource> AppModel::textSource(std::uint64_t id) const
     // Moved meanwhile: it is read where its move put it.
     if (d->recordID) {
         const auto record =
-            std::ranges::find_if(state_.history, [&](const MoveRecord& r) { return r.id == *d->recordID; });
-        if (record != state_.history.end()) {
+            std::ranges::find_if(history(), [&](const MoveRecord& r) { return r.id == *d->recordID; });
+        if (record != history().end()) {
             source.path = record->to;
             if (record->fileID) source.fileID = *record->fileID;
         }
@@ -150,9 +150,10 @@ void AppModel::textRead(std::uint64_t id, const TextSource& read, std::optional<
     }
     if (!recordID) return;
     const auto record =
-        std::ranges::find_if(state_.history, [&](const MoveRecord& r) { return r.id == *recordID; });
-    if (record == state_.history.end()) return;
-    editState([&](LumaroState&) { record->text = text; });
+        std::ranges::find_if(history(), [&](const MoveRecord& r) { return r.id == *recordID; });
+    if (record == history().end()) return;
+    const auto at = record - history().begin();
+    editState([&](LumaroState& s) { s.history[static_cast<std::size_t>(at)].text = text; });
     save();
 }
 

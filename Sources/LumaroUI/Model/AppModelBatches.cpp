@@ -94,7 +94,7 @@ void AppModel::reportBatch(const std::optional<Uuid>& batch) {
 
     std::int64_t moved = 0;
     bool archived = false;
-    for (const MoveRecord& r : state_.history) {
+    for (const MoveRecord& r : history()) {
         if (r.batchID != batch || r.undone) continue;
         ++moved;
         archived = archived || r.archived;

@@ -123,10 +123,10 @@ std::string AppModel::diagnostics() const {
                     std::to_string(modes[RouteMode::automatic]) + ", off " +
                     std::to_string(modes[RouteMode::off]) + ") · " + kindList);
 
-    const auto undone = std::ranges::count_if(state_.history, [](const MoveRecord& r) { return r.undone; });
+    const auto undone = std::ranges::count_if(history(), [](const MoveRecord& r) { return r.undone; });
     const auto automatic =
-        std::ranges::count_if(state_.history, [](const MoveRecord& r) { return r.automatic; });
-    lines.push_back("History: " + std::to_string(state_.history.size()) + " moves, " +
+        std::ranges::count_if(history(), [](const MoveRecord& r) { return r.automatic; });
+    lines.push_back("History: " + std::to_string(history().size()) + " moves, " +
                     std::to_string(undone) + " undone, " + std::to_string(automatic) + " automatic");
     lines.push_back("Waiting: " + std::to_string(boardingCount()) + ", failed: " +
                     std::to_string(failedCount()) + ", moving: " + std::to_string(movingCount()));

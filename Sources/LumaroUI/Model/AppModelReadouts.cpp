@@ -138,7 +138,7 @@ std::vector<MoveRecord> AppModel::searchedHistory() const {
     const std::string key = searchKey(search_);
     std::vector<MoveRecord> found;
     const std::vector<std::string> wanted = terms(key);
-    for (auto it = state_.history.rbegin(); it != state_.history.rend(); ++it) {
+    for (auto it = history().rbegin(); it != history().rend(); ++it) {
         if (!key.empty()) {
             const std::string haystack =
                 Text::nfc(Text::lowercased(it->name + " " + it->pathLabel + " " + it->text.value_or("")));
@@ -192,7 +192,9 @@ std::optional<std::string> AppModel::snippet(const MoveRecord& record) const {
 
 std::vector<MoveRecord> AppModel::recentMoves() const {
     std::vector<MoveRecord> recent;
-    for (auto it = state_.history.rbegin(); it != state_.history.rend() && recent.size() < kRecentMoves;
+    // The tray's menu is made before the history is in, and made again once it is announced.
+    if (!historyLoaded()) return recent;
+    for (auto it = history().rbegin(); it != history().rend() && recent.size() < kRecentMoves;
          ++it) {
         if (!it->undone) recent.push_back(*it);
     }
@@ -200,6 +202,7 @@ std::vector<MoveRecord> AppModel::recentMoves() const {
 }
 
 std::optional<std::string> AppModel::undoLastTitle() const {
+    if (!historyLoaded()) return std::nullopt; // as for recentMoves
     const std::optional<LastUndo> last = lastUndo();
     if (!last) return std::nullopt;
     if (last->batchLeft > 1) return "Undo Last " + std::to_string(last->batchLeft) + " Moves";

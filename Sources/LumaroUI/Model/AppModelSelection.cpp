@@ -74,8 +74,8 @@ std::optional<std::string> AppModel::previewURL(std::uint64_t id) const {
     if (!d) return std::nullopt;
     if (d->status == Departure::Status::departed && d->recordID) {
         const auto r =
-            std::ranges::find_if(state_.history, [&](const MoveRecord& x) { return x.id == *d->recordID; });
-        if (r != state_.history.end()) return r->to;
+            std::ranges::find_if(history(), [&](const MoveRecord& x) { return x.id == *d->recordID; });
+        if (r != history().end()) return r->to;
     }
     return d->facts.path;
 }

@@ -28,9 +28,9 @@ bool copiesBack(const MoveRecord& record) {
 } // namespace
 
 void AppModel::undo(const Uuid& id) {
-    const auto it = std::ranges::find_if(state_.history, [&](const MoveRecord& r) { return r.id == id; });
+    const auto it = std::ranges::find_if(history(), [&](const MoveRecord& r) { return r.id == id; });
     // A second start of a running copy back would orphan the first one's progress.
-    if (it == state_.history.end() || it->undone || runner_.undoing(id)) return;
+    if (it == history().end() || it->undone || runner_.undoing(id)) return;
     const MoveRecord record = *it;
     if (!copiesBack(record)) {
         finishUndo(id, runUndo(record, {.journal = journal_.get()}), false);
@@ -56,8 +56,8 @@ bool AppModel::finishUndo(const Uuid& id, MoveOutcome result, bool quiet) {
     const auto belongs = [&](const Departure& x) { return x.recordID == id; };
     if (const auto d = std::ranges::find_if(departures_, belongs); d != departures_.end())
         editDeparture(d->id(), [](Departure& x) { x.progress.reset(); });
-    const auto entry = std::ranges::find_if(state_.history, [&](const MoveRecord& r) { return r.id == id; });
-    if (entry == state_.history.end()) return false;
+    const auto entry = std::ranges::find_if(history(), [&](const MoveRecord& r) { return r.id == id; });
+    if (entry == history().end()) return false;
     const MoveRecord record = *entry;
 
     if (const auto* error = std::get_if<MoveError>(&result)) {
@@ -126,7 +126,7 @@ bool AppModel::finishUndo(const Uuid& id, MoveOutcome result, bool quiet) {
 
 void AppModel::undoBatch(const Uuid& batch) {
     std::vector<MoveRecord> entries;
-    for (const MoveRecord& r : state_.history) {
+    for (const MoveRecord& r : history()) {
         if (r.batchID == batch && !r.undone && !runner_.undoing(r.id)) entries.push_back(r);
     }
     if (entries.empty()) return;
@@ -156,12 +156,12 @@ void AppModel::undoBatch(const Uuid& batch) {
 
 std::optional<AppModel::LastUndo> AppModel::lastUndo() const {
     const auto left = [this](const MoveRecord& r) { return !r.undone && !runner_.undoing(r.id); };
-    const auto last = std::ranges::find_if(state_.history.rbegin(), state_.history.rend(), left);
-    if (last == state_.history.rend()) return std::nullopt;
+    const auto last = std::ranges::find_if(history().rbegin(), history().rend(), left);
+    if (last == history().rend()) return std::nullopt;
     LastUndo found{&*last, 1};
     if (last->batchID) {
         found.batchLeft = std::ranges::count_if(
-            state_.history, [&](const MoveRecord& r) { return r.batchID == last->batchID && left(r); });
+            history(), [&](const MoveRecord& r) { return r.batchID == last->batchID && left(r); });
     }
     return found;
 }

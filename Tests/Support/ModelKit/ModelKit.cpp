@@ -71,7 +71,8 @@ AppModel& ModelKit::build(Options options, std::shared_ptr<Store> store) {
                         std::move(options.installed),
                         nullptr,
                         std::move(options.recognizer),
-                        textReader()};
+                        textReader(),
+                        options.historyLater};
     model_ = std::make_unique<AppModel>(ModelSeams{time, time, executor}, std::move(setup));
     model_->hooks().log = log.hook();
     changes = std::make_unique<ChangeRecorder>(*model_);

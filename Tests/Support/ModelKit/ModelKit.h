@@ -88,6 +88,7 @@ struct ModelOptions {
     std::optional<InstalledApps> installed = InstalledApps(); // none: scan the system's
     bool welcomed = false;                                    // for a given or fresh state
     TextReader::Recognizer recognizer;                        // empty: the system's
+    bool historyLater = false; // the store's history is taken in when first needed
 
     ModelOptions& noStore() {
         withStore = false;
@@ -99,6 +100,10 @@ struct ModelOptions {
     }
     ModelOptions& alreadyWelcomed() {
         welcomed = true;
+        return *this;
+    }
+    ModelOptions& historyWhenNeeded() {
+        historyLater = true;
         return *this;
     }
 };
