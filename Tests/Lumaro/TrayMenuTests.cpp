@@ -64,6 +64,27 @@ TEST(TrayMenu, EveryTextReadsAtFourAndAHalfToOneInBothSchemes) {
     }
 }
 
+// The desktop turns dark while the menu's items stay as they were: the status line, brought to a
+// readable tone for the light desktop, is brought to one for the dark desktop too.
+TEST(TrayMenu, TheStatusLineStaysReadableWhenTheDesktopTurnsDarkAndNothingElseChanges) {
+    const QPalette light = QApplication::palette();
+    const std::vector<MenuEntry> entries{
+        {.kind = MenuEntry::Kind::line, .title = QStringLiteral("Watching · 3 waiting")},
+        {.kind = MenuEntry::Kind::item, .title = QStringLiteral("Open Board")},
+    };
+    QMenu menu;
+    renderMenu(menu, entries, [](const MenuAction&) {});
+    QApplication::setPalette(darkDesktop());
+    QCoreApplication::processEvents(); // the new palette reaches the menu by an event
+    updateMenu(menu, entries, entries, [](const MenuAction&) {});
+    menu.adjustSize();
+    const QImage image = menu.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QApplication::setPalette(light);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(menu.actions().size(), 2);
+    EXPECT_GE(drawnContrast(image, menu.actionGeometry(menu.actions().front())), 4.5);
+}
+
 // What a person sees of a menu and what each item does, submenus included.
 std::vector<std::string> described(const QMenu& menu, std::vector<MenuAction>& chosen) {
     std::vector<std::string> lines;

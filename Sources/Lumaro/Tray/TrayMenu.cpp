@@ -170,7 +170,6 @@ void renderMenu(QMenu& menu, const std::vector<MenuEntry>& entries,
 
 void updateMenu(QMenu& menu, const std::vector<MenuEntry>& shown, const std::vector<MenuEntry>& entries,
                 const std::function<void(const MenuAction&)>& choose) {
-    if (shown == entries && countsMatch(menu, entries)) return;
     if (sameShape(shown, entries) && countsMatch(menu, entries)) {
         updateItems(menu, shown, entries, choose);
         return;
