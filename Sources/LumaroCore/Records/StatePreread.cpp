@@ -37,12 +37,11 @@ Pending& pending() {
 std::optional<Read> readNow(const std::string& path) {
     const auto before = sys::statPath(path, false);
     if (!before || !before->isRegular()) return std::nullopt;
-    auto read = sys::readRegularFile(path, Store::maxFileBytes);
+    auto bytes = sys::readRegularFile(path, Store::maxFileBytes);
     const auto after = sys::statPath(path, false);
-    if (!read || !after || !sameFile(*before, *after)) return std::nullopt;
-    const auto bytes = std::make_shared<const std::string>(std::move(*read));
+    if (!bytes || !after || !sameFile(*before, *after)) return std::nullopt;
     StateReading reading = LumaroState::readAllButHistory(*bytes);
-    return Read{*after, Taken{bytes, std::move(reading)}};
+    return Read{*after, Taken{std::move(*bytes), std::move(reading)}};
 }
 
 } // namespace

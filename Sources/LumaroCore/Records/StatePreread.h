@@ -2,7 +2,6 @@
 
 #include "LumaroCore/Records/LumaroState.h"
 
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -16,7 +15,7 @@ namespace lumaro::StatePreread {
 void start(const std::string& path);
 
 struct Taken {
-    std::shared_ptr<const std::string> bytes;
+    std::string bytes;
     StateReading reading; // as LumaroState::readAllButHistory gives it
 };
 

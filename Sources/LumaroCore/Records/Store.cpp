@@ -66,14 +66,14 @@ LumaroState Store::load(const std::string& home) {
 LumaroState Store::loadAllButHistory(const std::string& home) {
     // Only a killed write of ours leaves these, and none of ours can be under way before the load.
     (void)sys::removeUnfinishedWrites(path_);
-    std::shared_ptr<const std::string> bytes;
+    std::optional<std::string> bytes;
     StateReading reading;
     if (auto taken = StatePreread::take(path_)) {
         bytes = std::move(taken->bytes);
         reading = std::move(taken->reading);
     } else {
-        auto read = sys::readRegularFile(path_, maxFileBytes);
-        if (!read) {
+        bytes = sys::readRegularFile(path_, maxFileBytes);
+        if (!bytes) {
             const int error = errno;
             if (error == ENOENT) return LumaroState::fresh(home);
             // Left in place, it would stop every save of this run and of every run after it.
@@ -81,7 +81,6 @@ LumaroState Store::loadAllButHistory(const std::string& home) {
             if (!setAside()) protectsExisting_ = true;
             return LumaroState::fresh(home);
         }
-        bytes = std::make_shared<const std::string>(std::move(*read));
         reading = LumaroState::readAllButHistory(*bytes);
     }
     if (!reading.state) {
@@ -89,9 +88,6 @@ LumaroState Store::loadAllButHistory(const std::string& home) {
         if (!backUp(*bytes)) protectsExisting_ = true;
         return LumaroState::fresh(home);
     }
-    // Decoded when asked for, on the asking thread: decoded meanwhile on a thread of its own, it
-    // slowed the rest of the start down (its page faults contend with the loading of Qt's libraries).
-    if (reading.historyLeft) historyBytes_ = bytes;
     if (reading.dropped() > 0) {
         // The next save would lose those records for good: they stay in the copy.
         problem_ = LoadProblem{.reason = std::string(kSomeLeftOut),
@@ -100,12 +96,15 @@ LumaroState Store::loadAllButHistory(const std::string& home) {
                                .droppedHeld = reading.droppedHeld};
         if (!backUp(*bytes)) protectsExisting_ = true;
     }
+    // Decoded when asked for, on the asking thread: decoded meanwhile on a thread of its own, it
+    // slowed the rest of the start down (its page faults contend with the loading of Qt's libraries).
+    if (reading.historyLeft) historyBytes_ = std::move(bytes);
     return std::move(*reading.state);
 }
 
 std::vector<MoveRecord> Store::loadHistory() {
     if (!historyBytes_) return {};
-    const std::shared_ptr<const std::string> bytes = std::exchange(historyBytes_, nullptr);
+    const std::optional<std::string> bytes = std::exchange(historyBytes_, std::nullopt);
     std::optional<HistoryReading> reading = LumaroState::readHistory(*bytes);
     if (!reading) {
         // Text that read whole a moment ago: never written over when it does not read again.

@@ -68,7 +68,7 @@ public:
     // The same, except that the history may be left to loadHistory (historyPending() then says so):
     // the state has none until then, and a save before it would write the file without its history.
     [[nodiscard]] LumaroState loadAllButHistory(const std::string& home);
-    [[nodiscard]] bool historyPending() const { return historyBytes_ != nullptr; }
+    [[nodiscard]] bool historyPending() const { return historyBytes_.has_value(); }
     // The history loadAllButHistory left, decoded now; once. Entries that cannot be read are told by
     // problem() and the file is copied, as load does.
     [[nodiscard]] std::vector<MoveRecord> loadHistory();
@@ -105,7 +105,7 @@ private:
     bool scheduled_ = false;                          // worker only
     std::function<void(int)> writeFailed_;            // worker only
     std::function<void(const LumaroState&)> written_; // worker only
-    std::shared_ptr<const std::string> historyBytes_; // the file read, while its history is to come
+    std::optional<std::string> historyBytes_;         // the file read, while its history is to come
     std::optional<LoadProblem> problem_;
     std::optional<std::string> recoveredFrom_;
     std::atomic<bool> protectsExisting_ = false;
