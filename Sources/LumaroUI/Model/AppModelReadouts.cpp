@@ -138,7 +138,8 @@ std::vector<MoveRecord> AppModel::searchedHistory() const {
     const std::string key = searchKey(search_);
     std::vector<MoveRecord> found;
     const std::vector<std::string> wanted = terms(key);
-    for (auto it = history().rbegin(); it != history().rend(); ++it) {
+    const std::vector<MoveRecord>& past = history();
+    for (auto it = past.rbegin(); it != past.rend(); ++it) {
         if (!key.empty()) {
             const std::string haystack =
                 Text::nfc(Text::lowercased(it->name + " " + it->pathLabel + " " + it->text.value_or("")));
@@ -194,8 +195,8 @@ std::vector<MoveRecord> AppModel::recentMoves() const {
     std::vector<MoveRecord> recent;
     // The tray's menu is made before the history is in, and made again once it is announced.
     if (!historyLoaded()) return recent;
-    for (auto it = history().rbegin(); it != history().rend() && recent.size() < kRecentMoves;
-         ++it) {
+    const std::vector<MoveRecord>& past = history();
+    for (auto it = past.rbegin(); it != past.rend() && recent.size() < kRecentMoves; ++it) {
         if (!it->undone) recent.push_back(*it);
     }
     return recent;

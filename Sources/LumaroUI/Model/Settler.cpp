@@ -127,13 +127,8 @@ int Settler::folderOf(const std::string& path) {
 }
 
 Settler::Reading Settler::read(const std::string& path, File& file, int folder) {
-    // Without the folder open, the name is the whole path. Written to the same place every time.
-    std::string& name = name_;
-    if (folder == AT_FDCWD) {
-        name.assign(path);
-    } else {
-        name.assign(path, path.rfind('/') + 1);
-    }
+    // Without the folder open, the name is the whole path.
+    const std::string name = folder == AT_FDCWD ? path : Paths::lastComponent(path);
     // The reading that may be the last one is the facts' own look at the file: one look serves both,
     // and the facts are those of the file the readings found steady.
     const bool mayBeLast = file.rounds >= maxRounds || (file.stable + 1 >= stableReadings && !file.writing);

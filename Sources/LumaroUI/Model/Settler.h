@@ -103,7 +103,6 @@ private:
     std::uint64_t started_ = 0;
     ScheduledTask timer_;
     std::vector<std::pair<std::string, sys::UniqueFd>> folders_; // of this turn
-    std::string name_;                                           // of the file read now
     std::optional<Date> armedFor_;
 };
 
