@@ -55,6 +55,19 @@ char nextReport(int fd) {
     }
 }
 
+// Starts a move that stops at `stopAt` once it has started and written the journal there, and kills
+// it while it waits: what the move left at that step is what the test looks at.
+void killMoveStoppedAt(const std::string& source, const std::string& folder, const std::string& journal,
+                       const std::string& stopAt) {
+    const Child child = startMove(source, folder, journal, stopAt);
+    ASSERT_GT(child.pid, 0);
+    ASSERT_EQ(nextReport(child.output), 's');
+    ASSERT_EQ(nextReport(child.output), 'w');
+    const int status = test::killChild(child.pid);
+    ::close(child.output);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+}
+
 } // namespace
 
 // A process copying a large file to another device is killed at random moments. Each time, the next
@@ -181,13 +194,7 @@ TEST(MoverCrash, AKillAfterTheCommitIsFinishedByTheSweep) {
             const std::string source = tmp.write("src/big.bin", contents);
             test::makeFolders(other / "dest");
 
-            const Child child = startMove(source, other / "dest", journalFile, stopAt);
-            ASSERT_GT(child.pid, 0);
-            ASSERT_EQ(nextReport(child.output), 's');
-            ASSERT_EQ(nextReport(child.output), 'w');
-            const int status = test::killChild(child.pid);
-            ::close(child.output);
-            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+            ASSERT_NO_FATAL_FAILURE(killMoveStoppedAt(source, other / "dest", journalFile, stopAt));
             EXPECT_EQ(std::filesystem::exists(source), !parked);
             if (sourceNameTaken) test::writeFile(source, "a new download");
 
@@ -221,13 +228,7 @@ TEST(MoverCrash, AKillBeforeARenamesEntryIsWrittenIsFinishedByTheSweep) {
     const std::string source = tmp.write("src/Scan.pdf", "%PDF-1.7\n");
     test::makeFolders(tmp / "dest");
 
-    const Child child = startMove(source, tmp / "dest", journalFile, "renamed");
-    ASSERT_GT(child.pid, 0);
-    ASSERT_EQ(nextReport(child.output), 's');
-    ASSERT_EQ(nextReport(child.output), 'w');
-    const int status = test::killChild(child.pid);
-    ::close(child.output);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    ASSERT_NO_FATAL_FAILURE(killMoveStoppedAt(source, tmp / "dest", journalFile, "renamed"));
     ASSERT_EQ(namesIn(tmp / "dest"), std::vector<std::string>{"Scan.pdf"});
     // The window itself: the file holds the move as under way, not its finished entry.
     ASSERT_EQ(InflightJournal(journalFile).finishedRecords(), std::vector<MoveRecord>{});
