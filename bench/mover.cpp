@@ -272,18 +272,12 @@ BENCHMARK(MoverToOtherDevice)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 BENCHMARK(CpToOtherDevice)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(MoverWithinVolume)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
 BENCHMARK(MvWithinVolume)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
-BENCHMARK(MoverWithHistoryWithinVolume)
-    ->Arg(1'000)
-    ->Arg(10'000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(2);
-BENCHMARK(MvFilesWithinVolume)
-    ->Arg(1'000)
-    ->Arg(10'000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(2);
+// The moves as the app makes them and their reference, at the same sizes: their ratios pair them.
+void sideBySideSizes(benchmark::internal::Benchmark* b) {
+    b->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+}
+BENCHMARK(MoverWithHistoryWithinVolume)->Apply(sideBySideSizes);
+BENCHMARK(MvFilesWithinVolume)->Apply(sideBySideSizes);
 
 int main(int argc, char** argv) {
     return lumaro::bench::runWithRatios(
