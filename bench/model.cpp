@@ -108,11 +108,12 @@ int main(int argc, char** argv) {
     }
     const auto plain = Wall::now() - plainStart;
 
-    // The same, with the readings settling takes: the added date and three of size and date. Each
-    // reading goes over all the files, as settling's do a second apart: four in a row of one file
-    // would find it in the caches every time but the first.
+    // The same, with the looks at each file that the model cannot do without: the event's own (is it
+    // there, which file is it, when was it added) and the first two of settling's three readings a
+    // second apart (the third is the facts' own look). Each goes over all the files, as the model's do
+    // a second apart: three in a row of one file would find it in the caches every time but the first.
     const auto readingsStart = Wall::now();
-    for (int reading = 0; reading < 4; ++reading) {
+    for (int reading = 0; reading < 3; ++reading) {
         for (const std::string& path : paths)
             (void)sys::statPath(path, false);
     }
@@ -155,7 +156,7 @@ int main(int argc, char** argv) {
     std::printf("model, first event to waiting  %8.1f ms\n", ms(total));
     std::printf("plain read and plan            %8.1f ms\n", ms(plain));
     std::printf("ratio model / plain            %8.2f (goal within 1.50)\n", ms(total) / ms(plain));
-    std::printf("plain, with settling's reads   %8.1f ms (ratio model / this %.2f)\n", ms(withReadings),
+    std::printf("plain, with the model's looks  %8.1f ms (ratio model / this %.2f)\n", ms(withReadings),
                 ms(total) / ms(withReadings));
     std::printf("longest main-thread stretch    %8.1f ms (the batch of events %.1f ms, longest timer %.1f "
                 "ms; goal under 50)\n",
