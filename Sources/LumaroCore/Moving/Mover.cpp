@@ -71,6 +71,8 @@ public:
     // Writes the move down, or its next step; throws, naming `subject`, when that cannot be done.
     void step(const std::function<void(InflightJournal::Move&)>& edit, const std::string& subject) {
         if (!journal_) return;
+        // A move without a history entry is named only once it is written down: most never are.
+        if (!opened_ && !move_.record) move_.id = Uuid::random();
         edit(move_);
         if (!(opened_ ? journal_->change(move_.id, edit) : journal_->open(move_)))
             throw journalFailure(subject);
@@ -488,7 +490,7 @@ Placed copyAcross(const std::string& source, const sys::FileStat& sourceStat, co
 Placed place(const std::string& source, const sys::FileStat& stat, const Folder& folder,
              const std::string& name, bool keepBoth, const Context& context, bool inBatch = false) {
     Account account(context.journal,
-                    InflightJournal::Move{.id = context.record ? context.record->id : Uuid::random(),
+                    InflightJournal::Move{.id = context.record ? context.record->id : Uuid{},
                                           .record = context.record,
                                           .source = source,
                                           .sourceIdentity = stat.identity(),
