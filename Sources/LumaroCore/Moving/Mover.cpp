@@ -606,7 +606,9 @@ Placed moveInto(const Request& request, const Context& context, Batch* batch) {
         // that was checked and chosen.
         if (!isSingleName(name)) throw MoveError::failed(request.source, EINVAL);
         const auto into = [&](const Folder& to) {
-            if (!request.keepBoth && sys::statAt(to.fd.get(), name)) throw MoveError::nameTaken(to / name);
+            // A copy learns of a taken name before it copies; a rename learns it from the rename.
+            if (!request.keepBoth && to.stat.device != stat->device && sys::statAt(to.fd.get(), name))
+                throw MoveError::nameTaken(to / name);
             return place(request.source, *stat, to, name, request.keepBoth, context, batch != nullptr);
         };
         if (!held) return into(prepare(request.folder, request.base));
