@@ -509,8 +509,9 @@ TEST(Mover, ABatchHoldsEachFolderOpenWhileItsPathStillLeadsThere) {
     Mover::Batch batch;
     const auto moveOne = [&](const std::string& name) {
         const std::string source = tmp.write("Downloads/" + name, name);
-        return Mover::move({.source = source, .folder = folder, .name = std::nullopt, .base = base, .keepBoth = true},
-                           {}, batch)
+        return Mover::move(
+                   {.source = source, .folder = folder, .name = std::nullopt, .base = base, .keepBoth = true},
+                   {}, batch)
             .path;
     };
 
@@ -539,9 +540,12 @@ TEST(Mover, ABatchMovesTheFileAtTheSourcePathAfterItsFolderIsReplaced) {
         const std::string folder = tmp.mkdirs("Documents");
         Mover::Batch batch;
         const auto moveOne = [&](const std::string& source) {
-            return Mover::move(
-                {.source = source, .folder = folder, .name = std::nullopt, .base = std::nullopt, .keepBoth = true},
-                {}, batch);
+            return Mover::move({.source = source,
+                                .folder = folder,
+                                .name = std::nullopt,
+                                .base = std::nullopt,
+                                .keepBoth = true},
+                               {}, batch);
         };
         (void)moveOne(tmp.write("Downloads/a.pdf", "a"));
 
@@ -553,7 +557,8 @@ TEST(Mover, ABatchMovesTheFileAtTheSourcePathAfterItsFolderIsReplaced) {
         EXPECT_EQ(placed.path, folder + "/b.pdf");
         EXPECT_EQ(readFile(folder + "/b.pdf"), "new");
         EXPECT_FALSE(std::filesystem::exists(source));
-        EXPECT_EQ(namesIn(tmp / "Old"), sameNameInOld ? std::vector<std::string>{"b.pdf"} : std::vector<std::string>{});
+        EXPECT_EQ(namesIn(tmp / "Old"),
+                  sameNameInOld ? std::vector<std::string>{"b.pdf"} : std::vector<std::string>{});
     }
 }
 
@@ -569,7 +574,10 @@ TEST(Mover, ABatchOverManyFoldersHoldsFewDescriptors) {
     for (int i = 0; i < 100; ++i) {
         const std::string folder = tmp.mkdirs("Sorted/" + std::to_string(i));
         const std::string source = tmp.write("Downloads/" + std::to_string(i) + ".pdf", "x");
-        EXPECT_EQ(Mover::move({.source = source, .folder = folder, .name = std::nullopt, .base = std::nullopt,
+        EXPECT_EQ(Mover::move({.source = source,
+                               .folder = folder,
+                               .name = std::nullopt,
+                               .base = std::nullopt,
                                .keepBoth = false},
                               {}, batch)
                       .path,

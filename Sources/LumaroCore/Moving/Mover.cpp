@@ -1,9 +1,9 @@
 #include "LumaroCore/Moving/Mover.h"
-#include "LumaroCore/Moving/MoverBatch.h"
 
 #include "LumaroCore/Common/Uuid.h"
 #include "LumaroCore/Facts/NumberedNames.h"
 #include "LumaroCore/Facts/Paths.h"
+#include "LumaroCore/Moving/MoverBatch.h"
 #include "LumaroCore/Moving/RenameCheck.h"
 #include "LumaroCore/Moving/Trash.h"
 #include "LumaroCore/Moving/Volumes.h"
@@ -489,13 +489,12 @@ Placed copyAcross(const std::string& source, const sys::FileStat& sourceStat, co
 // write to the journal, which the batch flushes at its end.
 Placed place(const std::string& source, const sys::FileStat& stat, const Folder& folder,
              const std::string& name, bool keepBoth, const Context& context, bool inBatch = false) {
-    Account account(context.journal,
-                    InflightJournal::Move{.id = context.record ? context.record->id : Uuid{},
-                                          .record = context.record,
-                                          .source = source,
-                                          .sourceIdentity = stat.identity(),
-                                          .folder = folder.path,
-                                          .folderIdentity = folder.stat.identity()});
+    Account account(context.journal, InflightJournal::Move{.id = context.record ? context.record->id : Uuid{},
+                                                           .record = context.record,
+                                                           .source = source,
+                                                           .sourceIdentity = stat.identity(),
+                                                           .folder = folder.path,
+                                                           .folderIdentity = folder.stat.identity()});
     if (folder.stat.device == stat.device) {
         // A rename needs writing down only for its history entry; a copy always is.
         if (account.hasRecord()) account.step([](InflightJournal::Move&) {}, source);
