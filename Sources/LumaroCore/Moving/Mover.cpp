@@ -1,9 +1,9 @@
 #include "LumaroCore/Moving/Mover.h"
+#include "LumaroCore/Moving/MoverBatch.h"
 
 #include "LumaroCore/Common/Uuid.h"
 #include "LumaroCore/Facts/NumberedNames.h"
 #include "LumaroCore/Facts/Paths.h"
-#include "LumaroCore/Moving/MoverBatch.h"
 #include "LumaroCore/Moving/RenameCheck.h"
 #include "LumaroCore/Moving/Trash.h"
 #include "LumaroCore/Moving/Volumes.h"
