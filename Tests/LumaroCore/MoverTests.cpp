@@ -509,9 +509,8 @@ TEST(Mover, ABatchHoldsEachFolderOpenWhileItsPathStillLeadsThere) {
     Mover::Batch batch;
     const auto moveOne = [&](const std::string& name) {
         const std::string source = tmp.write("Downloads/" + name, name);
-        return Mover::move(
-                   {.source = source, .folder = folder, .name = std::nullopt, .base = base, .keepBoth = true},
-                   {}, batch)
+        return Mover::move({.source = source, .folder = folder, .name = std::nullopt, .base = base, .keepBoth = true},
+                           {}, batch)
             .path;
     };
 
@@ -574,10 +573,7 @@ TEST(Mover, ABatchOverManyFoldersHoldsFewDescriptors) {
     for (int i = 0; i < 100; ++i) {
         const std::string folder = tmp.mkdirs("Sorted/" + std::to_string(i));
         const std::string source = tmp.write("Downloads/" + std::to_string(i) + ".pdf", "x");
-        EXPECT_EQ(Mover::move({.source = source,
-                               .folder = folder,
-                               .name = std::nullopt,
-                               .base = std::nullopt,
+        EXPECT_EQ(Mover::move({.source = source, .folder = folder, .name = std::nullopt, .base = std::nullopt,
                                .keepBoth = false},
                               {}, batch)
                       .path,
