@@ -1,6 +1,7 @@
 #include "Helpers/MoverFiles.h"
 #include "LumaroCore/Facts/NumberedNames.h"
 #include "LumaroCore/Moving/Mover.h"
+#include "LumaroCore/Moving/MoverBatch.h"
 #include "LumaroCore/Records/MoveError.h"
 #include "Platform/System/Sys.h"
 #include "Support/OtherDevice.h"
@@ -239,12 +240,18 @@ TEST(MoverRace, AFileRenamedOntoTheSourceAtTheEndOfACopyIsNeverLost) {
 // the Trash (a browser finishing a second download of that name), at any moment, also between the
 // mover's look and its rename: whatever a move answers is the file really at the place it answers, so
 // its history entry can be undone; a file that was not the one looked at goes back beside its name.
+// In a batch, which looks at the file through its held folder, as much as alone.
 TEST(MoverRace, AMoveWithinADriveAnswersTheFileItReallyPlaced) {
     using Clock = std::chrono::steady_clock;
     constexpr int kMoves = 20'000;
     constexpr auto kLongest = std::chrono::seconds(4);
-    for (const bool toTrash : {false, true}) {
-        SCOPED_TRACE(toTrash ? "to the Trash" : "into a folder");
+    enum class Way { folder, batch, trash };
+    for (const Way way : {Way::folder, Way::batch, Way::trash}) {
+        const bool toTrash = way == Way::trash;
+        const char* const wayName = toTrash             ? "to the Trash"
+                                    : way == Way::batch ? "in a batch"
+                                                        : "into a folder";
+        SCOPED_TRACE(wayName);
         TempDir tmp;
         test::ScopedEnv lumaroHome("LUMARO_HOME", nullptr);
         test::ScopedEnv home("HOME", (tmp / "home").c_str());
@@ -269,6 +276,7 @@ TEST(MoverRace, AMoveWithinADriveAnswersTheFileItReallyPlaced) {
             }
         });
         int moves = 0, placed = 0, changed = 0, wrong = 0;
+        Mover::Batch batch;
         const auto start = Clock::now();
         const auto goOn = [&] {
             const auto spent = Clock::now() - start;
@@ -277,8 +285,10 @@ TEST(MoverRace, AMoveWithinADriveAnswersTheFileItReallyPlaced) {
         for (; goOn(); ++moves) {
             test::writeFile(source, "first download");
             try {
-                const Mover::Placed answer =
-                    toTrash ? Mover::trash(source) : Mover::move(test::into(source, folder, true));
+                const Mover::Placed answer = toTrash ? Mover::trash(source)
+                                             : way == Way::batch
+                                                 ? Mover::move(test::into(source, folder, true), {}, batch)
+                                                 : Mover::move(test::into(source, folder, true));
                 ++placed;
                 if (Mover::identity(answer.path) != answer.identity) ++wrong;
             } catch (const MoveError& error) {
@@ -297,11 +307,13 @@ TEST(MoverRace, AMoveWithinADriveAnswersTheFileItReallyPlaced) {
         racer.join();
         EXPECT_EQ(wrong, 0) << "of " << placed << " moves answered";
         EXPECT_GT(placed, 0);
-        ::testing::Test::RecordProperty(toTrash ? "trash" : "folder",
+        ::testing::Test::RecordProperty(toTrash             ? "trash"
+                                        : way == Way::batch ? "batch"
+                                                            : "folder",
                                         std::to_string(moves) + " moves, " + std::to_string(changed) +
                                             " found changed, " + std::to_string(renamedOnto.load()) +
                                             " renames onto the source");
-        std::cout << (toTrash ? "to the Trash: " : "into a folder: ") << moves << " moves, " << placed
-                  << " placed, " << changed << " changed, " << wrong << " with another file's identity\n";
+        std::cout << wayName << ": " << moves << " moves, " << placed << " placed, " << changed
+                  << " changed, " << wrong << " with another file's identity\n";
     }
 }

@@ -529,6 +529,38 @@ TEST(Mover, ABatchHoldsEachFolderOpenWhileItsPathStillLeadsThere) {
     EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"f.pdf"}));
 }
 
+// The folder a batch's sources come from is replaced between two moves (renamed away, a new one made
+// at its path): the next move takes the file at the source's path, as a move of its own would, and
+// leaves alone what has that name in the folder renamed away.
+TEST(Mover, ABatchMovesTheFileAtTheSourcePathAfterItsFolderIsReplaced) {
+    for (const bool sameNameInOld : {false, true}) {
+        SCOPED_TRACE(sameNameInOld ? "the old folder has a file of that name" : "the old folder does not");
+        TempDir tmp;
+        const std::string folder = tmp.mkdirs("Documents");
+        Mover::Batch batch;
+        const auto moveOne = [&](const std::string& source) {
+            return Mover::move({.source = source,
+                                .folder = folder,
+                                .name = std::nullopt,
+                                .base = std::nullopt,
+                                .keepBoth = true},
+                               {}, batch);
+        };
+        (void)moveOne(tmp.write("Downloads/a.pdf", "a"));
+
+        std::filesystem::rename(tmp / "Downloads", tmp / "Old");
+        if (sameNameInOld) (void)tmp.write("Old/b.pdf", "old");
+        const std::string source = tmp.write("Downloads/b.pdf", "new");
+        const auto placed = moveOne(source);
+
+        EXPECT_EQ(placed.path, folder + "/b.pdf");
+        EXPECT_EQ(readFile(folder + "/b.pdf"), "new");
+        EXPECT_FALSE(std::filesystem::exists(source));
+        EXPECT_EQ(namesIn(tmp / "Old"),
+                  sameNameInOld ? std::vector<std::string>{"b.pdf"} : std::vector<std::string>{});
+    }
+}
+
 // A batch spread over many folders holds only a few of them open at once.
 TEST(Mover, ABatchOverManyFoldersHoldsFewDescriptors) {
     TempDir tmp;

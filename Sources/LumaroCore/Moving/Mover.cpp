@@ -71,6 +71,8 @@ public:
     // Writes the move down, or its next step; throws, naming `subject`, when that cannot be done.
     void step(const std::function<void(InflightJournal::Move&)>& edit, const std::string& subject) {
         if (!journal_) return;
+        // A move without a history entry is named only once it is written down: most never are.
+        if (!opened_ && !move_.record) move_.id = Uuid::random();
         edit(move_);
         if (!(opened_ ? journal_->change(move_.id, edit) : journal_->open(move_)))
             throw journalFailure(subject);
@@ -487,13 +489,12 @@ Placed copyAcross(const std::string& source, const sys::FileStat& sourceStat, co
 // write to the journal, which the batch flushes at its end.
 Placed place(const std::string& source, const sys::FileStat& stat, const Folder& folder,
              const std::string& name, bool keepBoth, const Context& context, bool inBatch = false) {
-    Account account(context.journal,
-                    InflightJournal::Move{.id = context.record ? context.record->id : Uuid::random(),
-                                          .record = context.record,
-                                          .source = source,
-                                          .sourceIdentity = stat.identity(),
-                                          .folder = folder.path,
-                                          .folderIdentity = folder.stat.identity()});
+    Account account(context.journal, InflightJournal::Move{.id = context.record ? context.record->id : Uuid{},
+                                                           .record = context.record,
+                                                           .source = source,
+                                                           .sourceIdentity = stat.identity(),
+                                                           .folder = folder.path,
+                                                           .folderIdentity = folder.stat.identity()});
     if (folder.stat.device == stat.device) {
         // A rename needs writing down only for its history entry; a copy always is.
         if (account.hasRecord()) account.step([](InflightJournal::Move&) {}, source);
@@ -539,6 +540,36 @@ struct Batch::Held {
         if (Paths::parent(placed.path) != folder.path) forget(path);
     }
     void forget(const std::string& path) { folders.erase(path); }
+
+    // The folders the sources are in, held the same way, so that each move looks at its file by its
+    // name alone rather than along its whole path.
+    std::unordered_map<std::string, sys::UniqueFd> sources;
+
+    // The folder holding `source` and the name there: held, else opened now (saying so); -1 when the
+    // source is not a name in a folder that can be opened, and is then looked at by its path.
+    int sourceFolder(const std::string& source, bool& opened) {
+        const std::string path = Paths::parent(source);
+        if (path.empty() || !isSingleName(Paths::lastComponent(source)) ||
+            Paths::appending(path, Paths::lastComponent(source)) != source)
+            return -1;
+        if (const auto found = sources.find(path); found != sources.end()) return found->second.get();
+        sys::UniqueFd fd(sys::calls().open(path.c_str(), O_PATH | O_DIRECTORY, 0));
+        if (!fd) return -1;
+        opened = true;
+        if (sources.size() >= kMostHeld) sources.erase(sources.begin());
+        return sources.emplace(path, std::move(fd)).first->second.get();
+    }
+    // After a failed move: whether the source's folder held from before is no longer where its path
+    // leads (renamed, removed, replaced), and so let go; the move then looks again by the path.
+    bool sourceFolderMoved(const std::string& source) {
+        const auto found = sources.find(Paths::parent(source));
+        if (found == sources.end()) return false;
+        const auto held = sys::statFd(found->second.get());
+        const auto now = sys::statPath(found->first, true);
+        if (held && now && held->identity() == now->identity()) return false;
+        sources.erase(found);
+        return true;
+    }
 };
 
 Batch::Batch() : held_(std::make_unique<Held>()) {}
@@ -557,34 +588,47 @@ void recordPlacement(MoveRecord& entry, const Placed& placed) {
 namespace {
 
 Placed moveInto(const Request& request, const Context& context, Batch* batch) {
-    const auto stat = sys::statPath(request.source, false);
-    if (!stat) throw MoveError::sourceMissing(request.source);
-    if (isLocked(*stat)) throw MoveError::locked(request.source);
-    const std::string name = request.name.value_or(Paths::lastComponent(request.source));
-    // A name that is not one path component would put the file somewhere other than the folder
-    // that was checked and chosen.
-    if (!isSingleName(name)) throw MoveError::failed(request.source, EINVAL);
-    const auto into = [&](const Folder& folder) {
-        if (!request.keepBoth && sys::statAt(folder.fd.get(), name)) throw MoveError::nameTaken(folder / name);
-        return place(request.source, *stat, folder, name, request.keepBoth, context, batch != nullptr);
-    };
-    if (!batch) return into(prepare(request.folder, request.base));
-
-    Batch::Held& held = batch->held();
-    held.uses(context.journal);
+    // In a batch the file is looked at through its folder, held open; its rename still goes by its
+    // path, and what that rename took is checked against this look like any other.
+    Batch::Held* const held = batch ? &batch->held() : nullptr;
+    bool sourceOpened = false;
+    const int from = held ? held->sourceFolder(request.source, sourceOpened) : -1;
+    const Folder* folder = nullptr;
     bool opened = false;
-    const Folder& folder = held.folder(request.folder, request.base, opened);
     try {
-        Placed placed = into(folder);
-        held.check(request.folder, folder, placed);
+        const auto stat = from >= 0 ? sys::statAt(from, Paths::lastComponent(request.source))
+                                    : sys::statPath(request.source, false);
+        if (!stat) throw MoveError::sourceMissing(request.source);
+        if (isLocked(*stat)) throw MoveError::locked(request.source);
+        const std::string name = request.name.value_or(Paths::lastComponent(request.source));
+        // A name that is not one path component would put the file somewhere other than the folder
+        // that was checked and chosen.
+        if (!isSingleName(name)) throw MoveError::failed(request.source, EINVAL);
+        const auto into = [&](const Folder& to) {
+            // A copy learns of a taken name before it copies; a rename learns it from the rename.
+            if (!request.keepBoth && to.stat.device != stat->device && sys::statAt(to.fd.get(), name))
+                throw MoveError::nameTaken(to / name);
+            return place(request.source, *stat, to, name, request.keepBoth, context, batch != nullptr);
+        };
+        if (!held) return into(prepare(request.folder, request.base));
+
+        held->uses(context.journal);
+        folder = &held->folder(request.folder, request.base, opened);
+        Placed placed = into(*folder);
+        held->check(request.folder, *folder, placed);
         return placed;
     } catch (const MoveError&) {
-        const auto now = sys::statPath(folder.path, true);
-        const bool gone = !now || now->identity() != folder.stat.identity();
-        held.forget(request.folder);
+        if (!held) throw;
         // Held from an earlier move and gone since (removed, replaced): this move opens the folder
         // afresh, as it would alone.
-        if (opened || !gone) throw;
+        bool again = from >= 0 && !sourceOpened && held->sourceFolderMoved(request.source);
+        if (folder) {
+            const auto now = sys::statPath(folder->path, true);
+            const bool gone = !now || now->identity() != folder->stat.identity();
+            held->forget(request.folder);
+            again = again || (!opened && gone);
+        }
+        if (!again) throw;
     }
     return moveInto(request, context, batch);
 }
