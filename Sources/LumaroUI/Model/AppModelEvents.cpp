@@ -90,7 +90,7 @@ bool AppModel::handleEvent(EventBatch& batch, const FileEvent& event) {
         batch.gone.push_back(path);
         return false;
     }
-    const std::string folder = canonicalFolder(Paths::parent(path));
+    const std::string folder = canonicalFolder(Paths::parentView(path));
     if (batch.watched.contains(folder)) {
         if (PartialDownloads::isPartial(Paths::lastComponent(path))) return false;
         const std::optional<std::uint64_t> id = stat->identity().fileID;
@@ -157,7 +157,7 @@ bool AppModel::missedDuringReplay(const EventBatch& batch, const FileEvent& even
 void AppModel::handleGone(const EventBatch& batch) {
     std::unordered_set<std::string> gone;
     for (const std::string& path : batch.gone) {
-        if (batch.watched.contains(canonicalFolder(Paths::parent(path)))) gone.insert(path);
+        if (batch.watched.contains(canonicalFolder(Paths::parentView(path)))) gone.insert(path);
     }
     if (gone.empty()) return;
     const auto leaves = [&](const Departure& d) {

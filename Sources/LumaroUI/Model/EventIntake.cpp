@@ -53,8 +53,8 @@ void EventIntake::drain() {
                 continue;
             }
             // The file's own writing state is that of its first event; later ones follow above.
-            const bool follows = hooks_.event(event);
-            batch.seen[event.path] = follows;
+            // Nothing is added to this batch meanwhile: the entry stays where it is.
+            seen->second = hooks_.event(event);
             --budget;
             if (std::chrono::steady_clock::now() >= deadline) budget = 0;
         }
