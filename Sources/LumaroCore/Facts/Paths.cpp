@@ -17,7 +17,6 @@ std::string_view trimTrailingSlashes(std::string_view path) {
     return path;
 }
 
-// The parent as a part of `path` itself.
 } // namespace
 
 std::string canonical(const std::string& path) {

@@ -70,7 +70,7 @@ public:
             }
         }
         touched_.clear();
-        if (!added.empty() || !removed.empty()) scope.changeKnownNames(added, removed);
+        if (!added.empty() || !removed.empty()) scope.changeKnownNames(std::move(added), removed);
     }
 
 private:
