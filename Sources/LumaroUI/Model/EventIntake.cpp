@@ -38,6 +38,8 @@ void EventIntake::drain() {
             queued_.pop_front();
             active_->historyDone =
                 std::ranges::any_of(active_->events, [](const FileEvent& e) { return e.historyDone; });
+            // Room for every path at once: ten thousand are not rehashed again and again.
+            active_->seen.reserve(active_->events.size());
             hooks_.begin(active_->events);
         }
         Batch& batch = *active_;
