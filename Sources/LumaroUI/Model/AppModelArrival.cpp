@@ -65,14 +65,13 @@ void AppModel::arrive(const FileFacts& facts, const std::optional<std::string>& 
 void AppModel::addDeparture(Departure departure) {
     const std::uint64_t id = departure.id();
     // An earlier departure of this file that is still being moved keeps its place.
-    if (seenDepartures_.contains(id)) {
+    if (!seenDepartures_.insert(id).second) {
         std::erase_if(departures_, [&](const Departure& d) {
             return d.id() == id && d.status != Departure::Status::moving;
         });
         indexDepartures();
     }
     departures_.push_back(std::move(departure));
-    seenDepartures_.insert(id);
     departureIndex_.try_emplace(id, departures_.size() - 1);
     Q_EMIT departuresChanged(Animation::none());
 }
