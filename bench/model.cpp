@@ -1,6 +1,7 @@
 // 10,000 files (or as many as the argument says) landing in Downloads at once, as when an archive is unpacked there, through the real
-// model and the real planner: from the first event to every file waiting with a proposal. The
-// settling waits run on a virtual clock, so the figure is the model's own work. Printed beside it, in
+// model and the real planner, on a desktop with 200 installed applications and 200 learned routes:
+// from the first event to every file waiting with a proposal. The settling waits run on a virtual
+// clock, so the figure is the model's own work. Printed beside it, in
 // the same run: reading the same files' facts and planning them in a plain loop, the longest single
 // stretch of main-thread work (one timer's work, or the whole batch of events) and the memory each
 // waiting file costs.
