@@ -4,6 +4,7 @@
 #include "LumaroCore/Watching/WatchScope.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -11,13 +12,13 @@
 
 namespace lumaro {
 
-// The files of this run by file number, hashed, remembering which entries may have changed so that
+// The files of this run by file number, as a map, remembering which entries may have changed so that
 // the watch scope's names follow in steps as small as the change: thousands of files landing together
 // must not hand the names of all known files over again on every turn.
 class KnownFiles final {
 public:
-    // Hashed: a tree of ten thousand numbers costs a cache miss a level on every arrival.
-    using Map = std::unordered_map<std::uint64_t, FileFacts>;
+    // A tree: a hash table of tens of thousands of files would rehash them all in one turn as it grows.
+    using Map = std::map<std::uint64_t, FileFacts>;
     using iterator = Map::iterator;
     using const_iterator = Map::const_iterator;
 
