@@ -5,6 +5,7 @@
 // measured in the same run.
 
 #include "LumaroCore/Records/Route.h"
+#include "LumaroCore/Rules/InstalledApps.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -55,6 +56,17 @@ inline std::vector<Route> sampleRoutes(const std::string& home, int count) {
                           .builtIn = false});
     }
     return routes;
+}
+
+// `count` installed applications ("ToolAa", "ToolBa", ...), as a desktop has a few hundred.
+inline InstalledApps sampleApps(int count) {
+    std::map<std::string, std::string> apps;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "Tool" + std::string(1, static_cast<char>('A' + i % 26)) +
+                                 std::string(1, static_cast<char>('a' + i / 26));
+        apps[InstalledApps::normalise(name)] = name;
+    }
+    return InstalledApps(std::move(apps));
 }
 
 // Reads the file at `path` into `buffer` with plain system calls, until its end or until `buffer` is

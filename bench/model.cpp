@@ -1,6 +1,7 @@
 // 10,000 files (or as many as the argument says) landing in Downloads at once, as when an archive is unpacked there, through the real
-// model and the real planner: from the first event to every file waiting with a proposal. The
-// settling waits run on a virtual clock, so the figure is the model's own work. Printed beside it, in
+// model and the real planner, on a desktop with 200 installed applications and 200 learned routes:
+// from the first event to every file waiting with a proposal. The settling waits run on a virtual
+// clock, so the figure is the model's own work. Printed beside it, in
 // the same run: reading the same files' facts and planning them in a plain loop, the longest single
 // stretch of main-thread work (one timer's work, or the whole batch of events) and the memory each
 // waiting file costs.
@@ -31,6 +32,7 @@ using namespace lumaro;
 using Wall = std::chrono::steady_clock;
 constexpr int kDefaultFiles = 10'000;
 constexpr int kRoutes = 200;
+constexpr int kApps = 200; // installed on the desktop, which every file's plan is given
 
 // The virtual time of the test kit, timing each task's work as the main thread would run it.
 class TimedTime final : public lumaro::TimeSource, public Scheduler {
@@ -97,13 +99,16 @@ int main(int argc, char** argv) {
     for (Route& route : learned)
         route.mode = RouteMode::ask; // every file waits for the user
     state.routes.insert(state.routes.begin(), learned.begin(), learned.end());
+    const InstalledApps apps = bench::sampleApps(kApps);
 
     // The plain loop: the same facts read and planned, nothing else.
     const auto plainStart = Wall::now();
     std::size_t proposed = 0;
+    // Made once: the loop pays for no copy of the table of applications.
+    PlannerContext context{home, apps, lumaro::now(), {}, std::nullopt, true};
     for (const std::string& path : paths) {
         const auto facts = FileFacts::read(path, lumaro::now());
-        PlannerContext context{home, InstalledApps(), lumaro::now(), {}, std::nullopt, true};
+        context.now = lumaro::now();
         if (facts && Planner::propose(*facts, state.routes, context)) ++proposed;
     }
     const auto plain = Wall::now() - plainStart;
@@ -119,7 +124,7 @@ int main(int argc, char** argv) {
     }
     for (const std::string& path : paths) {
         const auto facts = FileFacts::read(path, lumaro::now());
-        PlannerContext context{home, InstalledApps(), lumaro::now(), {}, std::nullopt, true};
+        context.now = lumaro::now();
         if (facts) (void)Planner::propose(*facts, state.routes, context);
     }
     const auto withReadings = Wall::now() - readingsStart;
@@ -132,7 +137,7 @@ int main(int argc, char** argv) {
             std::filesystem::create_directories(route.target.path());
         store = std::make_shared<Store>(UserFolders::resolve().data, Store::standardDelay);
     }
-    AppModelSetup setup{UserFolders::resolve(), store, Effects::none(), state, InstalledApps(), nullptr, {}};
+    AppModelSetup setup{UserFolders::resolve(), store, Effects::none(), state, apps, nullptr, {}};
     AppModel model(ModelSeams{time, time, executor}, std::move(setup));
     const long before = residentKiB();
 

@@ -59,13 +59,6 @@ struct Corpus {
         const std::string downloads = home + "/Downloads";
         std::filesystem::create_directories(downloads);
 
-        std::map<std::string, std::string> apps;
-        for (int i = 0; i < 150; ++i) {
-            const std::string name = "Tool" + std::string(1, static_cast<char>('A' + i % 26)) +
-                                     std::string(1, static_cast<char>('a' + i / 26));
-            apps[lumaro::InstalledApps::normalise(name)] = name;
-        }
-
         paths.reserve(kFiles);
         for (int i = 0; i < kFiles; ++i) {
             const std::string n = std::to_string(i);
@@ -147,7 +140,7 @@ struct Corpus {
 
         ctx = lumaro::PlannerContext{
             .home = home,
-            .installedApps = lumaro::InstalledApps(std::move(apps)),
+            .installedApps = lumaro::bench::sampleApps(150),
             .now = lumaro::now(),
             .reservations = {{lumaro::Series::key(home + "/Shows/Show 1", "Episode ", ""), 4}},
             .frontmostAppName = "Firefox",

@@ -142,8 +142,9 @@ TEST_F(ManyFiles, HundredsOfFilesSettlingTogetherAllArriveInTheOrderTheyLanded) 
 }
 
 // Thousands of files reported at once settle on one timer between them, each at its own pace, and
-// still arrive in the order they were reported.
+// still arrive in the order they were reported; nothing on their way makes a timer for each file.
 TEST_F(ManyFiles, ThousandsOfReportedFilesSettleOnOneTimer) {
+    const std::size_t tasksBefore = kit.time.tasksMade();
     std::vector<FileEvent> events;
     std::vector<std::uint64_t> landed;
     for (int i = 0; i < 2000; ++i) {
@@ -160,6 +161,7 @@ TEST_F(ManyFiles, ThousandsOfReportedFilesSettleOnOneTimer) {
     for (const Departure& d : model->departures())
         arrived.push_back(d.id());
     EXPECT_EQ(arrived, landed);
+    EXPECT_LT(kit.time.tasksMade() - tasksBefore, landed.size() / 4);
 }
 
 // The moves of one turn within a drive open their destination folder once, and let it go when the

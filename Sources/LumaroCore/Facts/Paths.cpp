@@ -17,16 +17,6 @@ std::string_view trimTrailingSlashes(std::string_view path) {
     return path;
 }
 
-// The parent as a part of `path` itself.
-std::string_view parentView(std::string_view path) {
-    path = trimTrailingSlashes(path);
-    if (path == "/") return path;
-    const size_t slash = path.rfind('/');
-    if (slash == std::string_view::npos) return {};
-    if (slash == 0) return path.substr(0, 1);
-    return trimTrailingSlashes(path.substr(0, slash));
-}
-
 } // namespace
 
 std::string canonical(const std::string& path) {
@@ -65,6 +55,15 @@ std::string lastComponent(std::string_view path) {
     if (path == "/") return "/";
     const size_t slash = path.rfind('/');
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string_view parentView(std::string_view path) {
+    path = trimTrailingSlashes(path);
+    if (path == "/") return path;
+    const size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) return {};
+    if (slash == 0) return path.substr(0, 1);
+    return trimTrailingSlashes(path.substr(0, slash));
 }
 
 std::string parent(std::string_view path) {

@@ -16,6 +16,8 @@ namespace lumaro::Paths {
 
 // "/a/b" → "/a", "/a" → "/", "a" → "", "/" → "/".
 [[nodiscard]] std::string parent(std::string_view path);
+// The same, as a view into `path`.
+[[nodiscard]] std::string_view parentView(std::string_view path);
 
 // `folder` + "/" + `component`, without doubling the slash.
 [[nodiscard]] std::string appending(std::string_view folder, std::string_view component);

@@ -178,14 +178,19 @@ std::vector<std::string> InstalledApps::standardDirs(const std::string& home) {
     return folders;
 }
 
+const std::map<std::string, std::string>& InstalledApps::apps() const {
+    static const std::map<std::string, std::string> none;
+    return apps_ ? *apps_ : none;
+}
+
 std::optional<std::string> InstalledApps::match(std::string_view installerName) const {
     std::string words;
     for (const std::string_view word : namingWords(Paths::stem(installerName)))
         words.append(word);
     const std::string key = normalise(words);
     if (Text::graphemeCount(key) < 3) return std::nullopt;
-    const auto found = apps_.find(key);
-    if (found == apps_.end()) return std::nullopt;
+    const auto found = apps().find(key);
+    if (found == apps().end()) return std::nullopt;
     return found->second;
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,7 +11,8 @@
 namespace lumaro {
 
 // The applications on this computer, so that a downloaded installer of one already installed can be
-// recognised: a table from an application's normalised name to the name it shows.
+// recognised: a table from an application's normalised name to the name it shows. Copies share the
+// table: every file planned takes one along, and a desktop has hundreds of applications.
 class InstalledApps final {
 public:
     // Words of installer names that never name an application.
@@ -22,7 +24,8 @@ public:
     };
 
     InstalledApps() = default;
-    explicit InstalledApps(std::map<std::string, std::string> apps) : apps_(std::move(apps)) {}
+    explicit InstalledApps(std::map<std::string, std::string> apps)
+        : apps_(std::make_shared<const std::map<std::string, std::string>>(std::move(apps))) {}
 
     // Reads the folders one level deep, in order, a later entry replacing an earlier one of the same
     // key: desktop entries ("*.desktop", by their Name, found under that name and under their file
@@ -41,12 +44,12 @@ public:
     // Lower-cased, letters only: "Visual Studio Code" → "visualstudiocode", "1Password 7" → "password".
     [[nodiscard]] static std::string normalise(std::string_view name);
 
-    [[nodiscard]] const std::map<std::string, std::string>& apps() const { return apps_; }
+    [[nodiscard]] const std::map<std::string, std::string>& apps() const;
 
-    bool operator==(const InstalledApps&) const = default;
+    bool operator==(const InstalledApps& other) const { return apps() == other.apps(); }
 
 private:
-    std::map<std::string, std::string> apps_;
+    std::shared_ptr<const std::map<std::string, std::string>> apps_; // never changed once made
 };
 
 } // namespace lumaro

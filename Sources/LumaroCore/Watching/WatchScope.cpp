@@ -2,6 +2,8 @@
 
 #include "LumaroCore/Facts/Paths.h"
 
+#include <iterator>
+
 namespace lumaro {
 
 void WatchScope::setWatched(const std::vector<std::string>& folders) {
@@ -18,12 +20,12 @@ void WatchScope::setKnownNames(const std::unordered_set<std::string>& names) {
     knownNames_.swap(counted);
 }
 
-void WatchScope::changeKnownNames(const std::vector<std::string>& added, const std::vector<std::string>& removed) {
+void WatchScope::changeKnownNames(std::vector<std::string> added, const std::vector<std::string>& removed) {
     std::lock_guard guard(lock_);
     for (const std::string& name : removed) {
         if (const auto it = knownNames_.find(name); it != knownNames_.end()) knownNames_.erase(it);
     }
-    knownNames_.insert(added.begin(), added.end());
+    knownNames_.insert(std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
 }
 
 bool WatchScope::accepts(const FileEvent& event) const {

@@ -22,7 +22,7 @@ public:
     void setWatched(const std::vector<std::string>& folders);
     void setKnownNames(const std::unordered_set<std::string>& names);
     // Each name counts once per file that has it: two known files of one name keep it after one goes.
-    void changeKnownNames(const std::vector<std::string>& added, const std::vector<std::string>& removed);
+    void changeKnownNames(std::vector<std::string> added, const std::vector<std::string>& removed);
 
     // Rescan and end-of-replay notices always pass; a path without "/" never does. Otherwise its folder
     // as reported (not made canonical again) must be watched, or the event must be a rename of a known

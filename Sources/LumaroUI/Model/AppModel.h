@@ -469,7 +469,7 @@ private:
     void syncScopeNow();
     // The canonical form of a folder and the application in front, each found once per turn of the
     // main loop: thousands of files landing together resolve their folder and ask the desktop once.
-    [[nodiscard]] const std::string& canonicalFolder(const std::string& path);
+    [[nodiscard]] const std::string& canonicalFolder(std::string_view path);
     [[nodiscard]] std::optional<std::string> frontmostApp();
     // The destination folders of this turn's moves within a drive, each opened once: Move All and an
     // automatic route filing many files do not open the same folder again for every file.
@@ -602,6 +602,7 @@ private:
     std::unordered_map<std::uint64_t, SiteLookup> siteLookups_;
     std::set<std::pair<Date, std::uint64_t>> siteDue_; // each one's next look, soonest first
     ScheduledTask siteLookupTask_;
+    Date siteLookupAt_{}; // when siteLookupTask_ runs
     bool siteLookupRunning_ = false;
     TextReader::Recognizer recognizer_;
     // Screenshots whose text is still to be read, in arrival order, and how many readings run. Each is
@@ -611,7 +612,7 @@ private:
     int textReading_ = 0;
     ScheduledTask noticeTask_;
     ScheduledTask scopeSync_;
-    std::map<std::string, std::string> canonicalThisTurn_;
+    std::map<std::string, std::string, std::less<>> canonicalThisTurn_;
     std::optional<std::optional<std::string>> frontThisTurn_;
     std::optional<Mover::Batch> foldersThisTurn_;
     std::size_t renamesThisTurn_ = 0;

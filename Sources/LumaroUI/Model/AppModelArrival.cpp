@@ -15,13 +15,12 @@ constexpr Duration kInstalledAppsFresh = std::chrono::seconds(60);
 void AppModel::arrive(const FileFacts& facts, const std::optional<std::string>& frontmostApp, bool settled,
                       std::optional<Date> born) {
     const std::uint64_t id = facts.fileID;
-    if (known_.contains(id) || state_.held.contains(id)) return;
-    known_[id] = facts;
+    if (state_.held.contains(id) || !known_.emplace(id, facts).second) return;
     syncScope();
 
     const std::string name = facts.name();
-    const std::string folder = canonicalFolder(Paths::parent(facts.path));
-    const std::string folderName = Paths::lastComponent(Paths::parent(facts.path));
+    const std::string folder = canonicalFolder(Paths::parentView(facts.path));
+    const std::string folderName = Paths::lastComponent(Paths::parentView(facts.path));
     const LumaroSettings& settings = state_.settings;
     if (facts.kind != FileKind::screenshot &&
         std::ranges::any_of(settings.screenshotsOnly,
@@ -36,7 +35,6 @@ void AppModel::arrive(const FileFacts& facts, const std::optional<std::string>& 
     if (facts.kind == FileKind::installer) refreshInstalledApps();
 
     std::optional<Proposal> proposal = Planner::propose(facts, state_.routes, context(facts, frontmostApp));
-    Departure departure(facts, proposal, Departure::Status::boarding, std::nullopt, std::nullopt, false);
     log("arrive " + name + " kind=" + std::string(facts.kind.rawValue()) +
         " host=" + facts.sourceHost().value_or("-") + " → " +
         (proposal ? proposal->pathLabel + " [" + proposal->reason + "]" : std::string("no route")));
@@ -49,8 +47,8 @@ void AppModel::arrive(const FileFacts& facts, const std::optional<std::string>& 
     const Route* route = proposal ? this->route(proposal->routeID) : nullptr;
     const bool automatic =
         settled && route && route->mode == RouteMode::automatic && !route->target.isTrash() && !quiet;
-    departure.automatic = automatic;
-    addDeparture(std::move(departure));
+    addDeparture(Departure(facts, std::move(proposal), Departure::Status::boarding, std::nullopt, std::nullopt,
+                           automatic));
     if (automatic) {
         MoveRequest request;
         request.announce = state_.settings.announceAutomatic;
@@ -67,14 +65,13 @@ void AppModel::arrive(const FileFacts& facts, const std::optional<std::string>& 
 void AppModel::addDeparture(Departure departure) {
     const std::uint64_t id = departure.id();
     // An earlier departure of this file that is still being moved keeps its place.
-    if (seenDepartures_.contains(id)) {
+    if (!seenDepartures_.insert(id).second) {
         std::erase_if(departures_, [&](const Departure& d) {
             return d.id() == id && d.status != Departure::Status::moving;
         });
         indexDepartures();
     }
     departures_.push_back(std::move(departure));
-    seenDepartures_.insert(id);
     departureIndex_.try_emplace(id, departures_.size() - 1);
     Q_EMIT departuresChanged(Animation::none());
 }

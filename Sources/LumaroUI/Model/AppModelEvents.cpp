@@ -31,6 +31,15 @@ std::string outcomeText(const Learner::Outcome& outcome) {
     return "ignored";
 }
 
+// Room for `incoming` more entries, at least doubling: batch after small batch does not rehash
+// the whole table each time.
+template <typename Table>
+void makeRoom(Table& table, std::size_t incoming) {
+    const std::size_t needed = table.size() + incoming;
+    if (static_cast<float>(needed) > static_cast<float>(table.bucket_count()) * table.max_load_factor())
+        table.reserve(std::max(needed, 2 * table.size()));
+}
+
 std::optional<std::uint64_t> identityOf(const std::string& path) {
     const auto identity = Mover::identity(path);
     if (!identity) return std::nullopt;
@@ -80,6 +89,12 @@ void AppModel::beginBatch(const std::vector<FileEvent>& events) {
         std::ranges::count_if(events, [](const FileEvent& e) { return e.created || e.renamed; }));
     if (const std::size_t needed = departures_.size() + incoming; needed > departures_.capacity())
         departures_.reserve(std::max(needed, 2 * departures_.capacity()));
+    // So are the tables of waiting files: grown now, while the batch has not filled them, rather than
+    // all rehashing tens of thousands of entries in one turn of their arrivals.
+    makeRoom(seenDepartures_, incoming);
+    makeRoom(departureIndex_, incoming);
+    makeRoom(tagged_, incoming);
+    makeRoom(siteLookups_, incoming);
 }
 
 bool AppModel::handleEvent(EventBatch& batch, const FileEvent& event) {
@@ -90,7 +105,7 @@ bool AppModel::handleEvent(EventBatch& batch, const FileEvent& event) {
         batch.gone.push_back(path);
         return false;
     }
-    const std::string folder = canonicalFolder(Paths::parent(path));
+    const std::string folder = canonicalFolder(Paths::parentView(path));
     if (batch.watched.contains(folder)) {
         if (PartialDownloads::isPartial(Paths::lastComponent(path))) return false;
         const std::optional<std::uint64_t> id = stat->identity().fileID;
@@ -157,7 +172,7 @@ bool AppModel::missedDuringReplay(const EventBatch& batch, const FileEvent& even
 void AppModel::handleGone(const EventBatch& batch) {
     std::unordered_set<std::string> gone;
     for (const std::string& path : batch.gone) {
-        if (batch.watched.contains(canonicalFolder(Paths::parent(path)))) gone.insert(path);
+        if (batch.watched.contains(canonicalFolder(Paths::parentView(path)))) gone.insert(path);
     }
     if (gone.empty()) return;
     const auto leaves = [&](const Departure& d) {

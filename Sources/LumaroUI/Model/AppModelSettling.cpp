@@ -81,12 +81,10 @@ bool AppModel::turnHasTime() {
 }
 
 void AppModel::arriveReady(const std::string& path) {
-    const Settler::File* found = settler_.find(path);
-    if (!found || !found->ready) return;
     // Kept among the settling until now, so a save in between still resumes from before it.
-    const Settler::File file = *settler_.take(path);
+    const std::optional<Settler::File> file = settler_.takeReady(path);
     // Nothing to arrive when the last reading found no regular file.
-    if (file.facts) arrive(*file.facts, file.front, file.settled, file.born);
+    if (file && file->facts) arrive(*file->facts, file->front, file->settled, file->born);
 }
 
 void AppModel::arriveQueued() {
@@ -139,11 +137,13 @@ std::optional<std::string> AppModel::frontmostApp() {
     return *frontThisTurn_;
 }
 
-const std::string& AppModel::canonicalFolder(const std::string& path) {
+const std::string& AppModel::canonicalFolder(std::string_view path) {
     forgetAtEndOfTurn();
     const auto found = canonicalThisTurn_.find(path);
     if (found != canonicalThisTurn_.end()) return found->second;
-    return canonicalThisTurn_.emplace(path, Paths::canonical(path)).first->second;
+    std::string folder(path);
+    std::string canonical = Paths::canonical(folder);
+    return canonicalThisTurn_.emplace(std::move(folder), std::move(canonical)).first->second;
 }
 
 void AppModel::syncScopeNow() {

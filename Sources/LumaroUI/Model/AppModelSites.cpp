@@ -42,6 +42,8 @@ void AppModel::lookUpSite(const FileFacts& facts, bool settled, std::optional<Da
         siteLookupTask_.cancel();
         return;
     }
+    // A look already due takes this file along: no timer made anew for each of thousands of files.
+    if (siteLookupTask_.holds() && siteLookupAt_ <= clock_.now()) return;
     armSiteLookups(clock_.now());
 }
 
@@ -61,6 +63,7 @@ void AppModel::forgetSiteLookup(std::uint64_t id) {
 }
 
 void AppModel::armSiteLookups(Date at) {
+    siteLookupAt_ = at;
     siteLookupTask_ =
         ScheduledTask(scheduler_, scheduler_.after(std::max(Duration::zero(), at - clock_.now()), [this] {
             siteLookupTask_.release();
@@ -155,7 +158,7 @@ void AppModel::siteFound(std::uint64_t id, const std::vector<std::string>& where
     log("site " + facts.name() + " host=" + facts.sourceHost().value_or("-") + " → " +
         (proposal ? proposal->pathLabel + " [" + proposal->reason + "]" : std::string("no route")));
 
-    const std::string folder = canonicalFolder(Paths::parent(facts.path));
+    const std::string folder = canonicalFolder(Paths::parentView(facts.path));
     const bool quiet = isPaused() || state_.settings.isFolderPaused(folder);
     const Route* route = proposal ? this->route(proposal->routeID) : nullptr;
     // As it would have at arrival, had the site been known then.

@@ -38,6 +38,8 @@ void EventIntake::drain() {
             queued_.pop_front();
             active_->historyDone =
                 std::ranges::any_of(active_->events, [](const FileEvent& e) { return e.historyDone; });
+            // Room for every path at once: ten thousand are not rehashed again and again.
+            active_->seen.reserve(active_->events.size());
             hooks_.begin(active_->events);
         }
         Batch& batch = *active_;
@@ -53,8 +55,8 @@ void EventIntake::drain() {
                 continue;
             }
             // The file's own writing state is that of its first event; later ones follow above.
-            const bool follows = hooks_.event(event);
-            batch.seen[event.path] = follows;
+            // Nothing is added to this batch meanwhile: the entry stays where it is.
+            seen->second = hooks_.event(event);
             --budget;
             if (std::chrono::steady_clock::now() >= deadline) budget = 0;
         }

@@ -17,6 +17,7 @@ namespace lumaro {
 // must not hand the names of all known files over again on every turn.
 class KnownFiles final {
 public:
+    // A tree: a hash table of tens of thousands of files would rehash them all in one turn as it grows.
     using Map = std::map<std::uint64_t, FileFacts>;
     using iterator = Map::iterator;
     using const_iterator = Map::const_iterator;
@@ -70,7 +71,7 @@ public:
             }
         }
         touched_.clear();
-        if (!added.empty() || !removed.empty()) scope.changeKnownNames(added, removed);
+        if (!added.empty() || !removed.empty()) scope.changeKnownNames(std::move(added), removed);
     }
 
 private:

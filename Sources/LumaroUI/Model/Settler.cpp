@@ -32,7 +32,8 @@ Settler::File& Settler::start(const std::string& path, File file) {
     if (!added) return it->second;
     const Slot slot{clock_.now() + interval, started_++};
     it->second.due = slot;
-    due_.emplace(slot, &*it);
+    // Later than every slot made before, unless the clock went back: placed without a search.
+    due_.emplace_hint(due_.end(), slot, &*it);
     arm();
     return it->second;
 }
@@ -51,6 +52,14 @@ Settler::File* Settler::find(const std::string& path) {
 std::optional<Settler::File> Settler::take(const std::string& path) {
     auto node = files_.extract(path);
     if (node.empty()) return std::nullopt;
+    if (const auto& slot = node.mapped().due) due_.erase(*slot);
+    return std::move(node.mapped());
+}
+
+std::optional<Settler::File> Settler::takeReady(const std::string& path) {
+    const auto it = files_.find(path);
+    if (it == files_.end() || !it->second.ready) return std::nullopt;
+    auto node = files_.extract(it);
     if (const auto& slot = node.mapped().due) due_.erase(*slot);
     return std::move(node.mapped());
 }
@@ -95,7 +104,7 @@ void Settler::round() {
             if (next.first <= now) next.first = now + interval;
             file.due = next;
             node.key() = next;
-            due_.insert(std::move(node));
+            due_.insert(due_.end(), std::move(node));
             break;
         }
         case Reading::gone:
@@ -115,10 +124,11 @@ void Settler::round() {
 }
 
 int Settler::folderOf(const std::string& path) {
-    std::string folder = Paths::parent(path);
+    const std::string_view parent = Paths::parentView(path);
     for (const auto& [name, fd] : folders_) {
-        if (name == folder) return fd.valid() ? fd.get() : AT_FDCWD;
+        if (name == parent) return fd.valid() ? fd.get() : AT_FDCWD;
     }
+    std::string folder(parent);
     // Opened only to look into: a folder the user may not list can still be looked into by name.
     sys::UniqueFd fd(sys::calls().open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
     const int opened = fd.valid() ? fd.get() : AT_FDCWD;

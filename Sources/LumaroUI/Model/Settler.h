@@ -78,6 +78,8 @@ public:
     [[nodiscard]] File* find(const std::string& path);
     // The file leaves: it arrives, or it is gone.
     std::optional<File> take(const std::string& path);
+    // The same, only for a file read for the last time.
+    std::optional<File> takeReady(const std::string& path);
     void clear();
     [[nodiscard]] const std::unordered_map<std::string, File>& files() const { return files_; }
 

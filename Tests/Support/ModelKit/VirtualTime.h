@@ -26,6 +26,8 @@ public:
     void advance(Duration span);
     void advanceTo(Date moment);
     [[nodiscard]] std::size_t pendingTasks() const { return tasks_.size(); }
+    // Every task made so far, cancelled ones included: in the app each is a timer of its own.
+    [[nodiscard]] std::size_t tasksMade() const { return next_ - 1; }
 
 private:
     struct Task {
