@@ -1,6 +1,7 @@
 #include "LumaroCore/Records/LumaroState.h"
 
 #include "LumaroCore/Common/Json.h"
+#include "LumaroCore/Common/JsonSkim.h"
 #include "LumaroCore/Common/Lossy.h"
 
 namespace lumaro {
@@ -47,95 +48,6 @@ std::string plainMessage(std::string_view what) {
     return std::string(what);
 }
 
-// Builds the tree of one part of a state file: everything but the value of its top-level "history",
-// or that value alone. The whole text goes through the library's parser either way, so its syntax
-// errors are the same, at the same byte.
-class PartBuilder {
-public:
-    enum class Part { allButHistory, history };
-    enum class Shape { absent, null, list, other };
-    using number_integer_t = Json::number_integer_t;
-    using number_unsigned_t = Json::number_unsigned_t;
-    using number_float_t = Json::number_float_t;
-    using string_t = Json::string_t;
-    using binary_t = Json::binary_t;
-
-    PartBuilder(Json& root, Part part) : tree_(root), part_(part) {}
-
-    // How many top-level "history" keys there were, and what the last one held.
-    [[nodiscard]] int historyKeys() const { return historyKeys_; }
-    [[nodiscard]] Shape historyShape() const { return shape_; }
-
-    bool null() { return scalar(Shape::null, [&] { return tree_.null(); }); }
-    bool boolean(bool v) { return scalar(Shape::other, [&] { return tree_.boolean(v); }); }
-    bool number_integer(number_integer_t v) {
-        return scalar(Shape::other, [&] { return tree_.number_integer(v); });
-    }
-    bool number_unsigned(number_unsigned_t v) {
-        return scalar(Shape::other, [&] { return tree_.number_unsigned(v); });
-    }
-    bool number_float(number_float_t v, const string_t& text) {
-        return scalar(Shape::other, [&] { return tree_.number_float(v, text); });
-    }
-    bool string(string_t& v) { return scalar(Shape::other, [&] { return tree_.string(v); }); }
-    bool binary(binary_t& v) { return scalar(Shape::other, [&] { return tree_.binary(v); }); }
-    bool start_object(std::size_t n) { return open(Shape::other, [&] { return tree_.start_object(n); }); }
-    bool start_array(std::size_t n) { return open(Shape::list, [&] { return tree_.start_array(n); }); }
-    bool end_object() { return close([&] { return tree_.end_object(); }); }
-    bool end_array() { return close([&] { return tree_.end_array(); }); }
-    bool key(string_t& k) {
-        if (depth_ == 1 && k == "history") {
-            ++historyKeys_;
-            historyNext_ = true;
-            return true;
-        }
-        return kept() ? tree_.key(k) : true;
-    }
-    template <class Exception>
-    bool parse_error(std::size_t position, const std::string& token, const Exception& error) {
-        return tree_.parse_error(position, token, error);
-    }
-
-private:
-    [[nodiscard]] bool kept() const { return inHistory_ == (part_ == Part::history); }
-    void valueBegins(Shape shape) {
-        if (!historyNext_) return;
-        historyNext_ = false;
-        inHistory_ = true;
-        historyDepth_ = depth_;
-        shape_ = shape;
-    }
-    template <class Build>
-    bool scalar(Shape shape, Build build) {
-        valueBegins(shape);
-        const bool ok = kept() ? build() : true;
-        if (inHistory_ && depth_ == historyDepth_) inHistory_ = false;
-        return ok;
-    }
-    template <class Build>
-    bool open(Shape shape, Build build) {
-        valueBegins(shape);
-        ++depth_;
-        return kept() ? build() : true;
-    }
-    template <class Build>
-    bool close(Build build) {
-        const bool ok = kept() ? build() : true;
-        --depth_;
-        if (inHistory_ && depth_ == historyDepth_) inHistory_ = false;
-        return ok;
-    }
-
-    nlohmann::detail::json_sax_dom_parser<Json> tree_;
-    const Part part_;
-    std::size_t depth_ = 0;
-    std::size_t historyDepth_ = 0;
-    bool historyNext_ = false;
-    bool inHistory_ = false;
-    int historyKeys_ = 0;
-    Shape shape_ = Shape::absent;
-};
-
 std::string syntaxProblem(const Json::parse_error& error, std::string_view bytes) {
     return error.byte >= bytes.size() ? "it ends too soon, after " + std::to_string(bytes.size()) + " bytes"
                                       : "it is not JSON (at byte " + std::to_string(error.byte) + ")";
@@ -174,33 +86,24 @@ StateReading LumaroState::read(std::string_view bytes) {
 }
 
 StateReading LumaroState::readAllButHistory(std::string_view bytes) {
-    if (bytes.empty()) return read(bytes);
-    Json j;
-    PartBuilder builder(j, PartBuilder::Part::allButHistory);
-    try {
-        Json::sax_parse(bytes, &builder);
-    } catch (const Json::parse_error& error) {
-        StateReading reading;
-        reading.problem = syntaxProblem(error, bytes);
-        return reading;
-    }
-    using Shape = PartBuilder::Shape;
-    // Only a single list is worth leaving: anything else either is no history or spoils the file.
-    if (builder.historyKeys() > 1 || builder.historyShape() == Shape::other) return read(bytes);
-    StateReading reading = decodedTree(j);
-    reading.historyLeft = reading.state && builder.historyShape() == Shape::list;
+    // Only a history list that is surely whole is left; the parser reads anything else at once.
+    const auto history = JsonSkim::topLevelList(bytes, "history");
+    if (!history) return read(bytes);
+    std::string rest;
+    rest.reserve(bytes.size() - history->length + 2);
+    rest.append(bytes.substr(0, history->offset)).append("[]").append(bytes.substr(history->offset + history->length));
+    StateReading reading = read(rest);
+    if (reading.state) reading.historyLeft = history;
     return reading;
 }
 
-std::optional<HistoryReading> LumaroState::readHistory(std::string_view bytes) {
+std::optional<HistoryReading> LumaroState::readHistory(std::string_view list) {
     Json j;
-    PartBuilder builder(j, PartBuilder::Part::history);
     try {
-        if (!Json::sax_parse(bytes, &builder)) return std::nullopt;
+        j = Json::parse(list);
     } catch (const std::exception&) {
         return std::nullopt;
     }
-    if (builder.historyKeys() != 1 || !j.is_array()) return std::nullopt;
     auto entries = Lossy<MoveRecord>::values(j);
     if (!entries) return std::nullopt;
     const std::size_t dropped = j.size() - entries->size();
