@@ -81,6 +81,10 @@ StateReading LumaroState::read(std::string_view bytes) {
     } catch (const Json::parse_error& error) {
         reading.problem = syntaxProblem(error, bytes);
         return reading;
+    } catch (const Json::out_of_range&) {
+        // JSON to the letter, a number past any double, but nothing we ever wrote.
+        reading.problem = "it holds a number too large to read";
+        return reading;
     }
     return decodedTree(j);
 }
