@@ -1,7 +1,6 @@
 #include "LumaroCore/Common/JsonSkim.h"
 
 #include <array>
-#include <cstdint>
 #include <vector>
 
 namespace lumaro::JsonSkim {
@@ -29,7 +28,8 @@ int hexValue(unsigned char c) {
 class Skim {
 public:
     explicit Skim(std::string_view text)
-        : begin_(reinterpret_cast<const unsigned char*>(text.data())), p_(begin_), end_(begin_ + text.size()) {}
+        : begin_(reinterpret_cast<const unsigned char*>(text.data())), p_(begin_),
+          end_(begin_ + text.size()) {}
 
     [[nodiscard]] std::size_t offset() const { return static_cast<std::size_t>(p_ - begin_); }
     [[nodiscard]] bool atEnd() const { return p_ == end_; }
@@ -155,7 +155,14 @@ private:
         if (p_ == end_) return false;
         const unsigned char c = *p_++;
         switch (c) {
-        case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't':
+        case '"':
+        case '\\':
+        case '/':
+        case 'b':
+        case 'f':
+        case 'n':
+        case 'r':
+        case 't':
             return true;
         case 'u': {
             if (end_ - p_ < 4) return false;

@@ -95,7 +95,9 @@ StateReading LumaroState::readAllButHistory(std::string_view bytes) {
     if (!history) return read(bytes);
     std::string rest;
     rest.reserve(bytes.size() - history->length + 2);
-    rest.append(bytes.substr(0, history->offset)).append("[]").append(bytes.substr(history->offset + history->length));
+    rest.append(bytes.substr(0, history->offset))
+        .append("[]")
+        .append(bytes.substr(history->offset + history->length));
     StateReading reading = read(rest);
     if (reading.state) reading.historyLeft = history;
     return reading;
