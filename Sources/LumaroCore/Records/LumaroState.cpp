@@ -48,6 +48,114 @@ std::string plainMessage(std::string_view what) {
     return std::string(what);
 }
 
+// Reads a list one element at a time, as Lossy does: each element is built as a tree, read and let go
+// before the next, so the list never stands in memory as one large tree.
+template <class T>
+class EntryByEntry {
+public:
+    using number_integer_t = Json::number_integer_t;
+    using number_unsigned_t = Json::number_unsigned_t;
+    using number_float_t = Json::number_float_t;
+    using string_t = Json::string_t;
+    using binary_t = Json::binary_t;
+
+    std::vector<T> read;   // the elements that read as a T, in their order
+    std::size_t count = 0; // every element of the list
+
+    // The text was one list, and it has ended.
+    [[nodiscard]] bool whole() const { return listEnded_; }
+
+    bool null() {
+        return scalar([&](Builder& b) { return b.null(); });
+    }
+    bool boolean(bool v) {
+        return scalar([&](Builder& b) { return b.boolean(v); });
+    }
+    bool number_integer(number_integer_t v) {
+        return scalar([&](Builder& b) { return b.number_integer(v); });
+    }
+    bool number_unsigned(number_unsigned_t v) {
+        return scalar([&](Builder& b) { return b.number_unsigned(v); });
+    }
+    bool number_float(number_float_t v, const string_t& text) {
+        return scalar([&](Builder& b) { return b.number_float(v, text); });
+    }
+    bool string(string_t& v) {
+        return scalar([&](Builder& b) { return b.string(v); });
+    }
+    bool binary(binary_t& v) {
+        return scalar([&](Builder& b) { return b.binary(v); });
+    }
+    bool start_object(std::size_t n) {
+        return open([&](Builder& b) { return b.start_object(n); });
+    }
+    bool start_array(std::size_t n) {
+        if (depth_ == 0 && !listEnded_) {
+            depth_ = 1;
+            return true;
+        }
+        return open([&](Builder& b) { return b.start_array(n); });
+    }
+    bool end_object() {
+        return close([&](Builder& b) { return b.end_object(); });
+    }
+    bool end_array() {
+        if (depth_ == 1) {
+            depth_ = 0;
+            listEnded_ = true;
+            return true;
+        }
+        return close([&](Builder& b) { return b.end_array(); });
+    }
+    bool key(string_t& k) { return builder_ && builder_->key(k); }
+    template <class Exception>
+    bool parse_error(std::size_t, const std::string&, const Exception&) {
+        return false;
+    }
+
+private:
+    using Builder = nlohmann::detail::json_sax_dom_parser<Json>;
+
+    bool begin() {
+        if (depth_ != 1) return false; // the text is no list
+        if (!builder_) builder_.emplace(element_, false);
+        return true;
+    }
+    void finish() {
+        ++count;
+        if (auto lossy = element_.get<Lossy<T>>(); lossy.value) read.push_back(std::move(*lossy.value));
+        builder_.reset();
+        element_ = nullptr;
+    }
+    template <class Event>
+    bool scalar(Event event) {
+        if (depth_ == 1) {
+            if (!begin() || !event(*builder_)) return false;
+            finish();
+            return true;
+        }
+        return builder_ && event(*builder_);
+    }
+    template <class Event>
+    bool open(Event event) {
+        if (depth_ == 1 && !begin()) return false;
+        if (!builder_ || !event(*builder_)) return false;
+        ++depth_;
+        return true;
+    }
+    template <class Event>
+    bool close(Event event) {
+        if (!builder_ || !event(*builder_)) return false;
+        if (--depth_ == 1) finish();
+        return true;
+    }
+
+    Json element_;
+    std::optional<Builder> builder_;
+    std::size_t depth_ = 0;
+    bool listEnded_ = false;
+};
+
 std::string syntaxProblem(const Json::parse_error& error, std::string_view bytes) {
     return error.byte >= bytes.size() ? "it ends too soon, after " + std::to_string(bytes.size()) + " bytes"
                                       : "it is not JSON (at byte " + std::to_string(error.byte) + ")";
@@ -104,16 +212,14 @@ StateReading LumaroState::readAllButHistory(std::string_view bytes) {
 }
 
 std::optional<HistoryReading> LumaroState::readHistory(std::string_view list) {
-    Json j;
+    EntryByEntry<MoveRecord> entries;
     try {
-        j = Json::parse(list);
+        if (!Json::sax_parse(list, &entries) || !entries.whole()) return std::nullopt;
     } catch (const std::exception&) {
         return std::nullopt;
     }
-    auto entries = Lossy<MoveRecord>::values(j);
-    if (!entries) return std::nullopt;
-    const std::size_t dropped = j.size() - entries->size();
-    return HistoryReading{.entries = std::move(*entries), .dropped = dropped};
+    const std::size_t dropped = entries.count - entries.read.size();
+    return HistoryReading{.entries = std::move(entries.read), .dropped = dropped};
 }
 
 void to_json(nlohmann::json& j, const LumaroState& s) {
