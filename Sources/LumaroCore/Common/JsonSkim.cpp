@@ -214,28 +214,39 @@ private:
 
 } // namespace
 
-std::optional<Span> topLevelList(std::string_view text, std::string_view key) {
+std::vector<std::optional<Span>> topLevelLists(std::string_view text,
+                                               std::initializer_list<std::string_view> keys) {
+    const std::vector<std::optional<Span>> none(keys.size());
+    std::vector<std::optional<Span>> found(keys.size());
+    std::vector<int> seen(keys.size(), 0);
     Skim skim(text);
-    std::optional<Span> found;
-    if (!skim.space() || !skim.take('{') || !skim.space()) return std::nullopt;
+    if (!skim.space() || !skim.take('{') || !skim.space()) return none;
     if (!skim.take('}')) {
         for (;;) {
             const std::size_t keyStart = skim.offset();
             bool escaped = false;
-            if (!skim.string(escaped) || escaped) return std::nullopt;
-            const bool wanted = text.substr(keyStart + 1, skim.offset() - keyStart - 2) == key;
-            if (!skim.space() || !skim.take(':') || !skim.space()) return std::nullopt;
+            if (!skim.string(escaped) || escaped) return none;
+            const std::string_view name = text.substr(keyStart + 1, skim.offset() - keyStart - 2);
+            if (!skim.space() || !skim.take(':') || !skim.space()) return none;
             const std::size_t valueStart = skim.offset();
-            if (wanted && (found || skim.peek() != '[')) return std::nullopt;
-            if (!skim.value()) return std::nullopt;
-            if (wanted) found = Span{valueStart, skim.offset() - valueStart};
-            if (!skim.space()) return std::nullopt;
+            const bool list = skim.peek() == '[';
+            if (!skim.value()) return none;
+            std::size_t k = 0;
+            for (const std::string_view key : keys) {
+                if (name == key && ++seen[k] == 1 && list)
+                    found[k] = Span{valueStart, skim.offset() - valueStart};
+                ++k;
+            }
+            if (!skim.space()) return none;
             if (skim.take('}')) break;
-            if (!skim.take(',') || !skim.space()) return std::nullopt;
+            if (!skim.take(',') || !skim.space()) return none;
         }
     }
     (void)skim.space();
-    if (!skim.atEnd()) return std::nullopt;
+    if (!skim.atEnd()) return none;
+    for (std::size_t k = 0; k < found.size(); ++k) {
+        if (seen[k] > 1) found[k].reset();
+    }
     return found;
 }
 

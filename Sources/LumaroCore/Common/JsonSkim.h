@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 // A quick pass over JSON text that builds nothing: where one member of the top-level object lies. It
 // answers only when sure that the JSON library's parser takes the whole text as it is, so that a part
@@ -17,8 +19,10 @@ struct Span {
     bool operator==(const Span&) const = default;
 };
 
-// The text of the list under `key` of the top-level object in `text`, when `text` is surely valid
-// JSON and holds that key exactly once, written without escapes, with a list as its value.
-[[nodiscard]] std::optional<Span> topLevelList(std::string_view text, std::string_view key);
+// The text of the list under each of `keys` in the top-level object of `text`, in the order of the
+// keys: nothing for one that is missing, given more than once or not a list, and nothing for any unless
+// `text` is surely valid JSON whose top-level keys are all written without escapes.
+[[nodiscard]] std::vector<std::optional<Span>> topLevelLists(std::string_view text,
+                                                             std::initializer_list<std::string_view> keys);
 
 } // namespace lumaro::JsonSkim

@@ -4,6 +4,9 @@
 #include "LumaroCore/Common/JsonSkim.h"
 #include "LumaroCore/Common/Lossy.h"
 
+#include <array>
+#include <utility>
+
 namespace lumaro {
 
 LumaroState LumaroState::fresh(const std::string& home) {
@@ -156,6 +159,19 @@ private:
     bool listEnded_ = false;
 };
 
+// The elements of the list `text` that read as a T, and how many did not; nothing if it is no list.
+template <class T>
+std::optional<std::pair<std::vector<T>, std::size_t>> readEntries(std::string_view text) {
+    EntryByEntry<T> entries;
+    try {
+        if (!Json::sax_parse(text, &entries) || !entries.whole()) return std::nullopt;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    const std::size_t dropped = entries.count - entries.read.size();
+    return std::pair{std::move(entries.read), dropped};
+}
+
 std::string syntaxProblem(const Json::parse_error& error, std::string_view bytes) {
     return error.byte >= bytes.size() ? "it ends too soon, after " + std::to_string(bytes.size()) + " bytes"
                                       : "it is not JSON (at byte " + std::to_string(error.byte) + ")";
@@ -198,28 +214,39 @@ StateReading LumaroState::read(std::string_view bytes) {
 }
 
 StateReading LumaroState::readAllButHistory(std::string_view bytes) {
-    // Only a history list that is surely whole is left; the parser reads anything else at once.
-    const auto history = JsonSkim::topLevelList(bytes, "history");
-    if (!history) return read(bytes);
+    // Only lists that are surely whole are read apart (the routes entry by entry, the history later);
+    // the parser reads anything else as part of the rest.
+    const auto lists = JsonSkim::topLevelLists(bytes, {"history", "routes"});
+    const std::optional<JsonSkim::Span>& history = lists[0];
+    const std::optional<JsonSkim::Span>& routes = lists[1];
+    if (!history && !routes) return read(bytes);
     std::string rest;
-    rest.reserve(bytes.size() - history->length + 2);
-    rest.append(bytes.substr(0, history->offset))
-        .append("[]")
-        .append(bytes.substr(history->offset + history->length));
+    rest.reserve(bytes.size());
+    std::size_t at = 0;
+    for (const auto& list : history&& routes && routes->offset < history->offset
+                                ? std::array{routes, history}
+                                : std::array{history, routes}) {
+        if (!list) continue;
+        rest.append(bytes.substr(at, list->offset - at)).append("[]");
+        at = list->offset + list->length;
+    }
+    rest.append(bytes.substr(at));
     StateReading reading = read(rest);
-    if (reading.state) reading.historyLeft = history;
+    if (!reading.state) return reading;
+    if (routes) {
+        auto entries = readEntries<Route>(bytes.substr(routes->offset, routes->length));
+        if (!entries) return read(bytes);
+        reading.state->routes = std::move(entries->first);
+        reading.droppedRoutes = entries->second;
+    }
+    reading.historyLeft = history;
     return reading;
 }
 
 std::optional<HistoryReading> LumaroState::readHistory(std::string_view list) {
-    EntryByEntry<MoveRecord> entries;
-    try {
-        if (!Json::sax_parse(list, &entries) || !entries.whole()) return std::nullopt;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    const std::size_t dropped = entries.count - entries.read.size();
-    return HistoryReading{.entries = std::move(entries.read), .dropped = dropped};
+    auto entries = readEntries<MoveRecord>(list);
+    if (!entries) return std::nullopt;
+    return HistoryReading{.entries = std::move(entries->first), .dropped = entries->second};
 }
 
 void to_json(nlohmann::json& j, const LumaroState& s) {
