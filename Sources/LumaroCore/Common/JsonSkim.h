@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-// A quick pass over JSON text that builds nothing: where one member of the top-level object lies. It
+// A quick pass over JSON text that builds nothing: where members of the top-level object lie. It
 // answers only when sure that the JSON library's parser takes the whole text as it is, so that a part
 // of it can be parsed alone; whatever it is unsure of (an escaped surrogate, a number that might be out
 // of range, the key written with escapes or given twice, a byte-order mark, any fault) it leaves to that

@@ -223,9 +223,9 @@ StateReading LumaroState::readAllButHistory(std::string_view bytes) {
     std::string rest;
     rest.reserve(bytes.size());
     std::size_t at = 0;
-    for (const auto& list : history&& routes && routes->offset < history->offset
-                                ? std::array{routes, history}
-                                : std::array{history, routes}) {
+    std::array<std::optional<JsonSkim::Span>, 2> inOrder{history, routes};
+    if (history && routes && routes->offset < history->offset) std::swap(inOrder[0], inOrder[1]);
+    for (const auto& list : inOrder) {
         if (!list) continue;
         rest.append(bytes.substr(at, list->offset - at)).append("[]");
         at = list->offset + list->length;
