@@ -145,6 +145,125 @@ TEST(LumaroState, WritesCompactlyAndReadsBackTheSameState) {
     EXPECT_EQ(LumaroState::decoded(writtenState().encoded()), writtenState());
 }
 
+namespace {
+
+// The state file read as at start: all but the history first, then the history from the range the
+// first part left.
+StateReading readInTwoParts(std::string_view bytes) {
+    StateReading reading = LumaroState::readAllButHistory(bytes);
+    if (const auto list = reading.historyLeft) {
+        auto history = LumaroState::readHistory(bytes.substr(list->offset, list->length));
+        if (!history) return StateReading{.problem = "the history left did not read"};
+        reading.state->history = std::move(history->entries);
+        reading.droppedHistory = history->dropped;
+    }
+    return reading;
+}
+
+void expectSameReading(std::string_view bytes) {
+    const StateReading whole = LumaroState::read(bytes);
+    const StateReading parts = readInTwoParts(bytes);
+    EXPECT_EQ(parts.state, whole.state);
+    EXPECT_EQ(parts.problem, whole.problem);
+    EXPECT_EQ(parts.droppedRoutes, whole.droppedRoutes);
+    EXPECT_EQ(parts.droppedHistory, whole.droppedHistory);
+    EXPECT_EQ(parts.droppedHeld, whole.droppedHeld);
+}
+
+std::string replaced(std::string text, std::string_view what, std::string_view with) {
+    const auto at = text.find(what);
+    return at == std::string::npos ? "not found: " + std::string(what) : text.replace(at, what.size(), with);
+}
+
+} // namespace
+
+// The history is left apart only when the rest of the file surely reads as the parser reads it whole:
+// texts the quick look cannot vouch for are read whole, with the same outcome and the same words.
+TEST(LumaroState, AHistoryLeftApartReadsAsTheWholeFileForTextsAtTheEdgesOfJson) {
+    const std::string text = kWritten;
+    const std::pair<const char*, std::string> cases[] = {
+        {"as written", text},
+        {"compact", written().dump()},
+        {"a surrogate pair escaped", replaced(text, "a.pdf\"", "a\\ud83d\\ude00.pdf\"")},
+        {"a lone surrogate escaped", replaced(text, "a.pdf\"", "a\\ud800.pdf\"")},
+        {"a low surrogate first", replaced(text, "a.pdf\"", "a\\udc00\\ud800.pdf\"")},
+        {"other escapes", replaced(text, "a.pdf\"", "a\\u00e9\\t\\\"\\\\\\/\\b\\f\\n\\r.pdf\"")},
+        {"an unknown escape", replaced(text, "a.pdf\"", "a\\x41.pdf\"")},
+        {"a short unicode escape", replaced(text, "a.pdf\"", "a\\u00g0.pdf\"")},
+        {"a control character", replaced(text, "a.pdf\"", "a\t.pdf\"")},
+        {"UTF-8 of every length",
+         replaced(text, "a.pdf\"",
+                  "\x7f\xc2\x80\xdf\xbf\xe0\xa0\x80\xed\x9f\xbf\xf0\x90\x80\x80\xf4\x8f\xbf\xbf\"")},
+        {"an overlong slash", replaced(text, "a.pdf\"", "\xc0\xaf\"")},
+        {"an overlong three bytes", replaced(text, "a.pdf\"", "\xe0\x80\xaf\"")},
+        {"a surrogate in UTF-8", replaced(text, "a.pdf\"", "\xed\xa0\x80\"")},
+        {"past U+10FFFF", replaced(text, "a.pdf\"", "\xf4\x90\x80\x80\"")},
+        {"a character cut short", replaced(text, "a.pdf\"", "\xe2\x80\"")},
+        {"a number out of range in the history", replaced(text, "\"fileID\": 77", "\"fileID\": 1e999")},
+        {"a number out of range before it", replaced(text, "\"uses\": 3", "\"uses\": 1e999")},
+        {"a long number", replaced(text, "\"fileID\": 77", "\"fileID\": " + std::string(400, '7'))},
+        {"numbers of every form",
+         replaced(text, "\"fileID\": 77", "\"fileID\": -0.5e-3, \"x\": [0, -1, 2.25, 1E+2, 1e07]")},
+        {"a leading zero", replaced(text, "\"fileID\": 77", "\"fileID\": 077")},
+        {"a fraction without digits", replaced(text, "\"fileID\": 77", "\"fileID\": 77.")},
+        {"a fraction without a whole part", replaced(text, "\"fileID\": 77", "\"fileID\": .77")},
+        {"an exponent without digits", replaced(text, "\"fileID\": 77", "\"fileID\": 77e+")},
+        {"a plus sign", replaced(text, "\"fileID\": 77", "\"fileID\": +77")},
+        {"literals", replaced(text, "\"toTrash\": false", "\"toTrash\": true, \"x\": null")},
+        {"a misspelt literal", replaced(text, "\"toTrash\": false", "\"toTrash\": fals")},
+        {"a byte-order mark", "\xef\xbb\xbf" + text},
+        {"text after the object", text + "x"},
+        {"white space around", " \r\n\t" + text + " \n"},
+        {"the key written with an escape", replaced(text, "\"history\"", "\"hist\\u006fry\"")},
+        {"the key twice", replaced(text, "\"held\"", "\"history\": [], \"held\"")},
+        {"the history null", replaced(text, "\"history\": [", "\"history\": null, \"x\": [")},
+        {"the history no list", replaced(text, "\"history\": [", "\"history\": 5, \"x\": [")},
+        {"the history empty", replaced(text, "\"history\": [", "\"history\": [], \"x\": [")},
+        {"a history nested in lists", replaced(text, "\"history\": [", "\"history\": [[[{}]], [], ")},
+        {"the routes twice", replaced(text, "\"held\"", "\"routes\": [], \"held\"")},
+        {"the routes null", replaced(text, "\"routes\": [", "\"routes\": null, \"x\": [")},
+        {"routes of every kind", replaced(text, "\"routes\": [", "\"routes\": [1, \"x\", null, [{}], {}, ")},
+        {"entries of every kind",
+         replaced(text, "\"history\": [",
+                  "\"history\": [1, -2, 3.5, \"x\", null, true, {\"a\": [1, {\"b\": {}}]}, [[]], ")},
+        {"a comma too many", replaced(text, "\"kind\": \"document\"}", "\"kind\": \"document\",}")},
+        {"a bracket missing", replaced(text, "\"document\"}\n  ],", "\"document\"\n  ],")},
+        {"a colon missing", replaced(text, "\"gate\": ", "\"gate\" ")},
+        {"a NUL byte", replaced(text, "a.pdf\"", std::string("a\0.pdf\"", 7))},
+        {"ending inside the history", text.substr(0, text.find("b.pdf"))},
+    };
+    for (const auto& [what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        expectSameReading(bytes);
+    }
+    // The quick look does leave the history of a file as written, wherever its key comes.
+    for (const std::string& bytes : {text, written().dump(), test::numberedState(30).encoded()})
+        EXPECT_TRUE(LumaroState::readAllButHistory(bytes).historyLeft);
+}
+
+// Whatever one byte of a state file is changed to, dropped or doubled, reading it in two parts gives
+// what reading it whole gives.
+TEST(LumaroState, AHistoryLeftApartReadsAsTheWholeFileWhateverByteIsSpoiled) {
+    LumaroState state = writtenState();
+    state.history.resize(1);
+    state.routes.erase(state.routes.begin() + 1, state.routes.end());
+    state.settings.watched = {"/home/ada/Downloads/caf\xc3\xa9"};
+    const std::string bytes = Json(state).dump();
+    const std::string_view into = "\"\\[]{},:0-.eu \t\x1f\x7f\xc3\xff";
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        SCOPED_TRACE("at byte " + std::to_string(at));
+        for (const char c : into) {
+            if (c == bytes[at]) continue;
+            std::string changed = bytes;
+            changed[at] = c;
+            expectSameReading(changed);
+        }
+        expectSameReading(std::string(bytes).erase(at, 1));
+        expectSameReading(std::string(bytes).insert(at, 1, bytes[at]));
+        if (HasFailure()) return;
+    }
+}
+
 // A file name in another encoding must not stop every later save: it is written with replacement
 // characters and everything else stays as it was.
 TEST(LumaroState, NameThatIsNotUtf8StillSavesAndComesBackExactly) {

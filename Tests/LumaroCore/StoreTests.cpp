@@ -454,6 +454,12 @@ TEST(Store, SpoiledStateFileIsKeptAsideWithItsReasonAndSavingGoesOn) {
          "it is not JSON (at byte 1)", false},
         {"empty", [](const std::string& state, sys::ScopedCalls&) { writeFile(state, ""); }, "it is empty",
          false},
+        {"a number past any double",
+         [](const std::string& state, sys::ScopedCalls&) {
+             const std::string whole = numberedState(1).encoded();
+             writeFile(state, whole.substr(0, whole.size() - 1) + ",\"later\":1e999}");
+         },
+         "it holds a number too large to read", false},
         {"wrong types",
          [](const std::string& state, sys::ScopedCalls&) {
              writeFile(state, R"({"schema": 1, "settings": [], "routes": {}, "history": 3})");

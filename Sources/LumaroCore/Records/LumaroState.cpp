@@ -1,7 +1,11 @@
 #include "LumaroCore/Records/LumaroState.h"
 
 #include "LumaroCore/Common/Json.h"
+#include "LumaroCore/Common/JsonSkim.h"
 #include "LumaroCore/Common/Lossy.h"
+
+#include <array>
+#include <utility>
 
 namespace lumaro {
 
@@ -47,94 +51,126 @@ std::string plainMessage(std::string_view what) {
     return std::string(what);
 }
 
-// Builds the tree of one part of a state file: everything but the value of its top-level "history",
-// or that value alone. The whole text goes through the library's parser either way, so its syntax
-// errors are the same, at the same byte.
-class PartBuilder {
+// Reads a list one element at a time, as Lossy does: each element is built as a tree, read and let go
+// before the next, so the list never stands in memory as one large tree.
+template <class T>
+class EntryByEntry {
 public:
-    enum class Part { allButHistory, history };
-    enum class Shape { absent, null, list, other };
     using number_integer_t = Json::number_integer_t;
     using number_unsigned_t = Json::number_unsigned_t;
     using number_float_t = Json::number_float_t;
     using string_t = Json::string_t;
     using binary_t = Json::binary_t;
 
-    PartBuilder(Json& root, Part part) : tree_(root), part_(part) {}
+    std::vector<T> read;   // the elements that read as a T, in their order
+    std::size_t count = 0; // every element of the list
 
-    // How many top-level "history" keys there were, and what the last one held.
-    [[nodiscard]] int historyKeys() const { return historyKeys_; }
-    [[nodiscard]] Shape historyShape() const { return shape_; }
+    // The text was one list, and it has ended.
+    [[nodiscard]] bool whole() const { return listEnded_; }
 
-    bool null() { return scalar(Shape::null, [&] { return tree_.null(); }); }
-    bool boolean(bool v) { return scalar(Shape::other, [&] { return tree_.boolean(v); }); }
+    bool null() {
+        return scalar([&](Builder& b) { return b.null(); });
+    }
+    bool boolean(bool v) {
+        return scalar([&](Builder& b) { return b.boolean(v); });
+    }
     bool number_integer(number_integer_t v) {
-        return scalar(Shape::other, [&] { return tree_.number_integer(v); });
+        return scalar([&](Builder& b) { return b.number_integer(v); });
     }
     bool number_unsigned(number_unsigned_t v) {
-        return scalar(Shape::other, [&] { return tree_.number_unsigned(v); });
+        return scalar([&](Builder& b) { return b.number_unsigned(v); });
     }
     bool number_float(number_float_t v, const string_t& text) {
-        return scalar(Shape::other, [&] { return tree_.number_float(v, text); });
+        return scalar([&](Builder& b) { return b.number_float(v, text); });
     }
-    bool string(string_t& v) { return scalar(Shape::other, [&] { return tree_.string(v); }); }
-    bool binary(binary_t& v) { return scalar(Shape::other, [&] { return tree_.binary(v); }); }
-    bool start_object(std::size_t n) { return open(Shape::other, [&] { return tree_.start_object(n); }); }
-    bool start_array(std::size_t n) { return open(Shape::list, [&] { return tree_.start_array(n); }); }
-    bool end_object() { return close([&] { return tree_.end_object(); }); }
-    bool end_array() { return close([&] { return tree_.end_array(); }); }
-    bool key(string_t& k) {
-        if (depth_ == 1 && k == "history") {
-            ++historyKeys_;
-            historyNext_ = true;
+    bool string(string_t& v) {
+        return scalar([&](Builder& b) { return b.string(v); });
+    }
+    bool binary(binary_t& v) {
+        return scalar([&](Builder& b) { return b.binary(v); });
+    }
+    bool start_object(std::size_t n) {
+        return open([&](Builder& b) { return b.start_object(n); });
+    }
+    bool start_array(std::size_t n) {
+        if (depth_ == 0 && !listEnded_) {
+            depth_ = 1;
             return true;
         }
-        return kept() ? tree_.key(k) : true;
+        return open([&](Builder& b) { return b.start_array(n); });
     }
+    bool end_object() {
+        return close([&](Builder& b) { return b.end_object(); });
+    }
+    bool end_array() {
+        if (depth_ == 1) {
+            depth_ = 0;
+            listEnded_ = true;
+            return true;
+        }
+        return close([&](Builder& b) { return b.end_array(); });
+    }
+    bool key(string_t& k) { return builder_ && builder_->key(k); }
     template <class Exception>
-    bool parse_error(std::size_t position, const std::string& token, const Exception& error) {
-        return tree_.parse_error(position, token, error);
+    bool parse_error(std::size_t, const std::string&, const Exception&) {
+        return false;
     }
 
 private:
-    [[nodiscard]] bool kept() const { return inHistory_ == (part_ == Part::history); }
-    void valueBegins(Shape shape) {
-        if (!historyNext_) return;
-        historyNext_ = false;
-        inHistory_ = true;
-        historyDepth_ = depth_;
-        shape_ = shape;
+    using Builder = nlohmann::detail::json_sax_dom_parser<Json>;
+
+    bool begin() {
+        if (depth_ != 1) return false; // the text is no list
+        if (!builder_) builder_.emplace(element_, false);
+        return true;
     }
-    template <class Build>
-    bool scalar(Shape shape, Build build) {
-        valueBegins(shape);
-        const bool ok = kept() ? build() : true;
-        if (inHistory_ && depth_ == historyDepth_) inHistory_ = false;
-        return ok;
+    void finish() {
+        ++count;
+        if (auto lossy = element_.get<Lossy<T>>(); lossy.value) read.push_back(std::move(*lossy.value));
+        builder_.reset();
+        element_ = nullptr;
     }
-    template <class Build>
-    bool open(Shape shape, Build build) {
-        valueBegins(shape);
+    template <class Event>
+    bool scalar(Event event) {
+        if (depth_ == 1) {
+            if (!begin() || !event(*builder_)) return false;
+            finish();
+            return true;
+        }
+        return builder_ && event(*builder_);
+    }
+    template <class Event>
+    bool open(Event event) {
+        if (depth_ == 1 && !begin()) return false;
+        if (!builder_ || !event(*builder_)) return false;
         ++depth_;
-        return kept() ? build() : true;
+        return true;
     }
-    template <class Build>
-    bool close(Build build) {
-        const bool ok = kept() ? build() : true;
-        --depth_;
-        if (inHistory_ && depth_ == historyDepth_) inHistory_ = false;
-        return ok;
+    template <class Event>
+    bool close(Event event) {
+        if (!builder_ || !event(*builder_)) return false;
+        if (--depth_ == 1) finish();
+        return true;
     }
 
-    nlohmann::detail::json_sax_dom_parser<Json> tree_;
-    const Part part_;
+    Json element_;
+    std::optional<Builder> builder_;
     std::size_t depth_ = 0;
-    std::size_t historyDepth_ = 0;
-    bool historyNext_ = false;
-    bool inHistory_ = false;
-    int historyKeys_ = 0;
-    Shape shape_ = Shape::absent;
+    bool listEnded_ = false;
 };
+
+// The elements of the list `text` that read as a T, and how many did not; nothing if it is no list.
+template <class T>
+std::optional<std::pair<std::vector<T>, std::size_t>> readEntries(std::string_view text) {
+    EntryByEntry<T> entries;
+    try {
+        if (!Json::sax_parse(text, &entries) || !entries.whole()) return std::nullopt;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    const std::size_t dropped = entries.count - entries.read.size();
+    return std::pair{std::move(entries.read), dropped};
+}
 
 std::string syntaxProblem(const Json::parse_error& error, std::string_view bytes) {
     return error.byte >= bytes.size() ? "it ends too soon, after " + std::to_string(bytes.size()) + " bytes"
@@ -169,42 +205,48 @@ StateReading LumaroState::read(std::string_view bytes) {
     } catch (const Json::parse_error& error) {
         reading.problem = syntaxProblem(error, bytes);
         return reading;
+    } catch (const Json::out_of_range&) {
+        // JSON to the letter, a number past any double, but nothing we ever wrote.
+        reading.problem = "it holds a number too large to read";
+        return reading;
     }
     return decodedTree(j);
 }
 
 StateReading LumaroState::readAllButHistory(std::string_view bytes) {
-    if (bytes.empty()) return read(bytes);
-    Json j;
-    PartBuilder builder(j, PartBuilder::Part::allButHistory);
-    try {
-        Json::sax_parse(bytes, &builder);
-    } catch (const Json::parse_error& error) {
-        StateReading reading;
-        reading.problem = syntaxProblem(error, bytes);
-        return reading;
+    // Only lists that are surely whole are read apart (the routes entry by entry, the history later);
+    // the parser reads anything else as part of the rest.
+    const auto lists = JsonSkim::topLevelLists(bytes, {"history", "routes"});
+    const std::optional<JsonSkim::Span>& history = lists[0];
+    const std::optional<JsonSkim::Span>& routes = lists[1];
+    if (!history && !routes) return read(bytes);
+    std::string rest;
+    rest.reserve(bytes.size());
+    std::size_t at = 0;
+    std::array<std::optional<JsonSkim::Span>, 2> inOrder{history, routes};
+    if (history && routes && routes->offset < history->offset) std::swap(inOrder[0], inOrder[1]);
+    for (const auto& list : inOrder) {
+        if (!list) continue;
+        rest.append(bytes.substr(at, list->offset - at)).append("[]");
+        at = list->offset + list->length;
     }
-    using Shape = PartBuilder::Shape;
-    // Only a single list is worth leaving: anything else either is no history or spoils the file.
-    if (builder.historyKeys() > 1 || builder.historyShape() == Shape::other) return read(bytes);
-    StateReading reading = decodedTree(j);
-    reading.historyLeft = reading.state && builder.historyShape() == Shape::list;
+    rest.append(bytes.substr(at));
+    StateReading reading = read(rest);
+    if (!reading.state) return reading;
+    if (routes) {
+        auto entries = readEntries<Route>(bytes.substr(routes->offset, routes->length));
+        if (!entries) return read(bytes);
+        reading.state->routes = std::move(entries->first);
+        reading.droppedRoutes = entries->second;
+    }
+    reading.historyLeft = history;
     return reading;
 }
 
-std::optional<HistoryReading> LumaroState::readHistory(std::string_view bytes) {
-    Json j;
-    PartBuilder builder(j, PartBuilder::Part::history);
-    try {
-        if (!Json::sax_parse(bytes, &builder)) return std::nullopt;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    if (builder.historyKeys() != 1 || !j.is_array()) return std::nullopt;
-    auto entries = Lossy<MoveRecord>::values(j);
+std::optional<HistoryReading> LumaroState::readHistory(std::string_view list) {
+    auto entries = readEntries<MoveRecord>(list);
     if (!entries) return std::nullopt;
-    const std::size_t dropped = j.size() - entries->size();
-    return HistoryReading{.entries = std::move(*entries), .dropped = dropped};
+    return HistoryReading{.entries = std::move(entries->first), .dropped = entries->second};
 }
 
 void to_json(nlohmann::json& j, const LumaroState& s) {

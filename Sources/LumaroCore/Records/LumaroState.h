@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LumaroCore/Common/JsonSkim.h"
 #include "LumaroCore/Records/LumaroSettings.h"
 #include "LumaroCore/Records/MoveRecord.h"
 #include "LumaroCore/Records/Route.h"
@@ -41,12 +42,12 @@ struct LumaroState {
 
     // The state in the bytes, or why there is none, and what had to be left out of it.
     [[nodiscard]] static struct StateReading read(std::string_view bytes);
-    // The same reading, except that a history list is left for readHistory (the reading's
-    // `historyLeft` says so): the whole text is still checked, so what read would refuse, this
-    // refuses in the same words, and only the history's own entries remain to be decoded.
+    // The same reading, except that a history list may be left for readHistory (the reading's
+    // `historyLeft` says where it lies in the bytes): the whole text is still checked, so what read
+    // would refuse, this refuses in the same words, and only the history's own entries remain.
     [[nodiscard]] static struct StateReading readAllButHistory(std::string_view bytes);
-    // The history of bytes whose readAllButHistory left it; nothing if they do not read as then.
-    [[nodiscard]] static std::optional<struct HistoryReading> readHistory(std::string_view bytes);
+    // The history in the text of the list readAllButHistory left; nothing if it does not read as then.
+    [[nodiscard]] static std::optional<struct HistoryReading> readHistory(std::string_view list);
 
     bool operator==(const LumaroState&) const = default;
 };
@@ -59,7 +60,8 @@ struct StateReading {
     std::size_t droppedRoutes = 0;
     std::size_t droppedHistory = 0;
     std::size_t droppedHeld = 0; // file numbers of kept files, lost with a damaged list
-    bool historyLeft = false;    // the state has no history yet: readHistory has it
+    // Where the history's list lies in the bytes, when the state has none yet: readHistory has it.
+    std::optional<JsonSkim::Span> historyLeft;
 
     [[nodiscard]] std::size_t dropped() const { return droppedRoutes + droppedHistory + droppedHeld; }
 };

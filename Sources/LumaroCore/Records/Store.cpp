@@ -98,14 +98,18 @@ LumaroState Store::loadAllButHistory(const std::string& home) {
     }
     // Decoded when asked for, on the asking thread: decoded meanwhile on a thread of its own, it
     // slowed the rest of the start down (its page faults contend with the loading of Qt's libraries).
-    if (reading.historyLeft) historyBytes_ = std::move(bytes);
+    if (reading.historyLeft) {
+        historyBytes_ = std::move(bytes);
+        historyList_ = *reading.historyLeft;
+    }
     return std::move(*reading.state);
 }
 
 std::vector<MoveRecord> Store::loadHistory() {
     if (!historyBytes_) return {};
     const std::optional<std::string> bytes = std::exchange(historyBytes_, std::nullopt);
-    std::optional<HistoryReading> reading = LumaroState::readHistory(*bytes);
+    std::optional<HistoryReading> reading =
+        LumaroState::readHistory(std::string_view(*bytes).substr(historyList_.offset, historyList_.length));
     if (!reading) {
         // Text that read whole a moment ago: never written over when it does not read again.
         problem_ = LoadProblem{.reason = "its history could not be read"};

@@ -106,6 +106,7 @@ private:
     std::function<void(int)> writeFailed_;            // worker only
     std::function<void(const LumaroState&)> written_; // worker only
     std::optional<std::string> historyBytes_;         // the file read, while its history is to come
+    JsonSkim::Span historyList_;                      // where in it the history's list lies
     std::optional<LoadProblem> problem_;
     std::optional<std::string> recoveredFrom_;
     std::atomic<bool> protectsExisting_ = false;
