@@ -184,11 +184,16 @@ Folder prepare(const std::string& folder, const std::optional<std::string>& base
     throw MoveError::ofFailedCall(errno, folder);
 }
 
+// Whether `path` still leads to the folder held as `held`: not renamed, removed or replaced since.
+bool stillLeadsTo(const std::string& path, const sys::FileIdentity& held) {
+    const auto now = sys::statPath(path, true);
+    return now && now->identity() == held;
+}
+
 // Where a file put into `folder` as `name` is now: below the folder's path, unless that path has been
 // given to another folder meanwhile; then where the kernel says the folder went.
 std::string placedPath(const Folder& folder, const std::string& name) {
-    if (const auto now = sys::statPath(folder.path, true); now && now->identity() == folder.stat.identity())
-        return folder / name;
+    if (stillLeadsTo(folder.path, folder.stat.identity())) return folder / name;
     const std::string self = "/proc/self/fd/" + std::to_string(folder.fd.get());
     if (const auto real = sys::calls().realpath(self.c_str())) return Paths::appending(*real, name);
     return folder / name;
@@ -565,8 +570,7 @@ struct Batch::Held {
         const auto found = sources.find(Paths::parent(source));
         if (found == sources.end()) return false;
         const auto held = sys::statFd(found->second.get());
-        const auto now = sys::statPath(found->first, true);
-        if (held && now && held->identity() == now->identity()) return false;
+        if (held && stillLeadsTo(found->first, held->identity())) return false;
         sources.erase(found);
         return true;
     }
@@ -623,8 +627,7 @@ Placed moveInto(const Request& request, const Context& context, Batch* batch) {
         // afresh, as it would alone.
         bool again = from >= 0 && !sourceOpened && held->sourceFolderMoved(request.source);
         if (folder) {
-            const auto now = sys::statPath(folder->path, true);
-            const bool gone = !now || now->identity() != folder->stat.identity();
+            const bool gone = !stillLeadsTo(folder->path, folder->stat.identity());
             held->forget(request.folder);
             again = again || (!opened && gone);
         }

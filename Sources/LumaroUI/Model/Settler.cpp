@@ -50,15 +50,18 @@ Settler::File* Settler::find(const std::string& path) {
 }
 
 std::optional<Settler::File> Settler::take(const std::string& path) {
-    auto node = files_.extract(path);
-    if (node.empty()) return std::nullopt;
-    if (const auto& slot = node.mapped().due) due_.erase(*slot);
-    return std::move(node.mapped());
+    const auto it = files_.find(path);
+    if (it == files_.end()) return std::nullopt;
+    return leave(it);
 }
 
 std::optional<Settler::File> Settler::takeReady(const std::string& path) {
     const auto it = files_.find(path);
     if (it == files_.end() || !it->second.ready) return std::nullopt;
+    return leave(it);
+}
+
+Settler::File Settler::leave(std::unordered_map<std::string, File>::iterator it) {
     auto node = files_.extract(it);
     if (const auto& slot = node.mapped().due) due_.erase(*slot);
     return std::move(node.mapped());

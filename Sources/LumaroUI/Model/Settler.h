@@ -89,6 +89,8 @@ private:
     using Slot = std::pair<Date, std::uint64_t>;
     enum class Reading : std::uint8_t { again, gone, done };
 
+    // Takes the file out of the list and out of the readings due.
+    File leave(std::unordered_map<std::string, File>::iterator it);
     void arm();
     void round();
     [[nodiscard]] Reading read(const std::string& path, File& file, int folder);
